@@ -1,0 +1,75 @@
+#pragma once
+// The article pipeline: keyword extraction, punctuation normaliser, render, validator and
+// preview page.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorvel/engine/markdown.hpp"
+#include "quorvel/engine/theme.hpp"
+
+namespace quorvel::engine::gzh {
+
+enum class KeywordMode : std::uint8_t { Heuristic, Ai, Off };
+
+struct ThemeOverride {
+    std::string primary;
+    std::string light_bg;
+    std::string light_tag;
+    std::string dark_text;
+    std::string title_color;
+    std::uint16_t h1_font_size = 0;
+    std::uint16_t h1_font_weight = 0;
+    std::uint16_t h2_font_size = 0;
+    std::uint16_t h2_font_weight = 0;
+    std::uint16_t h3_font_size = 0;
+    std::uint16_t h3_font_weight = 0;
+    std::uint16_t body_font_size = 0;
+    std::uint16_t list_font_size = 0;
+    std::uint16_t quote_font_size = 0;
+    std::uint16_t tip_font_size = 0;
+    std::string body_color;
+    std::string rule_color;
+    std::string underline_css;
+    bool minimal = false;
+};
+
+struct GzhOptions {
+    std::string theme_id;
+    std::string author;
+    std::string bio;
+    std::vector<std::string> ai_keywords;
+    std::optional<ThemeOverride> theme_override;
+    bool fullwidth_punct = false;
+    bool auto_number = false;
+    bool toc = false;
+    KeywordMode keyword_mode = KeywordMode::Heuristic;
+};
+
+struct GzhReport {
+    std::string html;
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    std::size_t leaf_count = 0;
+};
+
+struct ValidationReport {
+    std::vector<std::string> errors;
+    std::vector<std::string> warnings;
+    std::size_t leaf_count = 0;
+};
+
+// Never takes the error branch; it exists for the host's sake.
+std::expected<GzhReport, std::string> render(std::string_view markdown, const GzhOptions& options);
+
+ValidationReport validate(std::string_view html);
+std::string wrap_preview(std::string_view html, std::string_view title);
+
+std::vector<std::string> extract_keywords(const std::vector<markdown::Inline>& runs);
+std::string norm(bool fullwidth, std::string_view text);
+
+}  // namespace quorvel::engine::gzh

@@ -1,0 +1,30 @@
+#pragma once
+// The eight network commands as the dispatcher sees them: a name and a body that runs on
+// a task thread of its own. The relay provides the table; tests may provide their own.
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "bridge/call.hpp"
+#include "bridge/credential_store.hpp"
+
+namespace quorvel::bridge {
+
+struct Services;
+
+// Runs on the task's own thread. Reads its own arguments from call.args, answers
+// call.responder exactly once and never throws.
+using NetworkBody = void (*)(Call& call, const Services& services);
+
+struct NetworkCommand {
+    std::string_view name;
+    NetworkBody body;
+};
+
+// What the commands need from the running program. Shared by every call; immutable.
+struct Services {
+    std::shared_ptr<CredentialStore> credentials;
+    std::span<const NetworkCommand> network;  // looked up by name for the eight network commands
+};
+
+}  // namespace quorvel::bridge
