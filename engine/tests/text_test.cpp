@@ -95,3 +95,21 @@ TEST(TextAppend, RoundTripsEveryPlane) {
         EXPECT_TRUE(text::is_valid_utf8(s));
     }
 }
+
+TEST(TextTrim, EndTrimAgreesWithAForwardWalk) {
+    // Tails that mix white space with truncated or stray sequences.
+    const std::vector<std::string> cases = {
+        "a\xE3\x80\x80",     "a\x80\xE3\x80\x80",  "\xE3\x80",        "\x80\x80\x80\x80 ",
+        "\xE4\xB8\xC2\xA0",  "x\xF0\x9F\x98\x80 ", "\xE2\x80\x8A\xE2\x80", "\xC2\xA0\xC2",
+        "\xE3\x80\x80\x80",  " \t\n",               "中\u2028",          "\xF4\x8F\xBF\xBF\u3000",
+    };
+    for (const auto& s : cases) {
+        std::size_t end = 0;
+        for (std::size_t pos = 0; pos < s.size();) {
+            const auto c = text::decode(s, pos);
+            pos += c.len;
+            if (!text::is_white_space(c.cp)) end = pos;
+        }
+        EXPECT_EQ(text::trim_end(s), s.substr(0, end)) << s;
+    }
+}

@@ -80,13 +80,17 @@ std::string_view trim_start(std::string_view s) noexcept {
 }
 
 std::string_view trim_end(std::string_view s) noexcept {
-    // Walk forward, remembering where the last non-space character ended: decoding
-    // backwards would have to re-validate sequences, and this stays linear anyway.
-    std::size_t end = 0;
-    for (std::size_t pos = 0; pos < s.size();) {
-        const Char c = decode(s, pos);
-        pos += c.len;
-        if (!is_white_space(c.cp)) end = pos;
+    std::size_t end = s.size();
+    while (end > 0) {
+        // The last character starts at the nearest byte that is not a continuation byte;
+        // a lead byte is never swallowed by an earlier sequence, so this is the same
+        // boundary a forward decode finds.
+        std::size_t k = 1;
+        while (k < 4 && k < end && is_continuation(static_cast<unsigned char>(s[end - k]))) ++k;
+        const Char c = decode(s, end - k);
+        // A tail that is not one whole character ends in an invalid byte: content.
+        if (c.len != k || !is_white_space(c.cp)) break;
+        end -= k;
     }
     return s.substr(0, end);
 }

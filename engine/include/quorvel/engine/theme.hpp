@@ -42,6 +42,9 @@ struct Theme {
     std::string render_subheading(std::string_view text) const;
     std::string render_paragraph(const std::vector<markdown::Inline>& runs,
                                  const std::vector<std::string>& keywords) const;
+    // One Text run with every occurrence of a keyword (two characters or more, longest
+    // first) in the underline style.
+    std::string text_with_keywords(std::string_view text, const std::vector<std::string>& keywords) const;
 
     // Box, list, table, code, image, contents and sign-off blocks.
     std::string render_intro(std::string_view text) const;

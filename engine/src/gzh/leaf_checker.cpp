@@ -1,0 +1,188 @@
+// The validator's tag walker.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gzh/leaf_checker.hpp"
+#include "gzh/validator_rules.hpp"
+#include "quorvel/engine/text.hpp"
+
+namespace quorvel::engine::gzh {
+
+namespace {
+
+constexpr bool is_ascii_upper(char c) noexcept { return c >= 'A' && c <= 'Z'; }
+constexpr char ascii_lower(char c) noexcept { return is_ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool is_name_char(char c) noexcept {
+    return (c >= 'a' && c <= 'z') || is_ascii_upper(c) || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool equals_ascii_ci(std::string_view a, std::string_view lower) noexcept {
+    if (a.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower(a[i]) != lower[i]) return false;
+    return true;
+}
+
+// Whether `s` ends with "/" once Unicode white space is trimmed from its end, read backwards.
+// A lead byte never belongs to an earlier character, so a white-space sequence found at the
+// end is a whole character there.
+bool ends_with_slash_before_space(std::string_view s) noexcept {
+    static constexpr std::array<std::string_view, 19> WIDE_SPACES{
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    while (!s.empty()) {
+        const char last = s.back();
+        if (last == ' ' || (last >= '\t' && last <= '\r')) {
+            s.remove_suffix(1);
+            continue;
+        }
+        if (static_cast<unsigned char>(last) < 0x80) return last == '/';
+        bool removed = false;
+        for (const auto w : WIDE_SPACES) {
+            if (s.ends_with(w)) {
+                s.remove_suffix(w.size());
+                removed = true;
+                break;
+            }
+        }
+        if (!removed) return false;
+    }
+    return false;
+}
+
+// Chinese characters are encoded with the lead bytes E3 to E9, and a lead byte always starts
+// a character, so only those bytes need decoding.
+bool contains_cjk(std::string_view s) noexcept {
+    for (std::size_t pos = 0; pos < s.size(); ++pos) {
+        const auto b = static_cast<unsigned char>(s[pos]);
+        if (b >= 0xE3 && b <= 0xE9 && text::is_cjk(text::decode(s, pos).cp)) return true;
+    }
+    return false;
+}
+
+bool has_halfwidth_punct(std::string_view s) noexcept {
+    for (const char c : s) {
+        switch (c) {
+            case '!': case ',': case ';': case '?': case '"': case '\'': return true;
+            default: break;
+        }
+    }
+    return false;
+}
+
+void add_fault(FaultList& list, std::string_view piece) {
+    ++list.count;
+    if (list.examples.size() < MAX_EXAMPLES) {
+        const std::string_view t = text::trim(piece);
+        list.examples.emplace_back(t.substr(0, text::char_offset(t, EXAMPLE_CHARS)));
+    }
+}
+
+}  // namespace
+
+bool contains_chinese(std::string_view s) noexcept { return contains_cjk(s); }
+
+void LeafChecker::feed(std::string_view html) {
+    // '<' and '>' are ASCII and never occur inside a multi-byte sequence, so walking bytes
+    // walks characters here, and the pattern scan may stop and resume at any of them.
+    std::size_t text_start = 0;
+    std::size_t scanned = 0;  // bytes of html the pattern scan has read
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t lt = html.find('<', pos);
+        if (lt == std::string_view::npos) break;
+        handle_text(html.substr(text_start, lt - text_start));
+        rules::PATTERNS.advance(cursor_, html.substr(scanned, lt + 1 - scanned));
+
+        const std::size_t gt = html.find('>', lt + 1);
+        const std::size_t tag_end = gt == std::string_view::npos ? html.size() : gt;
+        const std::string_view tag = html.substr(lt + 1, tag_end - lt - 1);
+        pos = gt == std::string_view::npos ? html.size() : gt + 1;
+        text_start = pos;
+        scanned = tag_end;
+
+        // The tag words hold neither "<" nor ">", so whatever is found while reading the tag
+        // text lies inside it.
+        const std::uint32_t before = cursor_.found;
+        cursor_.found = 0;
+        rules::PATTERNS.advance(cursor_, tag);
+        const std::uint32_t in_tag = cursor_.found;
+        cursor_.found |= before;
+
+        const bool closing = !tag.empty() && tag.front() == '/';
+        const std::string_view rest = closing ? tag.substr(1) : tag;
+        std::size_t name_len = 0;
+        while (name_len < rest.size() && is_name_char(rest[name_len])) ++name_len;
+        const std::string_view name = rest.substr(0, name_len);
+
+        if (closing) {
+            close_tag(name);
+            continue;
+        }
+        const bool is_leaf = (in_tag & rules::LEAF_WORD_BIT) != 0 && equals_ascii_ci(name, "span");
+        const bool is_code = (in_tag & rules::CODE_WORD_BITS) != 0;
+        if (ends_with_slash_before_space(rest)) {
+            // Opened and closed at once: counted, and the stack and depths stay as they were.
+            if (is_leaf) ++leaf_count_;
+        } else {
+            open_tag(name, is_leaf, is_code);
+        }
+    }
+    handle_text(html.substr(text_start));
+    rules::PATTERNS.advance(cursor_, html.substr(scanned));
+}
+
+void LeafChecker::handle_text(std::string_view piece) {
+    // White space is neither Chinese nor punctuation, so both tests may look at the untrimmed
+    // piece; only an example needs the trimmed text.
+    if (!contains_cjk(piece)) return;
+    if (!stack_.empty()) {
+        const std::string& top = stack_.back().name;
+        if (top == "head" || top == "script" || top == "style" || top == "title") return;
+    }
+    if (leaf_depth_ == 0) add_fault(unwrapped_, piece);
+    if (code_depth_ == 0 && has_halfwidth_punct(piece)) add_fault(halfwidth_, piece);
+}
+
+void LeafChecker::open_tag(std::string_view name, bool is_leaf, bool is_code) {
+    if (is_leaf) {
+        ++leaf_count_;
+        ++leaf_depth_;
+    }
+    if (is_code) ++code_depth_;
+    auto id = slot_ids_.find(name);
+    if (id == slot_ids_.end()) {
+        id = slot_ids_.emplace(std::string(name), slots_.size()).first;
+        slots_.emplace_back();
+    }
+    slots_[id->second].push_back(stack_.size());
+    stack_.push_back(OpenTag{std::string(name), is_leaf, is_code});
+    slot_of_.push_back(id->second);
+}
+
+void LeafChecker::close_tag(std::string_view name) {
+    std::size_t at = 0;
+    if (!stack_.empty() && stack_.back().name == name) {
+        // Well-nested markup closes the top entry: no lookup needed.
+        at = stack_.size() - 1;
+    } else {
+        const auto id = slot_ids_.find(name);
+        if (id == slot_ids_.end() || slots_[id->second].empty()) return;
+        at = slots_[id->second].back();
+    }
+    // Every entry popped is the topmost of its name, so it is the last position of its slot.
+    while (stack_.size() > at) {
+        const OpenTag& top = stack_.back();
+        if (top.is_leaf && leaf_depth_ > 0) --leaf_depth_;
+        if (top.is_code && code_depth_ > 0) --code_depth_;
+        slots_[slot_of_.back()].pop_back();
+        slot_of_.pop_back();
+        stack_.pop_back();
+    }
+}
+
+}  // namespace quorvel::engine::gzh

@@ -1,0 +1,78 @@
+#pragma once
+// The validator's tag walker: follows open tags, leaf spans and code-styled elements through
+// article HTML and collects the text pieces that would lose their look when pasted.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "gzh/validator_rules.hpp"
+
+namespace quorvel::engine::gzh {
+
+struct OpenTag {
+    std::string name;  // as written, no case folding
+    bool is_leaf = false;
+    bool is_code = false;
+};
+
+// Text pieces at fault: how many there were, and the first few as examples. Only the first
+// few are ever shown, so the rest are counted, not kept.
+struct FaultList {
+    std::size_t count = 0;
+    std::vector<std::string> examples;
+};
+
+inline constexpr std::size_t MAX_EXAMPLES = 5;
+inline constexpr std::size_t EXAMPLE_CHARS = 24;
+
+// Whether the text holds a Chinese character (U+4E00..U+9FFF or U+3400..U+4DBF).
+bool contains_chinese(std::string_view s) noexcept;
+
+class LeafChecker {
+public:
+    // Walks the HTML, calling handle_text for each text piece between tags. It reads every
+    // byte, so it also notes which of the validator's texts occur (rules::PATTERNS, as if the
+    // HTML were lower-cased): see patterns_found.
+    void feed(std::string_view html);
+    void handle_text(std::string_view text);
+
+    const std::vector<OpenTag>& stack() const noexcept { return stack_; }
+    const FaultList& unwrapped() const noexcept { return unwrapped_; }
+    const FaultList& halfwidth() const noexcept { return halfwidth_; }
+    std::size_t leaf_depth() const noexcept { return leaf_depth_; }
+    std::size_t code_depth() const noexcept { return code_depth_; }
+    std::size_t leaf_count() const noexcept { return leaf_count_; }
+    // Bit p set when pattern p of rules::PATTERNS occurs anywhere in what was fed.
+    std::uint32_t patterns_found() const noexcept { return cursor_.found; }
+
+private:
+    void open_tag(std::string_view name, bool is_leaf, bool is_code);
+    void close_tag(std::string_view name);
+
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+
+    std::vector<OpenTag> stack_;
+    // For each tag name a slot listing the stack positions of its open entries, lowest first,
+    // so that a closing tag finds its nearest match at once instead of searching the stack:
+    // closing tags that match nothing would otherwise cost the whole depth each.
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> slot_ids_;
+    std::vector<std::vector<std::size_t>> slots_;
+    std::vector<std::size_t> slot_of_;  // slot of each stack entry
+    rules::Patterns::Cursor cursor_;
+    FaultList unwrapped_;
+    FaultList halfwidth_;
+    std::size_t leaf_depth_ = 0;
+    std::size_t code_depth_ = 0;
+    std::size_t leaf_count_ = 0;
+};
+
+}  // namespace quorvel::engine::gzh

@@ -1,0 +1,131 @@
+#pragma once
+// A fixed set of lower-case ASCII patterns, found all at once in one pass over a text as if
+// the text had been lower-cased first (an Aho-Corasick automaton, built at compile time).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quorvel::engine::gzh {
+
+template <std::size_t Patterns, std::size_t MaxStates>
+class PatternSet {
+    static_assert(Patterns <= 32, "one bit per pattern");
+    static_assert(MaxStates <= 256, "states are bytes");
+    static_assert(Patterns > 0);
+
+public:
+    consteval explicit PatternSet(const std::array<std::string_view, Patterns>& patterns) {
+        // Bytes that occur in no pattern all behave alike and share class 0, which keeps the
+        // table small (and its compile-time construction within the evaluation limits).
+        std::size_t classes = 1;
+        for (const auto pattern : patterns) {
+            if (pattern.empty()) throw "empty pattern";
+            for (const char c : pattern) {
+                const auto b = static_cast<unsigned char>(c);
+                if (b >= 0x80 || (b >= 'A' && b <= 'Z')) throw "patterns are lower-case ASCII";
+                if (class_of_[b] != 0) continue;
+                if (classes >= MAX_CLASSES) throw "too many distinct pattern bytes";
+                class_of_[b] = static_cast<std::uint8_t>(classes++);
+            }
+        }
+        for (std::size_t b = 0; b < 256; ++b)
+            folded_class_[b] = class_of_[b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b];
+        folded_class_[0xE2] = LEAD_OF_FOLDED;
+        folded_class_[0xC4] = LEAD_OF_FOLDED;
+        // The trie; 0 is the root, and no edge leads back to it.
+        std::size_t states = 1;
+        for (std::size_t p = 0; p < Patterns; ++p) {
+            std::size_t s = 0;
+            for (const char c : patterns[p]) {
+                const std::uint8_t k = class_of_[static_cast<unsigned char>(c)];
+                if (next_[s][k] == 0) {
+                    if (states >= MaxStates) throw "too many states";
+                    next_[s][k] = static_cast<std::uint8_t>(states++);
+                }
+                s = next_[s][k];
+            }
+            out_[s] |= std::uint32_t{1} << p;
+        }
+        // Breadth first: each missing edge follows the longest proper suffix that has one.
+        std::array<std::uint8_t, MaxStates> fail{};
+        std::array<std::uint8_t, MaxStates> queue{};
+        std::size_t head = 0;
+        std::size_t tail = 0;
+        for (std::size_t k = 1; k < classes; ++k)
+            if (next_[0][k] != 0) queue[tail++] = next_[0][k];
+        while (head < tail) {
+            const std::uint8_t s = queue[head++];
+            out_[s] |= out_[fail[s]];
+            for (std::size_t k = 1; k < classes; ++k) {
+                const std::uint8_t child = next_[s][k];
+                if (child != 0) {
+                    fail[child] = next_[fail[s]][k];
+                    queue[tail++] = child;
+                } else {
+                    next_[s][k] = next_[fail[s]][k];
+                }
+            }
+        }
+    }
+
+    // Where a scan stands: the automaton's state and the patterns found so far (bit p for
+    // pattern p). A text may be scanned in consecutive pieces, provided no piece boundary
+    // falls inside a multi-byte character.
+    struct Cursor {
+        std::uint8_t state = 0;
+        std::uint32_t found = 0;
+    };
+
+    // Scans as if the text had been lower-cased first. Lower-casing is Unicode's as far as
+    // ASCII patterns can tell: ASCII letters, and the two characters whose lower-case forms
+    // hold ASCII, the Kelvin sign ("k") and the capital I with dot above ("i" and a combining
+    // dot). Every other byte, invalid ones included, stands for itself.
+    void advance(Cursor& c, std::string_view s) const noexcept {
+        std::uint8_t state = c.state;
+        std::uint32_t found = c.found;
+        const auto step = [&](std::uint8_t k) {
+            state = next_[state][k];
+            found |= out_[state];
+        };
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            std::uint8_t k = folded_class_[static_cast<unsigned char>(s[i])];
+            if (k == LEAD_OF_FOLDED) [[unlikely]] {
+                k = 0;
+                if (s.substr(i, 3) == "\xE2\x84\xAA") {
+                    k = class_of_['k'];
+                    i += 2;
+                } else if (s.substr(i, 2) == "\xC4\xB0") {
+                    step(class_of_['i']);
+                    step(class_of_[0xCC]);
+                    k = class_of_[0x87];
+                    i += 1;
+                }
+            }
+            step(k);
+        }
+        c.state = state;
+        c.found = found;
+    }
+
+    // The patterns found in the whole text.
+    std::uint32_t scan(std::string_view s) const noexcept {
+        Cursor c;
+        advance(c, s);
+        return c.found;
+    }
+
+private:
+    // A power of two, so that a row is found by a shift.
+    static constexpr std::size_t MAX_CLASSES = 64;
+    // Marks the first bytes of the two non-ASCII characters that lower-case to ASCII.
+    static constexpr std::uint8_t LEAD_OF_FOLDED = 0xFF;
+
+    std::array<std::uint8_t, 256> class_of_{};
+    // class_of_ of the lower-cased byte, so that scanning folds case for free.
+    std::array<std::uint8_t, 256> folded_class_{};
+    std::array<std::array<std::uint8_t, MAX_CLASSES>, MaxStates> next_{};
+    std::array<std::uint32_t, MaxStates> out_{};
+};
+
+}  // namespace quorvel::engine::gzh

@@ -1,0 +1,139 @@
+#include <array>
+
+#include "quorvel/engine/markdown.hpp"
+
+namespace quorvel::engine::markdown {
+
+namespace {
+
+bool is_ascii_punctuation(char c) {
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+           (c >= 0x7B && c <= 0x7E);
+}
+
+struct DoubledMark {
+    std::string_view pair;
+    Inline::Kind kind;
+};
+
+constexpr std::array<DoubledMark, 4> DOUBLED_MARKS{{
+    {"**", Inline::Bold},
+    {"==", Inline::Highlight},
+    {"++", Inline::Underline},
+    {"~~", Inline::Mark},
+}};
+
+constexpr std::string_view U_OPEN = "<u>";
+constexpr std::string_view U_CLOSE = "</u>";
+
+// Finds one kind of closing delimiter while remembering failed searches. A search that
+// found nothing from position p finds nothing from any later position either, and the reader
+// only moves forward, so every unclosed opener after the first costs O(1) instead of a scan
+// to the end. A successful search stops at the closer and reading resumes after it, so the
+// bytes it scanned are consumed: the whole pass stays linear.
+class CloserSearch {
+public:
+    explicit CloserSearch(std::string_view closer) : closer_(closer) {}
+
+    std::size_t find(std::string_view text, std::size_t from) {
+        if (from >= none_from_) return std::string_view::npos;
+        const std::size_t at = text.find(closer_, from);
+        if (at == std::string_view::npos) none_from_ = from;
+        return at;
+    }
+
+private:
+    std::string_view closer_;
+    std::size_t none_from_ = std::string_view::npos;
+};
+
+}  // namespace
+
+// Every delimiter is ASCII and a UTF-8 continuation byte is never ASCII, so byte positions of
+// delimiters are character boundaries, and any other byte (an invalid one included) is copied
+// through as text.
+std::vector<Inline> parse_inline(std::string_view text) {
+    std::vector<Inline> runs;
+    std::string buffer;
+    constexpr std::size_t NONE = std::string_view::npos;
+    CloserSearch backtick("`");
+    CloserSearch u_close(U_CLOSE);
+    std::array<CloserSearch, DOUBLED_MARKS.size()> pair_close{
+        CloserSearch(DOUBLED_MARKS[0].pair), CloserSearch(DOUBLED_MARKS[1].pair),
+        CloserSearch(DOUBLED_MARKS[2].pair), CloserSearch(DOUBLED_MARKS[3].pair)};
+
+    auto emit = [&](Inline::Kind kind, std::string_view content) {
+        if (!buffer.empty()) {
+            runs.push_back(Inline{Inline::Text, std::move(buffer)});
+            buffer.clear();
+        }
+        runs.push_back(Inline{kind, std::string(content)});
+    };
+
+    // Only these bytes can start an escape or a mark; everything else is copied in runs.
+    auto may_open = [](char ch) {
+        return ch == '\\' || ch == '`' || ch == '*' || ch == '=' || ch == '+' || ch == '~' || ch == '<';
+    };
+
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (!may_open(c)) {
+            std::size_t j = i + 1;
+            while (j < text.size() && !may_open(text[j])) ++j;
+            buffer.append(text, i, j - i);
+            i = j;
+            continue;
+        }
+        const bool has_next = i + 1 < text.size();
+
+        if (c == '\\' && has_next && is_ascii_punctuation(text[i + 1])) {
+            buffer.push_back(text[i + 1]);
+            i += 2;
+            continue;
+        }
+
+        if (c == '`' && has_next) {
+            const std::size_t close = backtick.find(text, i + 1);
+            if (close != NONE) {
+                emit(Inline::Code, text.substr(i + 1, close - i - 1));
+                i = close + 1;
+                continue;
+            }
+        }
+
+        bool matched = false;
+        for (std::size_t m = 0; m < DOUBLED_MARKS.size() && !matched; ++m) {
+            const DoubledMark& mark = DOUBLED_MARKS[m];
+            if (!text.substr(i).starts_with(mark.pair)) continue;
+            // A closing pair found from i + 2 also guarantees the four characters the
+            // opener needs, so no separate length test is required.
+            const std::size_t close = pair_close[m].find(text, i + 2);
+            if (close != NONE) {
+                emit(mark.kind, text.substr(i + 2, close - i - 2));
+                i = close + 2;
+                matched = true;
+            }
+        }
+        if (matched) continue;
+
+        if (text.substr(i).starts_with(U_OPEN)) {
+            // As above, a "</u>" at or after i + 3 implies the seven characters needed.
+            const std::size_t close = u_close.find(text, i + U_OPEN.size());
+            if (close != NONE) {
+                emit(Inline::Underline,
+                     text.substr(i + U_OPEN.size(), close - i - U_OPEN.size()));
+                i = close + U_CLOSE.size();
+                continue;
+            }
+        }
+
+        buffer.push_back(c);
+        ++i;
+    }
+
+    if (!buffer.empty()) runs.push_back(Inline{Inline::Text, std::move(buffer)});
+    return runs;
+}
+
+}  // namespace quorvel::engine::markdown

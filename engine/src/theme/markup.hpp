@@ -1,0 +1,25 @@
+#pragma once
+// Small builders shared by the block renderers. Every text that is not a fixed part of a
+// template goes through escape_html on its way in, theme values included: an overridden
+// colour or CSS fragment must not be able to end the attribute it stands in.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace quorvel::engine::theme::detail {
+
+// Appends escape_html(s).
+void append_escaped(std::string& out, std::string_view s);
+
+// The leaf run of a text: <span leaf="">escaped text</span>.
+std::string leaf(std::string_view s);
+
+// Decimal form of a size or weight.
+std::string num(std::uint16_t n);
+
+// Appends the template with each "{}" replaced by the next argument, in order. Arguments
+// are inserted as given: callers escape them first. Templates hold no other braces.
+void fill(std::string& out, std::string_view tmpl, std::initializer_list<std::string_view> args);
+
+}  // namespace quorvel::engine::theme::detail

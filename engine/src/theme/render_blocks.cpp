@@ -1,0 +1,214 @@
+// Intro and quote boxes, lists, tables, code cards, image cards, the contents box and the
+// sign-off.
+#include <string>
+
+#include "quorvel/engine/theme.hpp"
+#include "theme/markup.hpp"
+
+namespace quorvel::engine::theme {
+namespace {
+
+using detail::fill;
+using detail::leaf;
+using detail::num;
+
+std::string box_background(const Theme& t) {
+    return t.minimal ? std::string("transparent") : escape_html(t.light_bg);
+}
+
+std::string_view box_border_width(const Theme& t) { return t.minimal ? "3px" : "4px"; }
+
+enum class QuoteLayout { Box, CentredTopRule, LeftRule };
+
+QuoteLayout quote_layout(std::uint8_t style_index) {
+    switch (style_index) {
+        case 7:
+        case 13: return QuoteLayout::CentredTopRule;
+        case 9:
+        case 15: return QuoteLayout::LeftRule;
+        default: return QuoteLayout::Box;
+    }
+}
+
+// The leaf run of one code line. HTML collapses runs of spaces and drops leading ones, and
+// the WeChat editor keeps no white-space:pre, so indentation would vanish. The rule: a
+// space that begins the line or follows a space or tab becomes &nbsp;, and every tab becomes
+// four &nbsp;. A lone space between words stays a plain space so long lines can still wrap.
+std::string code_line_leaf(std::string_view line) {
+    std::string out = R"(<span leaf="">)";
+    bool after_blank = true;  // the start of the line counts as following a blank
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c != ' ' && c != '\t') {
+            after_blank = false;
+            continue;
+        }
+        detail::append_escaped(out, line.substr(from, i - from));
+        if (c == '\t') out += "&nbsp;&nbsp;&nbsp;&nbsp;";
+        else out += after_blank ? "&nbsp;" : " ";
+        after_blank = true;
+        from = i + 1;
+    }
+    detail::append_escaped(out, line.substr(from));
+    out += "</span>";
+    return out;
+}
+
+}  // namespace
+
+std::string Theme::render_intro(std::string_view text) const {
+    std::string out;
+    fill(out,
+         R"(<section style="margin:0 0 28px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:18px 22px;"><p style="margin:0;font-size:16px;font-weight:700;color:{};line-height:1.9;">{}</p></section>)",
+         {box_background(*this), box_border_width(*this), escape_html(primary), escape_html(dark_text), leaf(text)});
+    return out;
+}
+
+std::string Theme::render_quote(std::string_view text) const {
+    const std::string accent = escape_html(primary);
+    const std::string size = num(quote_font_size);
+    const std::string ink = escape_html(dark_text);
+    const std::string body = leaf(text);
+    std::string out;
+    switch (quote_layout(style_index)) {
+        case QuoteLayout::CentredTopRule:
+            fill(out,
+                 R"(<section style="margin:28px 0;padding:22px 18px 16px;border-top:3px solid {};background:transparent;text-align:center;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.6;">{}</p></section>)",
+                 {accent, size, ink, body});
+            break;
+        case QuoteLayout::LeftRule:
+            fill(out,
+                 R"(<section style="margin:30px 0;padding:0 0 0 18px;border-left:2px solid {};background:transparent;"><p style="margin:0;font-size:{}px;font-weight:700;color:{};line-height:1.6;">{}</p></section>)",
+                 {accent, size, ink, body});
+            break;
+        case QuoteLayout::Box:
+            fill(out,
+                 R"(<section style="margin:0 0 24px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:16px 20px;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.8;">{}</p></section>)",
+                 {box_background(*this), box_border_width(*this), accent, size, ink, body});
+            break;
+    }
+    return out;
+}
+
+std::string Theme::render_list(bool ordered, const std::vector<std::string>& items) const {
+    const std::string size = num(list_font_size);
+    const std::string ink = escape_html(body_color);
+    const std::string accent = escape_html(primary);
+    std::string body;
+    std::size_t n = 0;
+    for (const auto& item : items) {
+        ++n;
+        // Numbering is the engine's own; the source's numbers are not kept.
+        const std::string marker = ordered ? std::to_string(n) + ". " : std::string("\u2022 ");
+        fill(body,
+             R"(<p style="margin:0 0 10px;font-size:{}px;line-height:1.9;color:{};padding-left:18px;text-indent:-18px;"><span style="color:{};font-weight:700;">{}</span>{}</p>)",
+             {size, ink, accent, escape_html(marker), leaf(item)});
+    }
+    std::string out;
+    fill(out, R"(<section style="margin:0 0 8px;">{}</section>)", {body});
+    return out;
+}
+
+std::string Theme::render_table(const std::vector<std::string>& header,
+                                const std::vector<std::vector<std::string>>& rows) const {
+    const std::string accent = escape_html(primary);
+    std::string head;
+    for (const auto& cell : header)
+        fill(head,
+             R"(<span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
+             {accent, leaf(cell)});
+
+    const std::string ink = escape_html(body_color);
+    const std::string tint = escape_html(light_bg);
+    std::string body;
+    for (const auto& row : rows) {
+        std::string cells;
+        for (const auto& cell : row)
+            fill(cells,
+                 R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
+                 {ink, tint, leaf(cell)});
+        fill(body, R"(<p style="margin:0 0 6px;">{}</p>)", {cells});
+    }
+    std::string out;
+    fill(out, R"(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;">{}</p>{}</section>)", {head, body});
+    return out;
+}
+
+std::string Theme::render_code(std::string_view lang, std::string_view code) const {
+    std::string label;
+    if (!lang.empty())
+        fill(label,
+             R"(<span style="margin-left:12px;font-size:12px;color:#64748B;font-family:Consolas,Monaco,monospace;letter-spacing:1px;">{}</span>)",
+             {leaf(lang)});
+
+    std::string lines;
+    std::size_t from = 0;
+    while (from < code.size()) {
+        std::size_t end = code.find('\n', from);
+        const std::size_t next = end == std::string_view::npos ? code.size() : end + 1;
+        if (end == std::string_view::npos) end = code.size();
+        else if (end > from && code[end - 1] == '\r') --end;
+        fill(lines,
+             R"(<p style="margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;">{}</p>)",
+             {code_line_leaf(code.substr(from, end - from))});
+        from = next;
+    }
+
+    std::string out;
+    fill(out,
+         R"(<section style="margin:0 0 20px;border-radius:8px;overflow:hidden;background:#1E293B;box-shadow:0 4px 16px -8px rgba(15,23,42,0.4);"><section style="display:flex;align-items:center;padding:9px 14px;background:#0F172A;"><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FF5F56;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FFBD2E;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#27C93F;font-size:0;line-height:0;overflow:hidden;">.</span>{}</section><section style="padding:11px 14px;">{}</section></section>)",
+         {label, lines});
+    return out;
+}
+
+std::string Theme::render_image(std::string_view alt, std::string_view url, bool gif) const {
+    std::string out;
+    fill(out,
+         R"(<section style="background:#FFF;border-radius:12px;padding:6px;border:1px solid #E5E7EB;box-shadow:0 4px 12px -2px rgba(0,0,0,0.08);margin-bottom:8px;"><section style="margin:0;border-radius:8px;overflow:hidden;"><span leaf=""><img src="{}" style="max-width:100%;height:auto;display:block;margin:0 auto;"></span></section></section>)",
+         {escape_html(url)});
+    if (gif)
+        fill(out,
+             R"(<p style="text-align:center;margin:0 0 24px;"><span style="display:inline-block;background:{};color:{};font-size:11px;font-weight:700;padding:1px 8px;border-radius:4px;margin-right:6px;">{}</span><span style="font-size:12px;color:#9CA3AF;">{}</span></p>)",
+             {escape_html(light_tag), escape_html(dark_text), leaf("GIF 动图"), leaf(alt)});
+    else if (!alt.empty())
+        fill(out, R"(<p style="font-size:12px;color:#9CA3AF;text-align:center;margin:0 0 24px;">{}</p>)", {leaf(alt)});
+    return out;
+}
+
+std::string Theme::render_toc(const std::vector<std::string>& headings) const {
+    const std::string accent = escape_html(primary);
+    const std::string ink = escape_html(body_color);
+    std::string items;
+    const std::size_t shown = headings.size() < 3 ? headings.size() : 3;
+    for (std::size_t i = 0; i < shown; ++i)
+        fill(items,
+             R"(<p style="margin:0 0 8px;font-size:14px;color:{};line-height:1.8;"><span style="color:{};font-weight:700;margin-right:8px;">·</span>{}</p>)",
+             {ink, accent, leaf(headings[i])});
+    std::string out;
+    fill(out,
+         R"(<section style="margin:0 0 28px;background:{};border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:{};letter-spacing:2px;">{}</p>{}</section>)",
+         {escape_html(light_bg), accent, leaf("目录 / 导读"), items});
+    return out;
+}
+
+std::string Theme::render_signoff(std::string_view author, std::string_view bio) const {
+    // Only a zero-length text is missing: the author's own spacing is theirs to keep.
+    std::string line = "我是 ";
+    line += author.empty() ? std::string_view("{作者名}") : author;
+    line += "，";
+    line += bio.empty() ? std::string_view("{一句话简介}") : bio;
+
+    std::string invitation;
+    fill(invitation, R"({}<span leaf="" style="color:{};font-weight:700;">{}</span>{})",
+         {leaf("如果你觉得今天这篇有收获，欢迎"), escape_html(primary), escape_html("点赞、在看、转发"),
+          leaf("三连，我们下篇见")});
+
+    std::string out;
+    fill(out,
+         R"(<section style="margin:36px 0 0;padding-top:20px;border-top:1px solid {};"><p style="margin:0 0 8px;font-size:14px;font-weight:700;color:{};line-height:1.8;">{}</p><p style="margin:0;font-size:13px;color:{};line-height:1.8;">{}</p></section>)",
+         {escape_html(rule_color), escape_html(title_color), leaf(line), escape_html(body_color), invitation});
+    return out;
+}
+
+}  // namespace quorvel::engine::theme

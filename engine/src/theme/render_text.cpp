@@ -1,0 +1,201 @@
+// Title, headings and paragraphs with their inline runs and keyword emphasis.
+#include <algorithm>
+#include <vector>
+
+#include "quorvel/engine/text.hpp"
+#include "quorvel/engine/theme.hpp"
+#include "theme/markup.hpp"
+
+namespace quorvel::engine::theme {
+namespace {
+
+using detail::fill;
+using detail::leaf;
+using detail::num;
+
+enum class HeadingLayout { Badge, LeftRule, BottomRule, TopRuleLabel };
+
+HeadingLayout heading_layout(std::uint8_t style_index) {
+    switch (style_index) {
+        case 4:
+        case 15:
+        case 16: return HeadingLayout::LeftRule;
+        case 8:
+        case 9:
+        case 14: return HeadingLayout::BottomRule;
+        case 7:
+        case 13: return HeadingLayout::TopRuleLabel;
+        default: return HeadingLayout::Badge;
+    }
+}
+
+// A text cut into characters: code points for comparing, byte offsets for copying.
+struct Chars {
+    std::vector<char32_t> cps;
+    std::vector<std::size_t> starts;  // byte offset of each character, plus the end
+};
+
+Chars split_chars(std::string_view s) {
+    Chars c;
+    c.cps.reserve(s.size());
+    c.starts.reserve(s.size() + 1);
+    for (std::size_t pos = 0; pos < s.size();) {
+        const text::Char ch = text::decode(s, pos);
+        c.cps.push_back(ch.cp);
+        c.starts.push_back(pos);
+        pos += ch.len > 0 ? ch.len : 1;  // always advance, whatever the decoder says
+    }
+    c.starts.push_back(s.size());
+    return c;
+}
+
+void append_stretch(std::string& out, std::string_view stretch) {
+    if (stretch.empty()) return;
+    out += R"(<span leaf="" style="">)";
+    detail::append_escaped(out, stretch);
+    out += "</span>";
+}
+
+std::vector<Chars> split_keywords(const std::vector<std::string>& keywords) {
+    std::vector<Chars> out;
+    out.reserve(keywords.size());
+    for (const auto& k : keywords) out.push_back(split_chars(k));
+    return out;
+}
+
+// Walks the text by characters. At each position the longest keyword of two characters or
+// more that matches there wins (the earliest in the list among equals); matched keywords are
+// written in the underline style, the plain stretches between them with an empty style.
+// Matches never overlap: the search resumes behind each one.
+void append_with_keywords(std::string& out, std::string_view text, const std::vector<Chars>& kws,
+                          const std::vector<std::string>& keywords, std::string_view underline) {
+    const Chars txt = split_chars(text);
+    const std::size_t n = txt.cps.size();
+    std::size_t stretch_from = 0;  // character index where the pending stretch begins
+    std::size_t i = 0;
+    while (i < n) {
+        const std::string* best = nullptr;
+        std::size_t best_len = 0;
+        for (std::size_t k = 0; k < kws.size(); ++k) {
+            const std::size_t len = kws[k].cps.size();
+            if (len < 2 || len > n - i || len <= best_len) continue;
+            const auto at = txt.cps.begin() + static_cast<std::ptrdiff_t>(i);
+            if (std::equal(kws[k].cps.begin(), kws[k].cps.end(), at)) {
+                best = &keywords[k];
+                best_len = len;
+            }
+        }
+        if (best == nullptr) {
+            ++i;
+            continue;
+        }
+        append_stretch(out, text.substr(txt.starts[stretch_from], txt.starts[i] - txt.starts[stretch_from]));
+        fill(out, R"(<span leaf="" style="{}">{}</span>)", {underline, escape_html(*best)});
+        i += best_len;
+        stretch_from = i;
+    }
+    append_stretch(out, text.substr(txt.starts[stretch_from]));
+}
+
+}  // namespace
+
+std::string Theme::render_title(std::string_view text) const {
+    std::string out;
+    fill(out,
+         R"(<section style="margin:0 0 8px;"><p style="margin:0;font-size:{}px;font-weight:{};color:{};line-height:1.4;letter-spacing:0.5px;">{}</p></section>)",
+         {num(h1_font_size), num(h1_font_weight), escape_html(title_color), leaf(text)});
+    return out;
+}
+
+std::string Theme::render_heading(std::string_view number, std::string_view kicker,
+                                  std::string_view text) const {
+    // Number and kicker come from the pipeline's own fixed tables, never from the author.
+    const std::string size = num(h2_font_size);
+    const std::string weight = num(h2_font_weight);
+    const std::string title = escape_html(title_color);
+    const std::string accent = escape_html(primary);
+    const std::string body = leaf(text);
+    std::string out;
+    switch (heading_layout(style_index)) {
+        case HeadingLayout::LeftRule:
+            fill(out,
+                 R"(<section style="margin:36px 0 17px;border-left:2px solid {};padding-left:14px;"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.45;">{}</span></section>)",
+                 {accent, size, weight, title, body});
+            break;
+        case HeadingLayout::BottomRule:
+            fill(out,
+                 R"(<section style="margin:34px 0 16px;padding-bottom:8px;border-bottom:1px solid {};"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
+                 {accent, size, weight, title, body});
+            break;
+        case HeadingLayout::TopRuleLabel:
+            fill(out,
+                 R"(<section style="margin:34px 0 16px;padding-top:10px;border-top:3px solid {};"><span style="font-size:11px;font-weight:800;color:{};letter-spacing:2px;margin-right:10px;">{} {}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
+                 {accent, accent, number, kicker, size, weight, title, body});
+            break;
+        case HeadingLayout::Badge:
+            fill(out,
+                 R"(<section style="margin:34px 0 16px;display:flex;align-items:baseline;"><span style="font-size:13px;font-weight:800;color:#fff;background:{};border-radius:5px;padding:2px 9px;margin-right:12px;letter-spacing:1px;">{}</span><span style="font-size:11px;font-weight:700;color:{};letter-spacing:2px;margin-right:10px;text-transform:uppercase;">{}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
+                 {accent, number, accent, kicker, size, weight, title, body});
+            break;
+    }
+    return out;
+}
+
+std::string Theme::render_subheading(std::string_view text) const {
+    std::string out;
+    fill(out,
+         R"(<p style="margin:24px 0 12px;font-size:{}px;font-weight:{};color:{};line-height:1.5;border-left:4px solid {};padding-left:12px;">{}</p>)",
+         {num(h3_font_size), num(h3_font_weight), escape_html(title_color), escape_html(primary), leaf(text)});
+    return out;
+}
+
+std::string Theme::text_with_keywords(std::string_view text,
+                                      const std::vector<std::string>& keywords) const {
+    std::string out;
+    append_with_keywords(out, text, split_keywords(keywords), keywords, escape_html(underline_css));
+    return out;
+}
+
+std::string Theme::render_paragraph(const std::vector<markdown::Inline>& runs,
+                                    const std::vector<std::string>& keywords) const {
+    using markdown::Inline;
+    // Split the keywords once per paragraph rather than once per run.
+    const std::vector<Chars> split = split_keywords(keywords);
+    const std::string underline = escape_html(underline_css);
+    std::string body;
+    for (const Inline& run : runs) {
+        switch (run.kind) {
+            case Inline::Text:
+                if (keywords.empty()) body += leaf(run.text);
+                else append_with_keywords(body, run.text, split, keywords, underline);
+                break;
+            case Inline::Bold:
+                fill(body, R"(<span leaf="" style="color:{};font-weight:700;">{}</span>)",
+                     {escape_html(primary), escape_html(run.text)});
+                break;
+            case Inline::Code:
+                fill(body,
+                     R"(<span style="background:#F1F5F9;color:{};padding:1px 6px;border-radius:4px;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;">{}</span>)",
+                     {escape_html(primary), escape_html(run.text)});
+                break;
+            case Inline::Highlight:
+                fill(body,
+                     R"(<span leaf="" style="background:linear-gradient(transparent 60%, {} 60%);font-weight:600;">{}</span>)",
+                     {escape_html(light_tag), escape_html(run.text)});
+                break;
+            case Inline::Underline:
+                fill(body, R"(<span leaf="" style="{}">{}</span>)", {underline, escape_html(run.text)});
+                break;
+            case Inline::Mark:
+                fill(body, R"(<span leaf="" style="border-bottom:2px solid {};background:{};">{}</span>)",
+                     {escape_html(rule_color), escape_html(light_bg), escape_html(run.text)});
+                break;
+        }
+    }
+    std::string out;
+    fill(out, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">{}</p>)",
+         {num(body_font_size), escape_html(body_color), body});
+    return out;
+}
+
+}  // namespace quorvel::engine::theme
