@@ -20,6 +20,12 @@ struct StoreError {
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
+    // Prepares access to one account's entry without reading it. Fails (kind Other) only when
+    // the store cannot address such an entry at all; the default has nothing to prepare.
+    virtual std::expected<void, StoreError> open(std::string_view account) {
+        (void)account;
+        return {};
+    }
     // NotFound when there is no entry for the account.
     virtual std::expected<std::string, StoreError> get(std::string_view account) = 0;
     virtual std::expected<void, StoreError> set(std::string_view account, std::string_view secret) = 0;

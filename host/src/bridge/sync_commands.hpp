@@ -1,0 +1,13 @@
+#pragma once
+// The 13 synchronous commands: read the arguments, run the body, answer the call.
+#include "bridge/call.hpp"
+#include "bridge/command_table.hpp"
+#include "bridge/network.hpp"
+
+namespace quorvel::bridge {
+
+// `id` must be a synchronous command. Answers call.responder exactly once; may throw only
+// what the dispatcher's guard catches.
+void run_sync_command(CommandId id, Call& call, const Services& services);
+
+}  // namespace quorvel::bridge

@@ -1,0 +1,123 @@
+#include "commands/engine_commands.hpp"
+
+#include "quorvel/engine/lumora.hpp"
+
+namespace quorvel::commands {
+
+namespace gzh = engine::gzh;
+namespace lumora = engine::lumora;
+
+bridge::ThemeMeta theme_meta_of(const engine::theme::Theme& t) {
+    return bridge::ThemeMeta{
+        .id = t.id,
+        .name = t.name,
+        .primary = t.primary,
+        .light_bg = t.light_bg,
+        .light_tag = t.light_tag,
+        .dark_text = t.dark_text,
+        .title_color = t.title_color,
+        .h1_font_size = t.h1_font_size,
+        .h1_font_weight = t.h1_font_weight,
+        .h2_font_size = t.h2_font_size,
+        .h2_font_weight = t.h2_font_weight,
+        .h3_font_size = t.h3_font_size,
+        .h3_font_weight = t.h3_font_weight,
+        .body_font_size = t.body_font_size,
+        .list_font_size = t.list_font_size,
+        .quote_font_size = t.quote_font_size,
+        .tip_font_size = t.tip_font_size,
+        .body_color = t.body_color,
+        .rule_color = t.rule_color,
+        .underline_css = t.underline_css,
+        .minimal = t.minimal,
+    };
+}
+
+std::vector<bridge::ThemeMetaList> list_themes() {
+    std::vector<bridge::ThemeMetaList> out;
+    for (auto& t : engine::theme::default_themes()) {
+        out.push_back({std::move(t.id), std::move(t.name), std::move(t.primary)});
+    }
+    return out;
+}
+
+std::optional<bridge::ThemeMeta> get_theme_detail(std::string_view theme_id) {
+    auto theme = engine::theme::get_theme(theme_id);
+    if (!theme) return std::nullopt;
+    return theme_meta_of(*theme);
+}
+
+gzh::KeywordMode keyword_mode_of(std::string_view mode) {
+    if (mode == "ai") return gzh::KeywordMode::Ai;
+    if (mode == "off") return gzh::KeywordMode::Off;
+    return gzh::KeywordMode::Heuristic;
+}
+
+// Which theme is overridden is chosen by theme_id alone, so id and name stay behind.
+gzh::ThemeOverride theme_override_of(const bridge::ThemeMeta& m) {
+    return gzh::ThemeOverride{
+        .primary = m.primary,
+        .light_bg = m.light_bg,
+        .light_tag = m.light_tag,
+        .dark_text = m.dark_text,
+        .title_color = m.title_color,
+        .h1_font_size = m.h1_font_size,
+        .h1_font_weight = m.h1_font_weight,
+        .h2_font_size = m.h2_font_size,
+        .h2_font_weight = m.h2_font_weight,
+        .h3_font_size = m.h3_font_size,
+        .h3_font_weight = m.h3_font_weight,
+        .body_font_size = m.body_font_size,
+        .list_font_size = m.list_font_size,
+        .quote_font_size = m.quote_font_size,
+        .tip_font_size = m.tip_font_size,
+        .body_color = m.body_color,
+        .rule_color = m.rule_color,
+        .underline_css = m.underline_css,
+        .minimal = m.minimal,
+    };
+}
+
+gzh::GzhOptions render_options(const bridge::GzhRenderArgs& a) {
+    gzh::GzhOptions o;
+    o.theme_id = a.theme_id;
+    o.author = a.author;
+    o.bio = a.bio;
+    o.ai_keywords = a.ai_keywords;
+    if (a.theme_override) o.theme_override = theme_override_of(*a.theme_override);
+    o.fullwidth_punct = a.fullwidth_punct;
+    o.auto_number = a.auto_number;
+    o.toc = a.toc;
+    o.keyword_mode = keyword_mode_of(a.keyword_mode);
+    return o;
+}
+
+std::expected<bridge::GzhReportDto, std::string> gzh_render(const bridge::GzhRenderArgs& args) {
+    auto report = gzh::render(args.markdown, render_options(args));
+    if (!report) return std::unexpected(std::move(report.error()));
+    return bridge::GzhReportDto{std::move(report->html), std::move(report->errors), std::move(report->warnings),
+                                report->leaf_count};
+}
+
+bridge::GzhReportDto gzh_validate(std::string_view html) {
+    auto v = gzh::validate(html);
+    return bridge::GzhReportDto{"", std::move(v.errors), std::move(v.warnings), v.leaf_count};
+}
+
+std::string gzh_wrap_preview(std::string_view html, std::string_view title) {
+    return gzh::wrap_preview(html, title);
+}
+
+bridge::LumoraPlanResult lumora_plan(const bridge::LumoraPlanArgs& args) {
+    // The density stays a 32-bit float all the way, as the recipes' thresholds are.
+    const float density = args.density;
+    auto recipe = lumora::select_layout(lumora::Category::parse_lossy(args.category), args.prefer_swiss, density);
+    return bridge::LumoraPlanResult{
+        .recipe_id = std::move(recipe.id),
+        .recipe_label = std::move(recipe.label),
+        .family = recipe.family == lumora::RecipeFamily::Swiss ? "swiss" : "editorial",
+        .short_title = lumora::shorten_title(args.title),
+    };
+}
+
+}  // namespace quorvel::commands

@@ -1,0 +1,95 @@
+#include "main/start.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include <pthread.h>
+
+#include "assets/generated.hpp"
+#include "bridge/dispatcher.hpp"
+#include "bridge/network.hpp"
+#include "bridge/secret_store.hpp"
+#include "main/context_build.hpp"
+#if defined(QUORVEL_HAVE_RELAY) && __has_include("relay/network_commands.hpp")
+#define QUORVEL_WITH_RELAY 1
+#include "relay/network_commands.hpp"
+#endif
+
+namespace quorvel::main {
+
+namespace {
+constexpr size_t CONTEXT_STACK_BYTES = 8 * 1024 * 1024;
+constexpr int FAILURE_STATUS = 101;
+
+struct ContextJob {
+    PageFileRecord record;
+    std::optional<shell::AppContext> context;
+};
+
+void* build_context(void* data) {
+    auto& job = *static_cast<ContextJob*>(data);
+    try {
+        job.context = inner(std::move(job.record));
+    } catch (...) {
+        job.context.reset();
+    }
+    return nullptr;
+}
+
+std::span<const bridge::NetworkCommand> network_commands() {
+#ifdef QUORVEL_WITH_RELAY
+    return relay::network_commands();
+#else
+    return {};
+#endif
+}
+}  // namespace
+
+int start(shell::RunMode mode) {
+    // 1-3: the builder, the dialog plugin before the file-system plugin, the dispatcher.
+    shell::Builder builder = shell::default_builder();
+    builder.plugins.push_back(shell::dialog_plugin());
+    builder.plugins.push_back(shell::text_file_plugin());
+    builder.plugins.push_back(shell::clipboard_plugin());
+    auto services = std::make_shared<bridge::Services>(
+        bridge::Services{bridge::make_secret_store(), network_commands()});
+    builder.invoke_handler = [services](bridge::Call&& call) {
+        return bridge::invoke_handler(std::move(call), *services);
+    };
+
+    // 4: the context, on a thread of its own with an 8 MiB stack.
+    ContextJob job{PageFileRecord{assets::generated::page_files(), assets::generated::window_icon_rgba()}, {}};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, CONTEXT_STACK_BYTES);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attr, build_context, &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+        return FAILURE_STATUS;
+    }
+    pthread_setname_np(thread, "gen-app-context");
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        std::fprintf(stderr, "the generated application context failed during creation\n");
+        return FAILURE_STATUS;
+    }
+
+    // 5: run until the window closes.
+    try {
+        if (auto ran = shell::run(std::move(builder), *job.context, mode); !ran) {
+            std::fprintf(stderr, "error while running the application: %s\n", ran.error().c_str());
+            return FAILURE_STATUS;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "error while running the application: %s\n", e.what());
+        return FAILURE_STATUS;
+    }
+    return 0;
+}
+
+}  // namespace quorvel::main

@@ -1,0 +1,124 @@
+// image_generate: one picture from an image model, resent after 503 or 429, all of it under an
+// overall time limit.
+#include <thread>
+
+#include "bridge/args.hpp"
+#include "relay/command_frame.hpp"
+#include "relay/commands.hpp"
+#include "relay/http_client.hpp"
+#include "relay/image_family.hpp"
+#include "relay/image_reply.hpp"
+#include "relay/json_wire.hpp"
+#include "relay/request_headers.hpp"
+#include "relay/url_rules.hpp"
+#include "relay/utf8.hpp"
+
+namespace quorvel::relay {
+
+namespace {
+
+constexpr std::string_view COMMAND = "image_generate";
+constexpr std::string_view LABEL = "图像生成模型";
+constexpr std::string_view OVERALL_LIMIT_TEXT = "AI 配图超过 120 秒，已停止等待；请稍后重试或切换图像模型";
+constexpr int ATTEMPTS = 3;
+
+bool resent_after(long status) { return status == 503 || status == 429; }
+
+Json generation_body(const std::string& model, const std::string& prompt) {
+    Json body = Json::object();
+    body["model"] = model;
+    body["prompt"] = prompt;
+    if (is_virel_model(model)) {
+        body["ratio"] = "3:4";
+        body["return_base64"] = true;
+        body["size"] = "1K";
+    } else {
+        body["response_format"] = "b64_json";
+        body["size"] = "1024x1024";
+    }
+    return body;
+}
+
+// The attempts, their pauses and the reply reader, all before `deadline`.
+Answer send_image_generation(const ClientSettings& settings, const HttpRequest& request, const ImageReplyContext& context,
+                             const RelayConfig& config) {
+    const Clock::time_point deadline = *context.deadline;
+    const auto overall = [] { return std::unexpected(std::string(OVERALL_LIMIT_TEXT)); };
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        const bool last = attempt == ATTEMPTS - 1;
+        WholeOutcome reply = perform_whole(settings, request, [last](long status) { return last || !resent_after(status); });
+        if (!reply.head) {
+            if (reply.error && reply.error->deadline) return overall();
+            return std::unexpected(describe_request_error(reply.error.value_or(TransportError{})));
+        }
+        if (!last && resent_after(reply.head->status)) {
+            const Clock::time_point resume = Clock::now() + config.image_retry_pauses[static_cast<std::size_t>(attempt)];
+            if (resume >= deadline) {
+                std::this_thread::sleep_until(deadline);
+                return overall();
+            }
+            std::this_thread::sleep_until(resume);
+            continue;
+        }
+        auto picture = parse_image_response(LABEL, reply, context);
+        if (!picture) {
+            if (picture.error().deadline) return overall();
+            return std::unexpected(picture.error().text);
+        }
+        return bridge::OrderedJson(*std::move(picture));
+    }
+    return overall();  // not reached: the last attempt always goes to the reader
+}
+
+Answer image_generate(bridge::Call& call, const RelayConfig& config) {
+    auto base_text = bridge::read_text(call.args, "baseUrl", COMMAND);
+    if (!base_text) return std::unexpected(base_text.error());
+    auto api_key = bridge::read_text(call.args, "apiKey", COMMAND);
+    if (!api_key) return std::unexpected(api_key.error());
+    auto model = bridge::read_text(call.args, "model", COMMAND);
+    if (!model) return std::unexpected(model.error());
+    auto prompt = bridge::read_text(call.args, "prompt", COMMAND);
+    if (!prompt) return std::unexpected(prompt.error());
+
+    auto base = validate_remote_url(*base_text);
+    if (!base) return std::unexpected(base.error());
+    ClientSettings settings = config.base_settings();
+    settings.connect_timeout = config.image_connect_timeout;
+    settings.request_timeout = config.image_attempt_timeout;
+    settings.http1_only = true;
+    auto pinned = pin_dns(std::move(settings), *base, config.resolver);
+    if (!pinned) return std::unexpected(pinned.error());
+    auto url = append_url_path(*base, "images/generations");
+    if (!url) return std::unexpected(url.error());
+
+    HttpRequest request;
+    request.method = "POST";
+    request.url = *url;
+    HeaderList headers;
+    (void)headers.set("content-type", "application/json");
+    if (!is_blank(*api_key) && !headers.set("authorization", "Bearer " + *api_key)) {
+        // Nothing goes out: the key cannot stand in a header value.
+        TransportError e;
+        e.stage = TransportError::Stage::Build;
+        e.text = std::string(BUILDER_ERROR);
+        e.causes.push_back(std::string(INVALID_HEADER_VALUE));
+        return std::unexpected(describe_request_error(e));
+    }
+    request.headers = headers.items();
+    request.body = write_json(generation_body(*model, *prompt));
+
+    ImageReplyContext context;
+    context.config = &config;
+    context.allow_loopback_links = is_loopback_host(base->host);
+    context.deadline = Clock::now() + config.image_overall_limit;
+    pinned->deadline = context.deadline;
+    return send_image_generation(*pinned, request, context, config);
+}
+
+}  // namespace
+
+void run_image_generate(bridge::Call& call, const RelayConfig& config) {
+    answer_call(call, [&] { return image_generate(call, config); });
+}
+
+}  // namespace quorvel::relay

@@ -1,0 +1,67 @@
+#include "relay/image_reply.hpp"
+
+#include "bridge/records.hpp"
+#include "relay/base64.hpp"
+#include "relay/reply_text.hpp"
+#include "relay/url_rules.hpp"
+#include "relay/utf8.hpp"
+
+namespace quorvel::relay {
+
+namespace {
+
+constexpr std::size_t ERROR_TEXT_CHARS = 500;
+
+// The one place the reply document is read.
+std::expected<bridge::ImageEditResponse, std::string> read_reply_document(std::string_view text) {
+    return bridge::parse_image_edit_response(text);
+}
+
+ImageReplyFailure failure(std::string text, bool deadline = false) { return ImageReplyFailure{std::move(text), deadline}; }
+
+std::expected<std::string, ImageReplyFailure> download(const std::string& link, const ImageReplyContext& context) {
+    const RelayConfig& config = *context.config;
+    auto url = validate_remote_url(link, context.allow_loopback_links);
+    if (!url) return std::unexpected(failure(url.error()));
+    ClientSettings settings = config.base_settings();
+    settings.deadline = context.deadline;
+    auto pinned = pin_dns(std::move(settings), *url, config.resolver, context.allow_loopback_links);
+    if (!pinned) return std::unexpected(failure(pinned.error()));
+    HttpRequest request;
+    request.url = *url;
+    WholeOutcome got = perform_whole(*pinned, request);
+    if (got.error) return std::unexpected(failure(got.error->text, got.error->deadline));
+    return "data:" + download_media_type(got.head->header("content-type")) + ";base64," + base64_encode(got.body);
+}
+
+}  // namespace
+
+std::string download_media_type(const std::optional<std::string_view>& content_type) {
+    if (!content_type) return "image/png";
+    for (char ch : *content_type) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c != '\t' && (c < 0x20 || c > 0x7E)) return "image/png";
+    }
+    return std::string(*content_type);
+}
+
+std::expected<std::string, ImageReplyFailure> parse_image_response(std::string_view label, const WholeOutcome& reply,
+                                                                   const ImageReplyContext& context) {
+    if (reply.error) return std::unexpected(failure(reply.error->text, reply.error->deadline));
+    const std::string text = decode_reply_text(reply.body, reply.head->header("content-type"));
+    const long status = reply.head->status;
+    const std::string name(label);
+    if (status < 200 || status > 299) {
+        return std::unexpected(
+            failure(name + " HTTP " + status_text(status) + ": " + std::string(first_chars(text, ERROR_TEXT_CHARS))));
+    }
+    auto doc = read_reply_document(text);
+    if (!doc) return std::unexpected(failure("无法解析" + name + "响应: " + doc.error()));
+    if (doc->data.empty()) return std::unexpected(failure(name + "未返回图片"));
+    const bridge::ImageEditData& first = doc->data.front();
+    if (first.b64_json) return "data:image/png;base64," + *first.b64_json;
+    if (first.url) return download(*first.url, context);
+    return std::unexpected(failure(name + "响应不含图片数据"));
+}
+
+}  // namespace quorvel::relay

@@ -1,0 +1,155 @@
+// image_style_transfer: redraws a picture with an image model, by a JSON request for the
+// virel family and a multipart upload for every other model.
+#include "bridge/args.hpp"
+#include "relay/base64.hpp"
+#include "relay/command_frame.hpp"
+#include "relay/commands.hpp"
+#include "relay/http_client.hpp"
+#include "relay/image_family.hpp"
+#include "relay/image_reply.hpp"
+#include "relay/json_wire.hpp"
+#include "relay/request_headers.hpp"
+#include "relay/url_rules.hpp"
+#include "relay/utf8.hpp"
+
+namespace quorvel::relay {
+
+namespace {
+
+constexpr std::string_view COMMAND = "image_style_transfer";
+
+struct SourceType {
+    std::string media_type;
+    std::string extension;
+};
+
+// From the data URL's header, the text before its first ",".
+SourceType source_type(std::string_view header) {
+    if (!header.starts_with("data:")) return {"image/webp", "webp"};
+    std::string_view type = header.substr(5);
+    type = type.substr(0, type.find(';'));
+    if (type == "image/jpeg") return {"image/jpeg", "jpg"};
+    if (type == "image/png") return {"image/png", "png"};
+    return {std::string(type), "webp"};
+}
+
+bool is_token(std::string_view s) {
+    if (s.empty()) return false;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// type "/" subtype, then optional "; name=value" parameters (value a token or quoted string).
+bool is_mime_type(std::string_view s) {
+    const std::size_t semi = s.find(';');
+    const std::string_view essence = s.substr(0, semi);
+    const std::size_t slash = essence.find('/');
+    if (slash == std::string_view::npos || !is_token(essence.substr(0, slash)) || !is_token(essence.substr(slash + 1))) {
+        return false;
+    }
+    std::string_view rest = semi == std::string_view::npos ? std::string_view() : s.substr(semi);
+    while (!rest.empty()) {
+        rest.remove_prefix(1);  // ';'
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        const std::size_t eq = rest.find('=');
+        if (eq == std::string_view::npos || !is_token(rest.substr(0, eq))) return false;
+        rest.remove_prefix(eq + 1);
+        if (!rest.empty() && rest.front() == '"') {
+            std::size_t i = 1;
+            while (i < rest.size() && rest[i] != '"') i += rest[i] == '\\' ? 2 : 1;
+            if (i >= rest.size()) return false;
+            rest.remove_prefix(i + 1);
+        } else {
+            const std::size_t end = std::min(rest.find(';'), rest.size());
+            if (!is_token(rest.substr(0, end))) return false;
+            rest.remove_prefix(end);
+        }
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        if (!rest.empty() && rest.front() != ';') return false;
+    }
+    return true;
+}
+
+Answer image_style_transfer(bridge::Call& call, const RelayConfig& config) {
+    auto base_text = bridge::read_text(call.args, "baseUrl", COMMAND);
+    if (!base_text) return std::unexpected(base_text.error());
+    auto api_key = bridge::read_text(call.args, "apiKey", COMMAND);
+    if (!api_key) return std::unexpected(api_key.error());
+    auto model = bridge::read_text(call.args, "model", COMMAND);
+    if (!model) return std::unexpected(model.error());
+    auto data_url = bridge::read_text(call.args, "imageDataUrl", COMMAND);
+    if (!data_url) return std::unexpected(data_url.error());
+    auto prompt = bridge::read_text(call.args, "prompt", COMMAND);
+    if (!prompt) return std::unexpected(prompt.error());
+
+    auto base = validate_remote_url(*base_text);
+    if (!base) return std::unexpected(base.error());
+    ClientSettings settings = config.base_settings();
+    settings.request_timeout = config.restyle_timeout;
+    auto pinned = pin_dns(std::move(settings), *base, config.resolver);
+    if (!pinned) return std::unexpected(pinned.error());
+
+    const bool virel = is_virel_model(*model);
+    HttpRequest request;
+    request.method = "POST";
+    std::string_view label;
+    if (virel) {
+        label = "Virel 图像模型";
+        auto url = append_url_path(*base, "images/generations");
+        if (!url) return std::unexpected(url.error());
+        request.url = *url;
+        Json extra = Json::object();
+        extra["image"] = Json::array({*data_url});
+        extra["response_format"] = "b64_json";
+        Json body = Json::object();
+        body["extra_body"] = std::move(extra);
+        body["model"] = *model;
+        body["prompt"] = *prompt;
+        body["size"] = "1K";
+        request.headers.push_back(Header{"content-type", "application/json"});
+        request.body = write_json(body);
+    } else {
+        label = "图像模型";
+        const std::size_t comma = data_url->find(',');
+        if (comma == std::string::npos) return std::unexpected(std::string("图片 Data URL 格式无效"));
+        const SourceType type = source_type(std::string_view(*data_url).substr(0, comma));
+        auto bytes = base64_decode(std::string_view(*data_url).substr(comma + 1));
+        if (!bytes) return std::unexpected("图片解码失败: " + bytes.error());
+        if (!is_mime_type(type.media_type)) return std::unexpected(std::string(BUILDER_ERROR));
+        request.form.push_back(FormPart{"model", *model, std::nullopt, std::nullopt});
+        request.form.push_back(FormPart{"prompt", *prompt, std::nullopt, std::nullopt});
+        request.form.push_back(FormPart{"response_format", "b64_json", std::nullopt, std::nullopt});
+        request.form.push_back(FormPart{"image", *std::move(bytes), "source." + type.extension, type.media_type});
+        auto url = append_url_path(*base, "images/edits");
+        if (!url) return std::unexpected(url.error());
+        request.url = *url;
+    }
+    if (!is_blank(*api_key)) {
+        if (!is_header_value("Bearer " + *api_key)) return std::unexpected(std::string(BUILDER_ERROR));
+        request.headers.push_back(Header{"authorization", "Bearer " + *api_key});
+    }
+
+    // The picture a reply links to is fetched within the command's own limit.
+    ImageReplyContext context;
+    context.config = &config;
+    context.allow_loopback_links = is_loopback_host(base->host);
+    context.deadline = Clock::now() + config.restyle_timeout;
+    WholeOutcome reply = perform_whole(*pinned, request);
+    if (!reply.head) return std::unexpected(reply.error ? reply.error->text : std::string(BUILDER_ERROR));
+    auto picture = parse_image_response(label, reply, context);
+    if (!picture) return std::unexpected(picture.error().text);
+    return bridge::OrderedJson(*std::move(picture));
+}
+
+}  // namespace
+
+void run_image_style_transfer(bridge::Call& call, const RelayConfig& config) {
+    answer_call(call, [&] { return image_style_transfer(call, config); });
+}
+
+}  // namespace quorvel::relay

@@ -1,0 +1,43 @@
+#include "relay/network_commands.hpp"
+
+#include "relay/commands.hpp"
+
+namespace quorvel::relay {
+
+namespace {
+
+void fetch_text_body(bridge::Call& call, const bridge::Services&) { run_fetch_text(call, production_config()); }
+void llm_stream_body(bridge::Call& call, const bridge::Services&) { run_llm_stream(call, production_config()); }
+void llm_call_body(bridge::Call& call, const bridge::Services&) { run_llm_call(call, production_config()); }
+void image_generate_body(bridge::Call& call, const bridge::Services&) {
+    run_image_generate(call, production_config());
+}
+void image_style_transfer_body(bridge::Call& call, const bridge::Services&) {
+    run_image_style_transfer(call, production_config());
+}
+void weread_call_body(bridge::Call& call, const bridge::Services& services) {
+    run_weread_call(call, services.credentials.get(), production_config(), WEREAD_GATEWAY_URL);
+}
+void payment_create_order_body(bridge::Call& call, const bridge::Services&) {
+    run_payment_create_order(call, production_config());
+}
+void payment_get_order_body(bridge::Call& call, const bridge::Services&) {
+    run_payment_get_order(call, production_config());
+}
+
+constexpr bridge::NetworkCommand COMMANDS[] = {
+    {"llm_stream", llm_stream_body},
+    {"llm_call", llm_call_body},
+    {"weread_call", weread_call_body},
+    {"image_generate", image_generate_body},
+    {"image_style_transfer", image_style_transfer_body},
+    {"fetch_text", fetch_text_body},
+    {"payment_create_order", payment_create_order_body},
+    {"payment_get_order", payment_get_order_body},
+};
+
+}  // namespace
+
+std::span<const bridge::NetworkCommand> network_commands() { return COMMANDS; }
+
+}  // namespace quorvel::relay

@@ -1,0 +1,11 @@
+#pragma once
+// The table of the eight network commands the dispatcher runs.
+#include <span>
+
+#include "bridge/network.hpp"
+
+namespace quorvel::relay {
+
+std::span<const bridge::NetworkCommand> network_commands();
+
+}  // namespace quorvel::relay

@@ -1,0 +1,38 @@
+#pragma once
+// Lossy UTF-8 decoding: each maximal ill-formed subpart becomes one U+FFFD, the way browsers
+// and the Unicode standard's recommended practice count them.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvel::relay {
+
+std::string utf8_lossy(std::string_view bytes);
+
+// Decodes a byte stream delivered in pieces. An incomplete sequence at the end of a piece is
+// held back and completed by the next piece, so a character split between two network frames
+// arrives whole; bytes that can never form a character are still replaced.
+class Utf8StreamDecoder {
+public:
+    std::string feed(std::string_view piece);
+    // Whatever is still held back, replaced (the stream ended inside a character).
+    std::string finish();
+
+private:
+    std::string pending_;
+};
+
+// The first `count` Unicode scalar values of valid UTF-8 text (all of it when shorter).
+std::string_view first_chars(std::string_view text, std::size_t count);
+
+// Appends the UTF-8 form of a scalar value.
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace quorvel::relay
+
+namespace quorvel::relay {
+
+// True when the text has no character other than Unicode White_Space (empty included).
+bool is_blank(std::string_view text);
+
+}  // namespace quorvel::relay

@@ -1,0 +1,17 @@
+#pragma once
+// Where a page download is saved: the Downloads folder, under the suggested name made
+// safe, with " (1)", " (2)" ... before the extension when the name is taken.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::shell {
+
+// A bare file name from what the page suggested: no folders, no control characters,
+// never empty, "." or "..".
+std::string safe_file_name(std::string_view suggested);
+
+std::string unique_download_path(std::string_view folder, std::string_view suggested,
+                                 const std::function<bool(const std::string&)>& exists);
+
+}  // namespace quorvel::shell

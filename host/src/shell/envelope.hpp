@@ -1,0 +1,25 @@
+#pragma once
+// The wire between the top frame's start-up script and the host: what a page message
+// holds, and the one string every call is answered with.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "bridge/call.hpp"
+
+namespace quorvel::shell {
+
+struct PageMessage {
+    std::string command;
+    bridge::Json args;
+};
+
+// Reads {"s": secret, "c": command, "a": args}. Refuses anything without the run's secret.
+std::expected<PageMessage, std::string> read_page_message(std::string_view text, std::string_view secret);
+
+// {"ok":true,"value":<result>} or {"ok":false,"value":"<rejection text>"}.
+std::string reply_envelope(const bridge::Reply& reply);
+
+inline constexpr std::string_view REFUSED_TEXT = "call refused: not from the application page";
+
+}  // namespace quorvel::shell

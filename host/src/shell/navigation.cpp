@@ -1,0 +1,121 @@
+#include "shell/navigation.hpp"
+
+#include <set>
+#include <string>
+
+#include "shell/download_name.hpp"
+#include "shell/navigation_rules.hpp"
+
+namespace quorvel::shell {
+
+namespace {
+void open_in_browser(ShellState& state, const char* uri) {
+    GError* error = nullptr;
+    if (!gtk_show_uri_on_window(state.window, uri, GDK_CURRENT_TIME, &error)) {
+        if (error) g_error_free(error);
+    }
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    ShellState& state = *static_cast<ShellState*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    const bool link = new_window || webkit_navigation_action_get_navigation_type(action) ==
+                                        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    switch (classify_navigation(uri ? uri : "", state.local_origin, link, new_window)) {
+        case Navigation::Stay:
+            webkit_policy_decision_use(decision);
+            break;
+        case Navigation::OpenInBrowser:
+            open_in_browser(state, uri);
+            webkit_policy_decision_ignore(decision);
+            break;
+        case Navigation::Refuse:
+            webkit_policy_decision_ignore(decision);
+            break;
+    }
+    return TRUE;
+}
+
+// A new window is never made: the policy above has already sent https links to the browser.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+std::string downloads_folder() {
+    const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    std::string folder = dir ? dir : std::string(g_get_home_dir()) + "/Downloads";
+    g_mkdir_with_parents(folder.c_str(), 0755);
+    return folder;
+}
+
+// Destinations of downloads still running: two downloads of one name started together must
+// not both pick the same free name.
+std::set<std::string>& reserved() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
+void release(WebKitDownload* download, gpointer) {
+    const auto* path = static_cast<const std::string*>(g_object_get_data(G_OBJECT(download), "quorvel-destination"));
+    if (path) reserved().erase(*path);
+}
+
+void on_download_failed(WebKitDownload* download, GError*, gpointer data) { release(download, data); }
+
+gboolean decide_destination(WebKitDownload* download, gchar* suggested) {
+    const std::string path = unique_download_path(downloads_folder(), suggested ? suggested : "",
+                                                  [](const std::string& p) {
+                                                      return reserved().contains(p) ||
+                                                             g_file_test(p.c_str(), G_FILE_TEST_EXISTS) != 0;
+                                                  });
+    reserved().insert(path);
+    g_object_set_data_full(G_OBJECT(download), "quorvel-destination", new std::string(path),
+                           [](gpointer p) { delete static_cast<std::string*>(p); });
+    g_signal_connect(download, "finished", G_CALLBACK(release), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    if (uri == nullptr) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    return TRUE;
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+    try {
+        return decide_destination(download, suggested);
+    } catch (...) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+}  // namespace
+
+void connect_navigation(ShellState& state, WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), &state);
+}
+
+void connect_downloads(ShellState& state) {
+    g_signal_connect(state.web_context, "download-started", G_CALLBACK(on_download_started), &state);
+}
+
+}  // namespace quorvel::shell

@@ -1,0 +1,82 @@
+#include "shell/page_script.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quorvel::shell {
+
+namespace {
+// Everything the page could later replace (JSON, the handler, Promise) is captured before any
+// page script runs; the secret never leaves the closure and never enters a value the page sees.
+constexpr std::string_view SCRIPT = R"JS((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers.quorvel;
+  if (!handler || window.__QUORVEL_HOST__) return;
+  var secret = @SECRET@;
+  var post = handler.postMessage.bind(handler);
+  var stringify = JSON.stringify, parse = JSON.parse;
+  var PromiseCtor = Promise;
+  var listeners = new Map();
+  var nextId = 1;
+  function text(e) {
+    if (typeof e === 'string') return e;
+    if (e && typeof e.message === 'string') return e.message;
+    return String(e);
+  }
+  function invoke(command, args) {
+    var body;
+    try {
+      var argsText = stringify(args === undefined ? {} : args);
+      if (argsText === undefined) argsText = 'null';
+      body = '{"s":' + stringify(secret) + ',"c":' + stringify(String(command)) + ',"a":' + argsText + '}';
+    } catch (e) {
+      return PromiseCtor.reject(text(e));
+    }
+    return new PromiseCtor(function (resolve, reject) {
+      post(body).then(function (reply) {
+        var envelope;
+        try { envelope = parse(reply); } catch (e) { reject(text(e)); return; }
+        if (envelope && envelope.ok === true) resolve(envelope.value);
+        else reject(envelope ? envelope.value : 'no reply');
+      }, function (e) { reject(text(e)); });
+    });
+  }
+  function listen(event, fn) {
+    var id = nextId++;
+    listeners.set(id, { event: String(event), fn: fn });
+    return id;
+  }
+  function unlisten(id) { listeners.delete(id); }
+  function deliver(event, payload) {
+    listeners.forEach(function (l) {
+      if (l.event === event) {
+        try { l.fn(payload); } catch (e) { setTimeout(function () { throw e; }); }
+      }
+    });
+  }
+  Object.defineProperty(window, '__QUORVEL_HOST__', {
+    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, deliver: deliver }),
+    writable: false, configurable: false, enumerable: false
+  });
+  window.alert = function (message) {
+    invoke('dialog:message', { message: message === undefined ? '' : String(message) });
+  };
+})();
+)JS";
+}  // namespace
+
+std::string page_script(std::string_view secret) {
+    std::string out(SCRIPT);
+    const std::string literal = nlohmann::json(std::string(secret)).dump();
+    out.replace(out.find("@SECRET@"), 8, literal);
+    return out;
+}
+
+std::string event_script(std::string_view name, std::string_view payload_json) {
+    const std::string name_literal =
+        nlohmann::json(std::string(name)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return "window.__QUORVEL_HOST__&&window.__QUORVEL_HOST__.deliver(" + name_literal +
+           "," + std::string(payload_json) + ");";
+}
+
+}  // namespace quorvel::shell

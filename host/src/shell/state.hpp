@@ -1,0 +1,47 @@
+#pragma once
+// The running shell's state, shared by the GTK and WebKit callbacks on the main thread.
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "bridge/call.hpp"
+#include "shell/main_queue.hpp"
+#include "shell/path_scope.hpp"
+#include "shell/runtime.hpp"
+
+namespace quorvel::shell {
+
+struct ButtonPress {
+    bool valid = false;
+    guint button = 0;
+    gint x_root = 0, y_root = 0;
+    guint32 time = 0;
+};
+
+struct ShellState {
+    const AppContext* context = nullptr;
+    Builder builder;
+    RunMode mode = RunMode::Product;
+    std::string start_url;     // where the window's page comes from
+    std::string local_origin;  // that page's origin; the capability grants only to it
+    std::string secret;        // this run's bridge secret
+
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitWebContext* web_context = nullptr;
+    WebKitUserContentManager* content_manager = nullptr;
+    WebKitSettings* settings = nullptr;
+
+    PathScope picked;  // files the user picked in a dialog this run
+    int min_width = 0, min_height = 0;  // the window's size limits; max 0 is none
+    int max_width = 0, max_height = 0;
+    ButtonPress last_press;
+    std::shared_ptr<MainQueue> queue = std::make_shared<MainQueue>();
+    std::shared_ptr<bridge::EventSink> events;
+
+    bool is_local_origin(const char* uri) const;
+};
+
+}  // namespace quorvel::shell

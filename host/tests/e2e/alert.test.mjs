@@ -1,0 +1,71 @@
+// The page's alert becomes a native message box over the main window.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { startApp, makeProfile } from './harness.mjs';
+
+let profile, app;
+before(async () => {
+  profile = makeProfile();
+  app = await startApp(profile);
+});
+after(async () => {
+  await app?.stop();
+  profile?.remove();
+});
+
+function windowsOf(pids) {
+  const ids = new Set();
+  for (const pid of pids) {
+    try {
+      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
+        .split('\n').filter(Boolean)) ids.add(id);
+    } catch {
+      // no window for this process
+    }
+  }
+  return [...ids];
+}
+
+function isDialogFor(id) {
+  let props = '';
+  try {
+    props = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE', 'WM_TRANSIENT_FOR'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  } catch {
+    return false;  // the window went away meanwhile
+  }
+  return /_NET_WM_WINDOW_TYPE_DIALOG/.test(props) && /WM_TRANSIENT_FOR\(WINDOW\): window id # 0x/.test(props);
+}
+
+test('alert opens a modal message box and settles when it is dismissed', async () => {
+  const before = windowsOf(app.pids());
+  assert.ok(before.length >= 1, 'main window not found');
+  assert.equal(before.filter(isDialogFor).length, 0);
+  await app.driver.executeScript(
+    "window.__alertDone = false; window.__QUORVEL_HOST__.invoke('dialog:message', { message: '复制失败：剪贴板不可用' }).then(() => { window.__alertDone = true; });");
+  // alert itself is routed the same way
+  await app.driver.executeScript("alert('第二条提示')");
+  let dialogs = [];
+  const deadline = Date.now() + 5000;
+  while (Date.now() < deadline && dialogs.length < 2) {
+    dialogs = windowsOf(app.pids()).filter((id) => !before.includes(id) && isDialogFor(id));
+    if (dialogs.length < 2) await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.equal(dialogs.length, 2, 'expected two message boxes');
+  assert.equal(await app.driver.executeScript('return window.__alertDone'), false);
+  // Dismiss the message boxes with Return, as a user would.
+  const until = Date.now() + 8000;
+  while (Date.now() < until && !(await app.driver.executeScript('return window.__alertDone'))) {
+    const open = windowsOf(app.pids()).filter((id) => !before.includes(id) && isDialogFor(id));
+    if (open.length > 0) {
+      try {
+        execFileSync('xdotool', ['windowfocus', '--sync', open[0]], { stdio: 'ignore' });
+        execFileSync('xdotool', ['key', 'Return'], { stdio: 'ignore' });
+      } catch {
+        // the box closed between the look-up and the key
+      }
+    }
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  assert.equal(await app.driver.executeScript('return window.__alertDone'), true);
+});

@@ -1,0 +1,196 @@
+// The command bridge: program commands reach the dispatcher, shell commands pass the
+// capability, text files need a dialog pick, and other frames have no way in.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp, makeProfile } from './harness.mjs';
+
+let profile, app;
+before(async () => {
+  profile = makeProfile();
+  app = await startApp(profile);
+});
+after(async () => {
+  await app?.stop();
+  profile?.remove();
+});
+
+test('list_themes answers 22 themes through the bridge', async () => {
+  const r = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__QUORVEL_HOST__.invoke('list_themes', {}).then(
+       (v) => done({ ok: true, count: v.length, keys: Object.keys(v[0]), ids: v.map((t) => t.id) }),
+       (e) => done({ ok: false, e }));`,
+  );
+  assert.equal(r.ok, true, JSON.stringify(r));
+  assert.equal(r.count, 22);
+  assert.deepEqual(r.keys, ['id', 'name', 'primary']);
+  assert.equal(new Set(r.ids).size, 22);
+});
+
+test('a program command the dispatcher does not know is rejected with one text', async () => {
+  assert.deepEqual(await app.invoke('no_such_command'), { ok: false, value: 'command no_such_command not found' });
+});
+
+test('a shell command outside the capability is refused with the ACL text', async () => {
+  for (const command of ['window:set_title', 'dialog:ask', 'text_file:remove', 'window:hide']) {
+    assert.deepEqual(await app.invoke(command, { title: 'x' }), {
+      ok: false,
+      value: `Command ${command} not allowed by ACL`,
+    });
+  }
+});
+
+test('the granted window actions answer through the capability', async () => {
+  // Xvfb has no window manager, so moves and state changes cannot be seen; the calls must
+  // still be granted and answered.
+  for (const command of ['window:start_dragging', 'window:toggle_maximize', 'window:unmaximize']) {
+    assert.deepEqual(await app.invoke(command), { ok: true, value: null }, command);
+  }
+  assert.deepEqual(await app.invoke('window:set_size', { width: 1200, height: 800 }), { ok: true, value: null });
+  // The resize reaches the window with its next configure event.
+  let size;
+  const deadline = Date.now() + 5000;
+  do {
+    size = await app.invoke('window:inner_size');
+    if (size.ok && size.value.width === 1200 && size.value.height === 800) break;
+    await new Promise((r) => setTimeout(r, 100));
+  } while (Date.now() < deadline);
+  assert.deepEqual(size, { ok: true, value: { width: 1200, height: 800 } });
+  assert.deepEqual(await app.invoke('window:set_size', { width: 1440, height: 1000 }), { ok: true, value: null });
+
+  // A larger minimum holds, and a maximum set afterwards keeps it.
+  assert.deepEqual(await app.invoke('window:set_min_size', { width: 1000, height: 700 }), { ok: true, value: null });
+  assert.deepEqual(await app.invoke('window:set_max_size', { width: 1600, height: 1100 }), { ok: true, value: null });
+  const win = app.driver.manage().window();
+  await win.setRect({ width: 500, height: 300 });
+  let rect = await win.getRect();
+  assert.ok(rect.width >= 1000 && rect.height >= 700, `got ${rect.width}x${rect.height}`);
+  await win.setRect({ width: 1900, height: 1180 });
+  rect = await win.getRect();
+  assert.ok(rect.width <= 1600 && rect.height <= 1100, `got ${rect.width}x${rect.height}`);
+  await app.invoke('window:set_min_size', { width: 900, height: 600 });
+  await win.setRect({ width: 1440, height: 1000 });
+  assert.equal((await app.invoke('window:set_size', { width: 0, height: 10 })).ok, false);
+});
+
+test('reading or writing a text file that was not picked in a dialog is refused', async () => {
+  assert.deepEqual(await app.invoke('text_file:read', { path: '/etc/hostname' }), {
+    ok: false,
+    value: 'forbidden path: /etc/hostname',
+  });
+  const target = `${profile.root}/never-written.txt`;
+  assert.deepEqual(await app.invoke('text_file:write', { path: target, contents: 'x' }), {
+    ok: false,
+    value: `forbidden path: ${target}`,
+  });
+  const { existsSync } = await import('node:fs');
+  assert.equal(existsSync(target), false);
+});
+
+test('bad arguments of a shell command are rejected, not crashed on', async () => {
+  const r = await app.invoke('text_file:read', { path: 42 });
+  assert.equal(r.ok, false);
+  assert.match(r.value, /path/);
+  const cyclic = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const a = {}; a.a = a;
+     window.__QUORVEL_HOST__.invoke('list_themes', a).then(() => done('resolved'), (e) => done(typeof e));`,
+  );
+  assert.equal(cyclic, 'string');
+});
+
+test('the host object cannot be replaced by the page', async () => {
+  const r = await app.driver.executeScript(
+    `try { window.__QUORVEL_HOST__ = {}; } catch (e) {}
+     return typeof window.__QUORVEL_HOST__.invoke === 'function' && Object.isFrozen(window.__QUORVEL_HOST__);`,
+  );
+  assert.equal(r, true);
+});
+
+test('a call from a sandboxed srcdoc frame is refused', async () => {
+  await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const f = document.createElement('iframe');
+     f.id = 'preview';
+     f.setAttribute('sandbox', 'allow-scripts');
+     f.srcdoc = '<p>preview</p>';
+     f.onload = () => done();
+     document.body.appendChild(f);`,
+  );
+  await app.driver.switchTo().frame(await app.driver.findElement({ css: '#preview' }));
+  const r = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const out = { host: typeof window.__QUORVEL_HOST__ };
+     try { out.parent = typeof window.parent.__QUORVEL_HOST__; } catch (e) { out.parent = 'blocked'; }
+     const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel;
+     if (!h) { out.handler = 'absent'; done(out); return; }
+     const tries = [
+       JSON.stringify({ c: 'list_themes', a: {} }),
+       JSON.stringify({ s: '', c: 'llm_get_key', a: { provider: 'openai' } }),
+       JSON.stringify({ s: 'guess', c: 'dialog:open', a: {} }),
+     ];
+     Promise.all(tries.map((t) => h.postMessage(t).then((v) => 'answered: ' + v, (e) => 'refused: ' + (e && e.message || e))))
+       .then((results) => { out.results = results; done(out); });`,
+  );
+  await app.driver.switchTo().defaultContent();
+  assert.equal(r.host, 'undefined');
+  assert.equal(r.parent, 'blocked');
+  // The message handler is visible to every frame; only the secret keeps frames out.
+  assert.notEqual(r.handler, 'absent');
+  assert.equal(r.results.length, 3);
+  for (const result of r.results) assert.match(result, /^refused: call refused/);
+});
+
+test('several calls in flight are each answered', async () => {
+  const r = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const host = window.__QUORVEL_HOST__;
+     const order = [];
+     Promise.all([0, 1, 2, 3, 4].map((i) =>
+       host.invoke(i % 2 ? 'app:name' : 'list_themes', {}).then((v) => order.push(typeof v === 'string' ? v : v.length))))
+       .then(() => done(order.sort()));`,
+  );
+  assert.deepEqual(r, [22, 22, 22, 'Quorvel', 'Quorvel']);
+});
+
+test('stream events reach the page in order, before the stream ends', async () => {
+  const { createServer } = await import('node:http');
+  const pieces = ['data: {"a":1}\n\n', 'data: {"b":"中文"}\n\n', 'data: [DONE]\n\n'];
+  const server = createServer(async (req, res) => {
+    for await (const _ of req) { /* drain the body */ }
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    for (const p of pieces) {
+      res.write(p);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    res.end();
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const url = `http://127.0.0.1:${server.address().port}/v1/chat/completions`;
+  try {
+    const r = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const host = window.__QUORVEL_HOST__;
+       const id = 'e2e00001';
+       const seen = [];
+       const ids = ['llm-chunk-', 'llm-done-', 'llm-error-'].map((p) =>
+         host.listen(p + id, (payload) => {
+           seen.push([p, payload]);
+           if (p !== 'llm-chunk-') { ids.forEach((i) => host.unlisten(i)); done({ seen }); }
+         }));
+       host.invoke('llm_stream', { url: arguments[0], apiKey: null, body: '{"model":"m"}', eventId: id, extraHeaders: null })
+         .catch((e) => done({ rejected: e, seen }));
+       setTimeout(() => done({ timeout: true, seen }), 10000);`,
+      url,
+    );
+    assert.equal(r.rejected, undefined, JSON.stringify(r));
+    assert.equal(r.timeout, undefined, JSON.stringify(r));
+    const last = r.seen.at(-1);
+    assert.deepEqual(last, ['llm-done-', null]);
+    const chunks = r.seen.slice(0, -1);
+    assert.ok(chunks.every(([p]) => p === 'llm-chunk-'));
+    assert.equal(chunks.map(([, t]) => t).join(''), pieces.join(''));
+  } finally {
+    server.close();
+  }
+});

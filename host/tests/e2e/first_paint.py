@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Starts the program and prints, in milliseconds, how long it took until the page's first
+content is on the screen (drawn pixels near the window's top left corner), then the resident
+memory of the program and its helper processes after it has been idle.
+
+    first_paint.py BINARY [IDLE_SECONDS]
+
+Runs under an X display (scripts/with-services). Prints one JSON object.
+"""
+import ctypes
+import json
+import os
+import subprocess
+import sys
+import time
+
+ZPIXMAP = 2
+
+
+def x11():
+    lib = ctypes.cdll.LoadLibrary("libX11.so.6")
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XDefaultRootWindow.restype = ctypes.c_ulong
+    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    lib.XGetImage.restype = ctypes.c_void_p
+    lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    lib.XGetPixel.restype = ctypes.c_ulong
+    lib.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+    return lib
+
+
+def has_content(lib, display, root, x, y, w, h):
+    """True once the region holds drawn content: a blank window or an empty web view is one
+    flat colour, while the page's top (title, icon, text) has pixels far from the main colour."""
+    img = lib.XGetImage(display, root, x, y, w, h, 0xFFFFFFFF, ZPIXMAP)
+    if not img:
+        return False
+    pixels = []
+    for py in range(0, h, 2):
+        for px in range(0, w, 2):
+            p = lib.XGetPixel(img, px, py)
+            pixels.append(((p >> 16) & 255, (p >> 8) & 255, p & 255))
+    # The image is not freed: the probe is a short-lived process.
+    counts = {}
+    for c in pixels:
+        counts[c] = counts.get(c, 0) + 1
+    main = max(counts, key=counts.get)
+    if main == (0, 0, 0) and counts[main] == len(pixels):
+        return False  # nothing mapped yet: the bare root window
+    far = sum(1 for c in pixels if abs(c[0] - main[0]) + abs(c[1] - main[1]) + abs(c[2] - main[2]) > 90)
+    return far >= 20
+
+
+def rss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def name_of(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
+def descendants(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            kids = [int(k) for k in f.read().split()]
+    except OSError:
+        return []
+    out = []
+    for k in kids:
+        out.append(k)
+        out.extend(descendants(k))
+    return out
+
+
+def main():
+    binary = sys.argv[1]
+    idle = float(sys.argv[2]) if len(sys.argv) > 2 else 0
+    lib = x11()
+    display = lib.XOpenDisplay(None)
+    if not display:
+        print(json.dumps({"error": "no X display"}))
+        return 1
+    root = lib.XDefaultRootWindow(display)
+    # The 1440x1000 window is centred on the 1920x1200 screen at (240, 100); the page draws
+    # its title and first text near the window's top left corner.
+    region = (240, 100, 400, 110)
+    start = time.monotonic()
+    proc = subprocess.Popen([binary], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    painted = None
+    while time.monotonic() - start < 30:
+        if has_content(lib, display, root, *region):
+            painted = (time.monotonic() - start) * 1000
+            break
+        time.sleep(0.005)
+    result = {"first_paint_ms": round(painted, 1) if painted is not None else None}
+    if idle > 0 and painted is not None:
+        time.sleep(idle)
+        procs = [proc.pid] + descendants(proc.pid)
+        result["rss_kib"] = {f"{name_of(p)}[{p}]": rss_kib(p) for p in procs}
+    proc.terminate()
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+    print(json.dumps(result))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

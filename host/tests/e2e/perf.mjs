@@ -1,0 +1,82 @@
+// Prints performance figures of the real program (not a test: nothing here asserts a time).
+//   scripts/with-services node host/tests/e2e/perf.mjs
+// with QUORVEL_PRODUCT_BINARY and QUORVEL_AUTOMATION_BINARY set (ctest sets them for the
+// e2e tests; set them by hand here).
+//  - cold start to first paint of the page, median of 5 starts, each with fresh storage
+//  - resident memory of the program and its web processes after 5 s idle
+//  - bridge round trip (page -> host -> page) for 1 KB and 1 MB payloads
+import { execFileSync } from 'node:child_process';
+import path from 'node:path';
+import { startApp, makeProfile, PRODUCT_BINARY } from './harness.mjs';
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+function probe(idleSeconds) {
+  const profile = makeProfile();
+  try {
+    const out = execFileSync('python3', [path.join(import.meta.dirname, 'first_paint.py'), PRODUCT_BINARY, String(idleSeconds)], {
+      encoding: 'utf8',
+      env: { ...process.env, XDG_DATA_HOME: profile.data, XDG_CACHE_HOME: profile.cache, XDG_CONFIG_HOME: profile.config },
+    });
+    return JSON.parse(out);
+  } finally {
+    profile.remove();
+  }
+}
+
+const paints = [];
+for (let i = 0; i < 5; i++) paints.push(probe(0).first_paint_ms);
+console.log(`cold start to first paint: median ${median(paints)} ms (runs: ${paints.join(', ')} ms)`);
+
+const memory = probe(5).rss_kib ?? {};
+let total = 0;
+for (const [proc, kib] of Object.entries(memory)) {
+  total += kib;
+  console.log(`idle resident memory: ${proc} ${(kib / 1024).toFixed(1)} MiB`);
+}
+console.log(`idle resident memory: all processes ${(total / 1024).toFixed(1)} MiB`);
+
+const profile = makeProfile();
+const app = await startApp(profile);
+try {
+  // The page's clock ticks in whole milliseconds, so each sample times a batch of calls.
+  for (const [label, size, batch] of [['1 KB', 1024, 50], ['1 MB', 1024 * 1024, 1]]) {
+    const r = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const size = arguments[0];
+       const batch = arguments[1];
+       const html = 'a'.repeat(size);
+       const host = window.__QUORVEL_HOST__;
+       const times = [];
+       (async () => {
+         let answered = 0;
+         for (let i = 0; i < 21; i++) {
+           const t0 = performance.now();
+           for (let j = 0; j < batch; j++) {
+             const page = await host.invoke('gzh_wrap_preview', { html, title: 't' });
+             answered = page.length;
+           }
+           times.push((performance.now() - t0) / batch);
+         }
+         times.shift();  // the first call warms up
+         done({ times, answered });
+       })().catch((e) => done({ error: String(e) }));`,
+      size,
+      batch,
+    );
+    if (r.error) {
+      console.log(`bridge round trip ${label}: failed: ${r.error}`);
+      continue;
+    }
+    console.log(
+      `bridge round trip ${label} (gzh_wrap_preview, ${r.answered} characters back): median ${median(r.times).toFixed(2)} ms, ` +
+        `min ${Math.min(...r.times).toFixed(2)} ms, max ${Math.max(...r.times).toFixed(2)} ms over ${r.times.length} samples of ${batch} call(s)`,
+    );
+  }
+} finally {
+  await app.stop();
+  profile.remove();
+}

@@ -1,0 +1,349 @@
+// llm_stream: the request it sends, the events it emits and how it ends.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "relay/commands.hpp"
+#include "relay/mock_server.hpp"
+#include "relay/test_support.hpp"
+
+namespace quorvel::relay {
+namespace {
+
+using testing::make_call;
+using testing::MockServer;
+using testing::Script;
+using Json = nlohmann::json;
+
+constexpr const char* BODY = R"({"stream":true,"model":"m","messages":[]})";
+
+struct StreamRun {
+    std::shared_ptr<testing::CallLog> log;
+};
+
+StreamRun stream(Json args, const RelayConfig& config) {
+    auto t = make_call("llm_stream", std::move(args));
+    run_llm_stream(t.call, config);
+    return StreamRun{t.log};
+}
+
+Json args_for(const MockServer& server, Json extra = Json::object()) {
+    Json a = {{"url", server.url("/v1/chat/completions")}, {"body", BODY}, {"eventId", "ab12cd34"}};
+    for (auto& [k, v] : extra.items()) a[k] = v;
+    return a;
+}
+
+std::vector<std::string> event_names(const testing::CallLog& log) {
+    std::vector<std::string> out;
+    for (const auto& e : log.entries()) out.push_back(e.kind == "reply" ? std::string("reply") : e.name);
+    return out;
+}
+
+TEST(LlmStream, SendsTheExactRequest) {
+    MockServer server;
+    server.push(Script::chunked(200).end_chunks());
+    auto r = stream(args_for(server, {{"apiKey", "sk-1"}}), testing::test_config());
+    ASSERT_TRUE(r.log->resolved());
+    auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    const std::string body = R"({"messages":[],"model":"m","stream":true})";
+    EXPECT_EQ(reqs[0].raw_head, "POST /v1/chat/completions HTTP/1.1\r\n"
+                                "Host: " + server.authority() + "\r\n"
+                                "Accept: */*\r\n"
+                                "content-type: application/json\r\n"
+                                "authorization: Bearer sk-1\r\n"
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n");
+    EXPECT_EQ(reqs[0].body, body);
+}
+
+TEST(LlmStream, ApiKeyAndExtraHeaders) {
+    struct Case {
+        Json extra;
+        std::optional<std::string> authorization;
+        std::string content_type;
+        std::string accept;
+    };
+    const std::vector<Case> cases = {
+        {Json::object(), std::nullopt, "application/json", "*/*"},
+        {{{"apiKey", nullptr}}, std::nullopt, "application/json", "*/*"},
+        {{{"apiKey", ""}}, "Bearer ", "application/json", "*/*"},
+        {{{"apiKey", "  k  "}}, "Bearer   k  ", "application/json", "*/*"},
+        {{{"apiKey", "k"}, {"extraHeaders", {{"Authorization", "Basic x"}}}}, "Basic x", "application/json", "*/*"},
+        {{{"extraHeaders", {{"Content-Type", "text/plain"}, {"X-Tab", "a\tb"}}}}, std::nullopt, "text/plain", "*/*"},
+        {{{"extraHeaders", {{"Accept", "text/event-stream"}}}}, std::nullopt, "application/json", "text/event-stream"},
+        {{{"extraHeaders", Json::object()}}, std::nullopt, "application/json", "*/*"},
+        {{{"extraHeaders", nullptr}}, std::nullopt, "application/json", "*/*"},
+    };
+    for (const auto& c : cases) {
+        MockServer server;
+        server.push(Script::chunked(200).end_chunks());
+        auto r = stream(args_for(server, c.extra), testing::test_config());
+        ASSERT_TRUE(r.log->resolved()) << c.extra.dump();
+        auto reqs = server.requests();
+        ASSERT_EQ(reqs.size(), 1u);
+        EXPECT_EQ(reqs[0].header("authorization"), c.authorization) << c.extra.dump();
+        EXPECT_EQ(reqs[0].header("content-type"), c.content_type) << c.extra.dump();
+        EXPECT_EQ(reqs[0].count("content-type"), 1u);
+        EXPECT_EQ(reqs[0].header("accept"), c.accept) << c.extra.dump();
+        EXPECT_EQ(reqs[0].count("accept"), 1u);
+        EXPECT_EQ(reqs[0].count("user-agent"), 0u);
+        EXPECT_EQ(reqs[0].count("expect"), 0u);
+        EXPECT_EQ(reqs[0].body, R"({"messages":[],"model":"m","stream":true})");
+    }
+}
+
+TEST(LlmStream, RefusesBadHeadersBeforeSendingAnything) {
+    struct Case {
+        Json extra;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{{"apiKey", "sk\n1"}}, "failed to parse header value"},
+        {{{"apiKey", std::string("sk\0", 3)}}, "failed to parse header value"},
+        {{{"apiKey", "sk\r"}}, "failed to parse header value"},
+        {{{"extraHeaders", {{"X Bad", "v"}}}}, "invalid HTTP header name"},
+        {{{"extraHeaders", {{"X:Bad", "v"}}}}, "invalid HTTP header name"},
+        {{{"extraHeaders", {{"", "v"}}}}, "invalid HTTP header name"},
+        {{{"extraHeaders", {{"X-A", "a\x7f"}}}}, "failed to parse header value"},
+        {{{"extraHeaders", {{"X-A", "a\r\nInjected: 1"}}}}, "failed to parse header value"},
+        {{{"extraHeaders", {{"Content-Length", "5"}}}}, "不允许设置请求头 content-length"},
+        {{{"extraHeaders", {{"Host", "evil.example"}}}}, "不允许设置请求头 host"},
+        {{{"extraHeaders", {{"Transfer-Encoding", "chunked"}}}}, "不允许设置请求头 transfer-encoding"},
+        {{{"extraHeaders", {{"connection", "keep-alive"}}}}, "不允许设置请求头 connection"},
+        {{{"extraHeaders", {{"Expect", "100-continue"}}}}, "不允许设置请求头 expect"},
+    };
+    for (const auto& c : cases) {
+        MockServer server;
+        auto r = stream(args_for(server, c.extra), testing::test_config());
+        EXPECT_EQ(r.log->rejection(), c.error) << c.extra.dump();
+        EXPECT_TRUE(r.log->events().empty());
+        EXPECT_EQ(server.connections(), 0u);
+    }
+}
+
+TEST(LlmStream, RejectsBadArgumentsAndBodiesBeforeAnyLookUp) {
+    auto lookups = std::make_shared<int>(0);
+    RelayConfig config = testing::test_config();
+    config.resolver = testing::table_resolver({{"api.test", {"127.0.0.1"}}}, lookups);
+    struct Case {
+        Json args;
+        std::string error_start;
+    };
+    const std::vector<Case> cases = {
+        {{{"body", BODY}, {"eventId", "x"}}, "invalid args `url` for command `llm_stream`"},
+        {{{"url", "https://api.test/v1"}, {"eventId", "x"}}, "invalid args `body` for command `llm_stream`"},
+        {{{"url", "https://api.test/v1"}, {"body", BODY}}, "invalid args `eventId` for command `llm_stream`"},
+        {{{"url", "https://api.test/v1"}, {"body", {{"a", 1}}}, {"eventId", "x"}},
+         "invalid args `body` for command `llm_stream`"},
+        {{{"url", "https://api.test/v1"}, {"body", BODY}, {"eventId", "x"}, {"apiKey", 5}},
+         "invalid args `apiKey` for command `llm_stream`"},
+        {{{"url", "https://api.test/v1"}, {"body", BODY}, {"eventId", "x"}, {"extraHeaders", {{"a", 1}}}},
+         "invalid args `extraHeaders` for command `llm_stream`"},
+        {{{"url", "https://api.test/v1"}, {"body", ""}, {"eventId", "x"}}, "EOF while parsing a value at line 1 column 0"},
+        {{{"url", "https://api.test/v1"}, {"body", "{} x"}, {"eventId", "x"}}, "trailing characters at line 1 column 4"},
+        {{{"url", "https://api.test/v1"}, {"body", std::string(128, '[') + std::string(128, ']')}, {"eventId", "x"}},
+         "recursion limit exceeded"},
+        {{{"url", "http://api.test/v1"}, {"body", "{} x"}, {"eventId", "x"}},
+         "远程请求必须使用 HTTPS；HTTP 仅允许本机回环地址"},
+    };
+    for (const auto& c : cases) {
+        auto r = stream(c.args, config);
+        EXPECT_TRUE(r.log->rejection().starts_with(c.error_start)) << r.log->rejection();
+        EXPECT_TRUE(r.log->events().empty());
+    }
+    EXPECT_EQ(*lookups, 0);
+}
+
+TEST(LlmStream, RefusesANameThatResolvesToAPrivateAddress) {
+    RelayConfig config = testing::test_config({{"evil.test", {"8.8.8.8", "10.0.0.1"}}});
+    auto r = stream({{"url", "https://evil.test/v1"}, {"body", BODY}, {"eventId", "x"}}, config);
+    EXPECT_EQ(r.log->rejection(), "域名解析到内网或保留 IP 地址，已拒绝");
+    EXPECT_TRUE(r.log->events().empty());
+}
+
+TEST(LlmStream, RelaysEachFrameThenOneDoneEvent) {
+    MockServer server;
+    server.push(Script::chunked(200, {{"Content-Type", "text/event-stream"}})
+                    .chunk("data: {\"a\":1}\n\n")
+                    .pause(Millis{30})
+                    .chunk("data: {\"b\":2}\n\n")
+                    .pause(Millis{30})
+                    .chunk("data: [DONE]\n\n")
+                    .end_chunks());
+    auto r = stream(args_for(server), testing::test_config());
+    EXPECT_EQ(event_names(*r.log), (std::vector<std::string>{"llm-chunk-ab12cd34", "llm-chunk-ab12cd34",
+                                                             "llm-chunk-ab12cd34", "llm-done-ab12cd34", "reply"}));
+    auto events = r.log->events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].payload, "data: {\"a\":1}\n\n");
+    EXPECT_EQ(events[1].payload, "data: {\"b\":2}\n\n");
+    EXPECT_EQ(events[2].payload, "data: [DONE]\n\n");
+    EXPECT_TRUE(events[3].payload.is_null());
+    EXPECT_TRUE(r.log->value().is_null());
+}
+
+TEST(LlmStream, ACharacterSplitBetweenFramesArrivesWhole) {
+    MockServer server;
+    // "中" is E4 B8 AD; the frames split it after its first byte.
+    server.push(Script::chunked(200).chunk("a\xE4").pause(Millis{40}).chunk("\xB8\xAD" "b").end_chunks());
+    auto r = stream(args_for(server), testing::test_config());
+    auto events = r.log->events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].payload, "a");
+    EXPECT_EQ(events[1].payload, "中b");
+    EXPECT_EQ(events[2].name, "llm-done-ab12cd34");
+}
+
+TEST(LlmStream, InvalidBytesAreStillReplaced) {
+    MockServer server;
+    server.push(Script::chunked(200).chunk("a\xFF" "b").pause(Millis{30}).chunk("c\xE4").end_chunks());
+    auto r = stream(args_for(server), testing::test_config());
+    auto events = r.log->events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].payload, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(events[1].payload, "c");
+    EXPECT_EQ(events[2].payload, "\xEF\xBF\xBD");  // the body ended inside a character
+    EXPECT_EQ(events[3].name, "llm-done-ab12cd34");
+}
+
+TEST(LlmStream, TrailersAreNoFrame) {
+    MockServer server;
+    server.push(Script::chunked(200, {{"Trailer", "X-Usage"}}).chunk("data").send("0\r\nX-Usage: 12\r\n\r\n"));
+    auto r = stream(args_for(server), testing::test_config());
+    EXPECT_EQ(event_names(*r.log), (std::vector<std::string>{"llm-chunk-ab12cd34", "llm-done-ab12cd34", "reply"}));
+    EXPECT_EQ(r.log->events()[0].payload, "data");
+}
+
+TEST(LlmStream, AnEmptySuccessfulBodyGivesOnlyTheDoneEvent) {
+    MockServer server;
+    server.push(Script::reply(200, ""));
+    auto r = stream(args_for(server), testing::test_config());
+    EXPECT_EQ(event_names(*r.log), (std::vector<std::string>{"llm-done-ab12cd34", "reply"}));
+}
+
+TEST(LlmStream, AFailedStatusGivesOneErrorEventWithTheStartOfTheBody) {
+    struct Case {
+        int status;
+        std::string body;
+        std::string message;
+    };
+    std::string long_body;
+    for (int i = 0; i < 1000; ++i) long_body += static_cast<char>('a' + i % 26);
+    std::string chinese;
+    for (int i = 0; i < 400; ++i) chinese += "错";
+    std::string chinese300;
+    for (int i = 0; i < 300; ++i) chinese300 += "错";
+    const std::vector<Case> cases = {
+        {404, long_body, "HTTP 404 Not Found: " + long_body.substr(0, 300)},
+        {401, "bad key", "HTTP 401 Unauthorized: bad key"},
+        {302, "moved", "HTTP 302 Found: moved"},
+        {599, "odd", "HTTP 599 <unknown status code>: odd"},
+        {500, "", "HTTP 500 Internal Server Error: "},
+        {503, chinese, "HTTP 503 Service Unavailable: " + chinese300},
+    };
+    for (const auto& c : cases) {
+        MockServer server;
+        server.push(Script::reply(c.status, c.body, {{"Location", "http://127.0.0.1:1/elsewhere"}}));
+        auto r = stream(args_for(server), testing::test_config());
+        EXPECT_EQ(event_names(*r.log), (std::vector<std::string>{"llm-error-ab12cd34", "reply"})) << c.status;
+        auto events = r.log->events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].payload, c.message);
+        EXPECT_TRUE(r.log->value().is_null());
+        EXPECT_EQ(server.requests().size(), 1u);  // the redirect was not followed
+    }
+}
+
+TEST(LlmStream, AnErrorBodyThatCannotBeReadLeavesTheTextEmpty) {
+    MockServer server;
+    server.push(Script::head(500, 100).send("partial").close());
+    auto r = stream(args_for(server), testing::test_config());
+    auto events = r.log->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].payload, "HTTP 500 Internal Server Error: ");
+}
+
+TEST(LlmStream, NoReplyHeadRejectsWithoutEvents) {
+    MockServer server;
+    server.push(Script().pause(Millis{3000}));
+    auto r = stream(args_for(server), testing::test_config());
+    EXPECT_EQ(r.log->rejection(), "error sending request for url (" + server.url("/v1/chat/completions") + ")");
+    EXPECT_TRUE(r.log->events().empty());
+}
+
+TEST(LlmStream, ARefusedConnectionRejectsWithTheSendText) {
+    std::string url;
+    {
+        MockServer gone;
+        url = gone.url("/v1");
+    }
+    auto r = stream({{"url", url}, {"body", BODY}, {"eventId", "x"}}, testing::test_config());
+    EXPECT_EQ(r.log->rejection(), "error sending request for url (" + url + ")");
+}
+
+TEST(LlmStream, TheLimitCoversTheStreamToo) {
+    MockServer server;
+    server.push(Script::chunked(200).chunk("one").pause(Millis{3000}).chunk("two").end_chunks());
+    auto r = stream(args_for(server), testing::test_config());
+    EXPECT_EQ(event_names(*r.log), (std::vector<std::string>{"llm-chunk-ab12cd34", "llm-error-ab12cd34", "reply"}));
+    auto events = r.log->events();
+    EXPECT_EQ(events[0].payload, "one");
+    EXPECT_EQ(events[1].payload, "error decoding response body");
+    EXPECT_TRUE(r.log->value().is_null());
+}
+
+TEST(LlmStream, AStreamCutShortEndsWithTheErrorEvent) {
+    MockServer server;
+    server.push(Script::chunked(200).chunk("one").close());
+    auto r = stream(args_for(server), testing::test_config());
+    EXPECT_EQ(event_names(*r.log), (std::vector<std::string>{"llm-chunk-ab12cd34", "llm-error-ab12cd34", "reply"}));
+    EXPECT_EQ(r.log->events()[1].payload, "error decoding response body");
+}
+
+TEST(LlmStream, EventIdsOutsideTheNameRuleEmitNothingButStillResolve) {
+    for (std::string id : {"a.b", "a b", "a\n"}) {
+        MockServer server;
+        server.push(Script::chunked(200).chunk("x").end_chunks());
+        auto r = stream(args_for(server, {{"eventId", id}}), testing::test_config());
+        EXPECT_TRUE(r.log->events().empty()) << id;
+        EXPECT_TRUE(r.log->value().is_null());
+    }
+}
+
+TEST(LlmStream, EventNamesFollowTheId) {
+    for (std::string id : {"", "中文id", "a-b_c:d/e"}) {
+        MockServer server;
+        server.push(Script::chunked(200).chunk("x").end_chunks());
+        auto r = stream(args_for(server, {{"eventId", id}}), testing::test_config());
+        EXPECT_EQ(event_names(*r.log), (std::vector<std::string>{"llm-chunk-" + id, "llm-done-" + id, "reply"}));
+    }
+}
+
+TEST(LlmStream, ConcurrentCallsGetOnlyTheirOwnEvents) {
+    MockServer server;
+    server.push(Script::chunked(200).chunk("p1").pause(Millis{50}).chunk("p2").end_chunks());
+    const RelayConfig config = testing::test_config();
+    StreamRun a, b;
+    std::thread ta([&] { a = stream(args_for(server, {{"eventId", "aaaa"}}), config); });
+    std::thread tb([&] { b = stream(args_for(server, {{"eventId", "bbbb"}}), config); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(event_names(*a.log), (std::vector<std::string>{"llm-chunk-aaaa", "llm-chunk-aaaa", "llm-done-aaaa", "reply"}));
+    EXPECT_EQ(event_names(*b.log), (std::vector<std::string>{"llm-chunk-bbbb", "llm-chunk-bbbb", "llm-done-bbbb", "reply"}));
+}
+
+TEST(LlmStream, ConnectsOnlyThroughThePinnedAddress) {
+    // The server listens on 127.0.0.2 only; "localhost" reaches it only through the pin.
+    MockServer server("127.0.0.2");
+    server.push(Script::chunked(200).chunk("pinned").end_chunks());
+    RelayConfig config = testing::test_config({{"localhost", {"127.0.0.2"}}});
+    auto r = stream({{"url", "http://localhost:" + std::to_string(server.port()) + "/v1"}, {"body", BODY}, {"eventId", "p"}},
+                    config);
+    ASSERT_EQ(r.log->events().size(), 2u);
+    EXPECT_EQ(r.log->events()[0].payload, "pinned");
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].header("host"), "localhost:" + std::to_string(server.port()));
+}
+
+}  // namespace
+}  // namespace quorvel::relay

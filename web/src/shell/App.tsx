@@ -1,0 +1,105 @@
+// The page's root: title bar, navigation rail, one screen at a time, and the dialogs.
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { isDesktopHost } from '../bridge';
+import { PRODUCT_PAGE_URL } from '../services/llmEndpoints';
+import { loadStoredProviderKeys } from '../services/llmKeys';
+import { useSettingsStore } from '../services/settingsStore';
+import type { ColorTheme } from '../services/types';
+import { checkForUpdate } from '../services/updateCheck';
+import { NavRail, type ScreenKey } from './NavRail';
+import { TitleBar } from './TitleBar';
+import { routeMaterialsOutput } from './materialsRoute';
+import * as mounts from './mounts';
+
+export const UPDATE_CHECK_DELAY_MS = 5000;
+
+export function applyColorTheme(theme: ColorTheme): void {
+  document.documentElement.setAttribute('data-theme', theme);
+}
+
+const ROOT_STYLE: CSSProperties = {
+  height: '100vh',
+  display: 'flex',
+  flexDirection: 'column',
+  background: 'var(--bg-primary)',
+  color: 'var(--text-primary)',
+  fontFamily: 'var(--font-sans)',
+  overflow: 'hidden',
+};
+
+const INSPIRATION_STYLE: CSSProperties = { width: '100%', height: '100%', borderLeft: 'none' };
+
+export function App() {
+  const [screen, setScreen] = useState<ScreenKey>('inspiration');
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [tippingOpen, setTippingOpen] = useState(false);
+  const [tipError, setTipError] = useState('');
+  const [update, setUpdate] = useState<{ latest: string; url: string } | null>(null);
+  const theme = useSettingsStore((s) => s.theme);
+  const keysRequested = useRef(false);
+
+  useEffect(() => applyColorTheme(theme), [theme]);
+
+  useEffect(() => {
+    if (keysRequested.current || !isDesktopHost()) return;
+    keysRequested.current = true;
+    loadStoredProviderKeys().catch(() => undefined);
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    const timer = setTimeout(() => {
+      checkForUpdate()
+        .then((result) => {
+          if (live && result?.hasUpdate) setUpdate({ latest: result.latest, url: PRODUCT_PAGE_URL });
+        })
+        .catch(() => undefined);
+    }, UPDATE_CHECK_DELAY_MS);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, []);
+
+  const openSupport = useCallback(() => {
+    setTipError('');
+    setTippingOpen(true);
+  }, []);
+
+  const onMaterialsOutput = useCallback((markdown: string, kind: string) => {
+    routeMaterialsOutput(markdown, kind, {
+      showScreen: setScreen,
+      setCardSource: (text) => mounts.setCardSource?.(text),
+    });
+  }, []);
+
+  let content;
+  if (screen === 'gzh') content = <mounts.ArticleScreen />;
+  else if (screen === 'card') content = <mounts.CardScreen />;
+  else if (screen === 'materials') content = <mounts.MaterialsScreen onOutput={onMaterialsOutput} />;
+  else content = <mounts.InspirationScreen entityId={null} onOpenSupport={openSupport} style={INSPIRATION_STYLE} />;
+
+  const Settings = mounts.SettingsDialog;
+  const Tipping = mounts.TippingDialog;
+
+  return (
+    <div style={ROOT_STYLE}>
+      <TitleBar update={update} onOpenSupport={openSupport} onOpenSettings={() => setSettingsOpen(true)} />
+      <div style={{ flex: 1, display: 'flex', minHeight: 0 }}>
+        <NavRail screen={screen} onSelect={setScreen} />
+        <main style={{ flex: 1, position: 'relative', overflow: 'hidden', minWidth: 0 }}>{content}</main>
+      </div>
+      {settingsOpen && Settings && <Settings onClose={() => setSettingsOpen(false)} />}
+      {tippingOpen && Tipping && (
+        <div
+          className="tokens-overlay"
+          onMouseDown={(e) => {
+            if (e.target === e.currentTarget) setTippingOpen(false);
+          }}
+        >
+          <Tipping onClose={() => setTippingOpen(false)} error={tipError} setError={setTipError} />
+        </div>
+      )}
+    </div>
+  );
+}
