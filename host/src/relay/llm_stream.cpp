@@ -1,13 +1,10 @@
 // llm_stream: relays a chat completion's reply body to the page frame by frame as events.
-#include "bridge/args.hpp"
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"
 #include "relay/event_names.hpp"
 #include "relay/http_client.hpp"
-#include "relay/json_wire.hpp"
+#include "relay/llm_request.hpp"
 #include "relay/reply_text.hpp"
-#include "relay/request_headers.hpp"
-#include "relay/url_rules.hpp"
 #include "relay/utf8.hpp"
 
 namespace quorvel::relay {
@@ -20,35 +17,9 @@ constexpr std::size_t ERROR_TEXT_CHARS = 300;
 constexpr std::size_t ERROR_BODY_BYTES = 4096;
 
 Answer llm_stream(bridge::Call& call, const RelayConfig& config) {
-    auto url_text = bridge::read_text(call.args, "url", COMMAND);
-    if (!url_text) return std::unexpected(url_text.error());
-    auto api_key = bridge::read_optional_text(call.args, "apiKey", COMMAND);
-    if (!api_key) return std::unexpected(api_key.error());
-    auto body_text = bridge::read_text(call.args, "body", COMMAND);
-    if (!body_text) return std::unexpected(body_text.error());
-    auto event_id = bridge::read_text(call.args, "eventId", COMMAND);
-    if (!event_id) return std::unexpected(event_id.error());
-    auto extra = bridge::read_optional_text_object(call.args, "extraHeaders", COMMAND);
-    if (!extra) return std::unexpected(extra.error());
-
-    auto url = validate_remote_url(*url_text);
-    if (!url) return std::unexpected(url.error());
-    auto body = read_json_text(*body_text);
-    if (!body) return std::unexpected(body.error());
-
-    ClientSettings settings = config.base_settings();
-    settings.request_timeout = config.llm_stream_timeout;
-    auto pinned = pin_dns(std::move(settings), *url, config.resolver);
-    if (!pinned) return std::unexpected(pinned.error());
-
-    auto headers = llm_headers(*api_key, *extra);
-    if (!headers) return std::unexpected(headers.error());
-
-    HttpRequest request;
-    request.method = "POST";
-    request.url = *url;
-    request.headers = *std::move(headers);
-    request.body = write_json(*body);
+    auto prepared = prepare_llm_request(call, config, COMMAND, true, config.llm_stream_timeout);
+    if (!prepared) return std::unexpected(prepared.error());
+    const std::string& event_id = *prepared->event_id;
 
     bridge::EventSink* events = call.events.get();
     std::string chunk_name, done_name, error_name;
@@ -59,9 +30,9 @@ Answer llm_stream(bridge::Call& call, const RelayConfig& config) {
 
     StreamHandlers handlers;
     handlers.on_head = [&](const ReplyHead& head) {
-        chunk_name = "llm-chunk-" + *event_id;
-        done_name = "llm-done-" + *event_id;
-        error_name = "llm-error-" + *event_id;
+        chunk_name = "llm-chunk-" + event_id;
+        done_name = "llm-done-" + event_id;
+        error_name = "llm-error-" + event_id;
         success = head.status >= 200 && head.status <= 299;
         if (auto ct = head.header("content-type")) content_type = std::string(*ct);
         return true;
@@ -74,7 +45,7 @@ Answer llm_stream(bridge::Call& call, const RelayConfig& config) {
         error_body.append(frame.substr(0, ERROR_BODY_BYTES - std::min(ERROR_BODY_BYTES, error_body.size())));
         return error_body.size() < ERROR_BODY_BYTES;  // nothing past the first characters is shown
     };
-    StreamOutcome outcome = perform_stream(*pinned, request, std::move(handlers));
+    StreamOutcome outcome = perform_stream(prepared->client, prepared->request, std::move(handlers));
     if (!outcome.head) return std::unexpected(outcome.error ? outcome.error->text : std::string(BUILDER_ERROR));
 
     if (!success) {

@@ -1,6 +1,7 @@
 #pragma once
 // Lossy UTF-8 decoding: each maximal ill-formed subpart becomes one U+FFFD, the way browsers
 // and the Unicode standard's recommended practice count them.
+#include "quorvel/engine/text.hpp"
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,10 +24,12 @@ private:
 };
 
 // The first `count` Unicode scalar values of valid UTF-8 text (all of it when shorter).
-std::string_view first_chars(std::string_view text, std::size_t count);
+inline std::string_view first_chars(std::string_view text, std::size_t count) {
+    return text.substr(0, engine::text::char_offset(text, count));
+}
 
 // Appends the UTF-8 form of a scalar value.
-void append_utf8(std::string& out, char32_t cp);
+using engine::text::append_utf8;
 
 }  // namespace quorvel::relay
 
