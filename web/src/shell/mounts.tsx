@@ -3,6 +3,7 @@
 import type { ComponentType, CSSProperties } from 'react';
 import { useI18n } from '../services/languageStore';
 import type { ScreenKey } from './NavRail';
+import { ArticleWorkspace } from '../screens/article';
 
 export interface InspirationScreenProps {
   entityId: null;
@@ -34,7 +35,7 @@ function ScreenName({ screen }: { screen: ScreenKey }) {
 
 export const InspirationScreen: ComponentType<InspirationScreenProps> = () => <ScreenName screen="inspiration" />;
 export const MaterialsScreen: ComponentType<MaterialsScreenProps> = () => <ScreenName screen="materials" />;
-export const ArticleScreen: ComponentType = () => <ScreenName screen="gzh" />;
+export const ArticleScreen: ComponentType = ArticleWorkspace;
 export const CardScreen: ComponentType = () => <ScreenName screen="card" />;
 
 /** The settings dialog, once built; the gear button opens it. */

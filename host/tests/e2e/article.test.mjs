@@ -1,0 +1,310 @@
+// The article workspace in the real program: Chinese Markdown in, the themed article in the
+// preview frame; theme and colour changes; rich copy read back from the X clipboard; HTML
+// export through the save dialog; the draft across a restart; AI keywords from a stand-in
+// model on 127.0.0.1.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import path from 'node:path';
+import { startApp, makeProfile, By, Key } from './harness.mjs';
+
+const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
+
+let profile, app;
+before(async () => {
+  profile = makeProfile();
+  app = await startApp(profile);
+});
+after(async () => {
+  await app?.stop();
+  profile?.remove();
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(what, fn, ms = 10000) {
+  const deadline = Date.now() + ms;
+  let last;
+  while (Date.now() < deadline) {
+    last = await fn();
+    if (last) return last;
+    await sleep(100);
+  }
+  assert.fail(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+}
+
+async function openArticleScreen(a) {
+  const nav = await a.driver.findElement(By.xpath("//nav//button[contains(., '图文')]"));
+  await nav.click();
+  await waitFor('the article screen', () => a.driver.executeScript("return !!document.querySelector('[data-screen=\"gzh\"] textarea')"));
+}
+
+const srcdoc = (a) => a.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
+const statusText = (a) => a.driver.executeScript("return document.querySelector('[data-testid=\"article-status\"]')?.textContent ?? ''");
+const editorValue = (a) => a.driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value");
+
+/** The preview the page should show for these render arguments, asked of the host directly. */
+async function expectedPreview(a, args) {
+  const report = await a.invoke('gzh_render', { args });
+  assert.equal(report.ok, true, JSON.stringify(report));
+  const page = await a.invoke('gzh_wrap_preview', { html: report.value.html, title: '公众号文章预览' });
+  assert.equal(page.ok, true);
+  return { report: report.value, page: page.value };
+}
+
+const renderArgs = (markdown, extra = {}) => ({
+  markdown,
+  theme_id: 'wexa-green',
+  keyword_mode: 'heuristic',
+  author: '',
+  bio: '',
+  fullwidth_punct: true,
+  auto_number: true,
+  toc: true,
+  ai_keywords: [],
+  ...extra,
+});
+
+function windowsOf(pids) {
+  const ids = new Set();
+  for (const pid of pids) {
+    try {
+      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
+        .split('\n')
+        .filter(Boolean)) ids.add(id);
+    } catch {
+      // no window for this process
+    }
+  }
+  return [...ids];
+}
+
+function dialogNamed(pids, pattern) {
+  for (const id of windowsOf(pids)) {
+    let props = '';
+    try {
+      props = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE', 'WM_NAME'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      continue;
+    }
+    if (/_NET_WM_WINDOW_TYPE_DIALOG/.test(props) && pattern.test(props)) return id;
+  }
+  return null;
+}
+
+/** Types a path into the program's file dialog titled `title` and accepts it. */
+async function answerFileDialog(a, title, file) {
+  const id = await waitFor(`the ${title} dialog`, () => dialogNamed(a.pids(), title));
+  await sleep(500);
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  // The open dialog needs its location entry; the save dialog's name entry holds the default
+  // name with its stem selected, so select all of it to type over.
+  execFileSync('xdotool', ['key', /保存/.test(String(title)) ? 'ctrl+a' : 'ctrl+l']);
+  await sleep(500);
+  execFileSync('xdotool', ['type', '--delay', '40', file]);
+  await sleep(800);
+  execFileSync('xdotool', ['key', 'Return']);
+}
+
+/** Closes every message box of the program (the page's alerts) with Return. */
+async function dismissMessageBoxes(a, expected = 1) {
+  let closed = 0;
+  const deadline = Date.now() + 8000;
+  while (Date.now() < deadline && closed < expected) {
+    const id = dialogNamed(a.pids(), /WM_NAME/);
+    if (id) {
+      try {
+        execFileSync('xdotool', ['windowfocus', '--sync', id], { stdio: 'ignore' });
+        execFileSync('xdotool', ['key', 'Return'], { stdio: 'ignore' });
+        closed++;
+      } catch {
+        // closed between the look-up and the key
+      }
+    }
+    await sleep(200);
+  }
+  return closed;
+}
+
+async function typeArticle(a, text) {
+  const area = await a.driver.findElement(By.css('[data-testid="markdown-editor"]'));
+  await area.click();
+  await area.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.DELETE);
+  // A line feed is the Return key to the driver.
+  await area.sendKeys(text.replace(/\n/g, Key.RETURN));
+  await waitFor('the typed text', async () => (await editorValue(a)) === text);
+}
+
+test('typed Chinese Markdown shows as the themed, leaf-wrapped article with its counts', async () => {
+  await openArticleScreen(app);
+  await typeArticle(app, ARTICLE);
+  const { report, page } = await expectedPreview(app, renderArgs(ARTICLE));
+  assert.match(report.html, /<span leaf="">排版引擎的诞生<\/span>/);
+  await waitFor('the preview of the typed article', async () => (await srcdoc(app)) === page);
+  assert.equal(
+    await statusText(app),
+    `leaf ${report.leaf_count} · 错误 ${report.errors.length} · 警告 ${report.warnings.length}`,
+  );
+  // The frame is sandboxed: scripts only, no same-origin access.
+  assert.equal(await app.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]').getAttribute('sandbox')"), 'allow-scripts');
+});
+
+test('another theme in the gallery: the preview follows; a colour edit is sent as the override', async () => {
+  await app.driver.findElement(By.css('button[data-tab="theme"]')).click();
+  // The neighbour's centre lies under the selected thumbnail, so step with the arrow button.
+  await app.driver.findElement(By.css('button[title="下一个主题"]')).click();
+  const { page } = await expectedPreview(app, renderArgs(ARTICLE, { theme_id: 'red-white' }));
+  await waitFor('the red-white preview', async () => (await srcdoc(app)) === page);
+  assert.equal(await app.driver.executeScript("return document.querySelector('[data-testid=\"theme-caption\"]').textContent"), '朱红');
+
+  const detail = await app.invoke('get_theme_detail', { themeId: 'red-white' });
+  assert.equal(detail.ok, true);
+  await waitFor('the colour editor', () => app.driver.executeScript("return !!document.querySelector('input[type=\"text\"][aria-label=\"主色\"]')"));
+  const primary = await app.driver.findElement(By.css('input[type="text"][aria-label="主色"]'));
+  await primary.click();
+  // Keys after a chord in the same call are typed with the modifier still held.
+  await primary.sendKeys(Key.chord(Key.CONTROL, 'a'));
+  await primary.sendKeys(Key.BACK_SPACE);
+  await primary.sendKeys('#123456');
+  const overridden = await expectedPreview(app, renderArgs(ARTICLE, { theme_id: 'red-white', theme_override: { ...detail.value, primary: '#123456' } }));
+  assert.ok(overridden.report.html.includes('#123456'));
+  await waitFor('the overridden preview', async () => (await srcdoc(app)) === overridden.page);
+});
+
+test('copy puts the exact article markup and its text on the X clipboard', async () => {
+  const detail = await app.invoke('get_theme_detail', { themeId: 'red-white' });
+  const { report } = await expectedPreview(app, renderArgs(ARTICLE, { theme_id: 'red-white', theme_override: { ...detail.value, primary: '#123456' } }));
+  await app.driver.findElement(By.xpath("//button[.='复制到公众号']")).click();
+  await waitFor('the copied message', async () =>
+    (await app.driver.executeScript("return document.querySelector('[data-testid=\"article-toast\"]')?.textContent")) === '已复制，可粘贴到公众号');
+  const read = (target) => execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { encoding: 'utf8' });
+  assert.equal(read('text/html'), report.html);
+  const plain = read('UTF8_STRING');
+  assert.ok(plain.includes('排版引擎的诞生') && !plain.includes('<'), plain);
+});
+
+test('Download HTML saves the fragment, declared UTF-8, through the save dialog', async () => {
+  const file = path.join(profile.root, 'article-export.html');
+  const detail = await app.invoke('get_theme_detail', { themeId: 'red-white' });
+  const { report } = await expectedPreview(app, renderArgs(ARTICLE, { theme_id: 'red-white', theme_override: { ...detail.value, primary: '#123456' } }));
+  await app.driver.findElement(By.xpath("//button[.='下载 HTML']")).click();
+  await answerFileDialog(app, /"保存"/, file);
+  await waitFor('the exported file', () => existsSync(file) && readFileSync(file, 'utf8').length > 0);
+  assert.equal(readFileSync(file, 'utf8'), '<meta charset="utf-8">\n' + report.html);
+  await waitFor('the exported message', async () =>
+    (await app.driver.executeScript("return document.querySelector('[data-testid=\"article-toast\"]')?.textContent")) === 'HTML 已导出');
+});
+
+test('Markdown import moves inline pictures into the store; export writes them back inline', async () => {
+  const png = 'data:image/png;base64,' + execFileSync('convert', ['-size', '24x16', 'xc:#3366ff', 'png:-']).toString('base64');
+  const source = '# 导入的文章\n\n![封面](' + png + ')\n\n正文。\n';
+  const input = path.join(profile.root, 'import.md');
+  writeFileSync(input, source);
+  await app.driver.findElement(By.css('button[data-tab="markdown"]')).click();
+  await app.driver.findElement(By.xpath("//button[.='导入']")).click();
+  await answerFileDialog(app, /"打开"/, input);
+  const imported = await waitFor('the imported text', async () => {
+    const v = await editorValue(app);
+    return v.startsWith('# 导入的文章') ? v : null;
+  });
+  assert.match(imported, /^# 导入的文章\n\n!\[封面\]\(qv-image:\/\/[0-9a-f-]{36}\)\n\n正文。\n$/);
+  // The preview shows the stored picture.
+  await waitFor('the picture in the preview', async () => (await srcdoc(app)).includes(png));
+
+  const output = path.join(profile.root, 'export.md');
+  await app.driver.findElement(By.xpath("//button[.='导出']")).click();
+  await answerFileDialog(app, /"保存"/, output);
+  await waitFor('the exported Markdown', () => existsSync(output) && readFileSync(output, 'utf8').length > 0);
+  assert.equal(readFileSync(output, 'utf8'), source);
+  assert.equal(await dismissMessageBoxes(app, 1), 1, 'the exported alert did not appear');
+});
+
+test('an inserted local picture is stored, referenced and rendered', async () => {
+  const file = path.join(profile.root, 'photo (final).png');
+  execFileSync('convert', ['-size', '64x48', 'xc:#ff8800', file]);
+  await typeArticle(app, '第一段文字');
+  const area = await app.driver.findElement(By.css('[data-testid="markdown-editor"]'));
+  await area.sendKeys(Key.END);
+  // Under automation the web view answers a file input's chooser itself, from the files the
+  // driver sent to that input; so the input is kept from opening it and gets the path instead.
+  await app.driver.executeScript(
+    `const click = HTMLInputElement.prototype.click;
+     HTMLInputElement.prototype.click = function () {
+       if (this.type === 'file') { window.__fileInput = this; return; }
+       return click.call(this);
+     };`,
+  );
+  await app.driver.findElement(By.xpath("//button[.='插入图片']")).click();
+  const input = await waitFor('the file input', () => app.driver.executeScript('return window.__fileInput ?? null'));
+  assert.equal(await input.getAttribute('accept'), 'image/png,image/jpeg,image/gif,image/webp');
+  await input.sendKeys(file);
+  const text = await waitFor('the image line', async () => {
+    const v = await editorValue(app);
+    return v.includes('qv-image://') ? v : null;
+  });
+  assert.match(text, /^第一段文字\n\n!\[photo final\]\(qv-image:\/\/[0-9a-f-]{36}\)\n$/);
+  await waitFor('the picture in the preview', async () => /<img[^>]+src="data:image\/jpeg;base64,/.test(await srcdoc(app)));
+});
+
+test('AI keywords from a model on 127.0.0.1 are matched and sent to the engine', async () => {
+  const asked = [];
+  const server = createServer((req, res) => {
+    res.setHeader('Access-Control-Allow-Origin', '*');
+    res.setHeader('Access-Control-Allow-Headers', 'content-type');
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204).end();
+      return;
+    }
+    let body = '';
+    req.on('data', (d) => (body += d));
+    req.on('end', () => {
+      asked.push({ url: req.url, body: JSON.parse(body) });
+      res.writeHead(200, { 'Content-Type': 'application/x-ndjson' });
+      const reply = '```json\n["排版 引擎", "运行时依赖", "不存在的词"]\n```';
+      res.write(JSON.stringify({ message: { content: reply.slice(0, 10) }, done: false }) + '\n');
+      res.end(JSON.stringify({ message: { content: reply.slice(10) }, done: true }) + '\n');
+    });
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const port = server.address().port;
+  try {
+    // A configured local model; the settings store is read once at page start.
+    await app.driver.executeScript(
+      `localStorage.setItem('quorvel-config', JSON.stringify({ version: 0, state: {
+         llmConfig: { provider: 'ollama', baseUrl: arguments[0], model: 'mock:latest' },
+         providerConfigs: { ollama: { baseUrl: arguments[0], model: 'mock:latest' } }, fallbacks: [], theme: 'dark' } }));`,
+      `http://127.0.0.1:${port}`,
+    );
+    await app.driver.navigate().refresh();
+    await waitFor('the page', () => app.driver.executeScript("return document.getElementById('root')?.childElementCount > 0"));
+    await openArticleScreen(app);
+    await typeArticle(app, ARTICLE);
+    await app.driver.findElement(By.css('button[data-tab="keyword"]')).click();
+    await app.driver.findElement(By.xpath("//button[contains(., '执行 AI 标注')]")).click();
+    await waitFor('the annotation result', async () =>
+      (await app.driver.executeScript("return document.querySelector('[data-testid=\"annotation-result\"]')?.textContent")) === '标注结果: 排版引擎、运行时依赖');
+    assert.equal(asked.length, 1);
+    assert.equal(asked[0].url, '/api/chat');
+    assert.equal(asked[0].body.model, 'mock:latest');
+    assert.deepEqual(asked[0].body.messages.at(-1), { role: 'user', content: ARTICLE });
+    const { report, page } = await expectedPreview(app, renderArgs(ARTICLE, { keyword_mode: 'ai', ai_keywords: ['排版引擎', '运行时依赖'] }));
+    await waitFor('the preview with AI keywords', async () => (await srcdoc(app)) === page);
+    assert.ok(report.html.includes('运行时依赖'));
+  } finally {
+    server.close();
+  }
+});
+
+test('a saved draft survives a restart', async () => {
+  const text = '# 重启之后\n\n草稿仍在。';
+  await app.driver.findElement(By.css('button[data-tab="markdown"]')).click();
+  await typeArticle(app, text);
+  await app.driver.findElement(By.xpath("//button[.='保存']")).click();
+  assert.equal(await dismissMessageBoxes(app, 1), 1, 'the saved alert did not appear');
+  await app.stop();
+  app = await startApp(profile);
+  await openArticleScreen(app);
+  assert.equal(await editorValue(app), text);
+});

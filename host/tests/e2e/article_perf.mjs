@@ -1,0 +1,138 @@
+// Prints keystroke-to-preview figures of the article workspace in the real program (not a
+// test: nothing here asserts a time).
+//   scripts/with-services node host/tests/e2e/article_perf.mjs
+// with QUORVEL_AUTOMATION_BINARY (and QUORVEL_PRODUCT_BINARY) set by hand.
+// For each article: one key typed at the end of the editor, timed in the page from its
+// keydown to (a) the preview frame's new document being set and (b) that document loaded.
+// Both include the 350 ms pause after the last change. Median of 5.
+import { startApp, makeProfile, By, Key } from './harness.mjs';
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+function article(bytes) {
+  const parts = ['# 排版引擎性能测量\n\n> 结构决定层级，层级决定阅读。\n'];
+  let n = 0;
+  while (Buffer.byteLength(parts.join('\n')) < bytes) {
+    n++;
+    parts.push(`## 第 ${n} 节 小标题`);
+    parts.push(`这是第 ${n} 段正文，包含**加粗**、*斜体*和\`行内代码\`，以及一个[链接](https://example.com/${n})。自己写的排版引擎没有运行时依赖，编译后是单文件。`);
+    parts.push(`- 列表项一：解析 Markdown\n- 列表项二：装配组件\n- 列表项三：平台校验`);
+  }
+  return parts.join('\n\n') + '\n';
+}
+
+async function setEditorText(driver, text) {
+  await driver.executeScript(
+    `const area = document.querySelector('[data-testid="markdown-editor"]');
+     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, arguments[0]);
+     area.dispatchEvent(new Event('input', { bubbles: true }));`,
+    text,
+  );
+}
+
+async function settle(driver, marker) {
+  const deadline = Date.now() + 60000;
+  while (Date.now() < deadline) {
+    const ok = await driver.executeScript(
+      "const f = document.querySelector('iframe[title=\"preview\"]'); return !!f && (f.getAttribute('srcdoc') || '').includes(arguments[0]);",
+      marker,
+    );
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('preview did not settle');
+}
+
+async function oneKeystroke(driver, area, marker) {
+  await driver.executeScript(
+    `const frame = document.querySelector('iframe[title="preview"]');
+     window.__perf = { t0: 0, set: 0, loaded: 0 };
+     document.querySelector('[data-testid="markdown-editor"]').addEventListener('keydown', () => { window.__perf.t0 = performance.now(); }, { once: true });
+     // The text had settled, so the next new document is the keystroke's preview.
+     const before = frame.getAttribute('srcdoc');
+     const observer = new MutationObserver(() => {
+       if (frame.getAttribute('srcdoc') === before) return;
+       window.__perf.set = performance.now();
+       observer.disconnect();
+       frame.addEventListener('load', () => { window.__perf.loaded = performance.now(); }, { once: true });
+     });
+     observer.observe(frame, { attributes: true, attributeFilter: ['srcdoc'] });`,
+    marker,
+  );
+  await area.sendKeys(marker.at(-1));
+  const deadline = Date.now() + 60000;
+  let perf;
+  while (Date.now() < deadline) {
+    perf = await driver.executeScript('return window.__perf');
+    if (perf.loaded) break;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  if (!perf.loaded) {
+    const tail = await driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value.slice(-20)");
+    throw new Error('no preview after the keystroke: ' + JSON.stringify(perf) + ' editor ends ' + JSON.stringify(tail));
+  }
+  return { set: perf.set - perf.t0, loaded: perf.loaded - perf.t0 };
+}
+
+async function storePicture(driver, bytes) {
+  // A noise PNG of about `bytes` bytes, stored as the image store keeps pictures.
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const side = Math.ceil(Math.sqrt(arguments[0] / 3));
+     const canvas = document.createElement('canvas');
+     canvas.width = side; canvas.height = side;
+     const ctx = canvas.getContext('2d');
+     const img = ctx.createImageData(side, side);
+     for (let i = 0; i < img.data.length; i++) img.data[i] = (i % 4 === 3) ? 255 : (Math.random() * 256) | 0;
+     ctx.putImageData(img, 0, 0);
+     const url = canvas.toDataURL('image/png');
+     const id = crypto.randomUUID();
+     const open = indexedDB.open('quorvel-images', 1);
+     open.onupgradeneeded = () => open.result.createObjectStore('images');
+     open.onsuccess = () => {
+       const tx = open.result.transaction('images', 'readwrite');
+       tx.objectStore('images').put(url, id);
+       tx.oncomplete = () => { open.result.close(); done({ id, length: url.length, bytes: Math.round(url.length * 3 / 4) }); };
+     };`,
+    bytes,
+  );
+}
+
+const profile = makeProfile();
+const app = await startApp(profile);
+try {
+  const { driver } = app;
+  await driver.findElement(By.xpath("//nav//button[contains(., '图文')]")).click();
+  await driver.wait(async () => driver.executeScript("return !!document.querySelector('[data-testid=\"markdown-editor\"]')"), 10000);
+  const picture = await storePicture(driver, 3 * 1024 * 1024);
+  const cases = [
+    ['10 KB article', article(10 * 1024)],
+    ['30 KB article', article(30 * 1024)],
+    ['100 KB article', article(100 * 1024)],
+    [`30 KB article with a ${(picture.bytes / 1048576).toFixed(1)} MB local picture`, '![大图](qv-image://' + picture.id + ')\n\n' + article(30 * 1024)],
+  ];
+  for (const [label, text] of cases) {
+    const sets = [];
+    const loads = [];
+    let body = text + '\n\n结尾';
+    await setEditorText(driver, body);
+    await settle(driver, '结尾');
+    const area = await driver.findElement(By.css('[data-testid="markdown-editor"]'));
+    await area.click();
+    await area.sendKeys(Key.chord(Key.CONTROL, Key.END));
+    for (let i = 0; i < 5; i++) {
+      const marker = '结尾' + '一二三四五'.slice(0, i + 1);
+      const t = await oneKeystroke(driver, area, marker);
+      sets.push(t.set);
+      loads.push(t.loaded);
+    }
+    const fmt = (xs) => xs.map((x) => x.toFixed(0)).join(', ');
+    console.log(`${label}: keystroke to new preview document ${median(sets).toFixed(0)} ms (${fmt(sets)}), to frame loaded ${median(loads).toFixed(0)} ms (${fmt(loads)})`);
+  }
+} finally {
+  await app.stop();
+  profile.remove();
+}

@@ -1,0 +1,384 @@
+// Model streams and keys in the real program: an OpenAI-compatible stream from a local mock
+// server reaches the page through llm_stream and its events, in order and as it arrives; a key
+// saved in the credential store is loaded into the page's settings and never written to the
+// page's storage.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { startApp, makeProfile } from './harness.mjs';
+
+/** A mock chat-completions server; `reply(req, body, res)` answers each request. */
+async function mockServer(reply) {
+  const requests = [];
+  const server = createServer(async (req, res) => {
+    let body = '';
+    for await (const part of req) body += part;
+    requests.push({ method: req.method, url: req.url, headers: req.headers, body });
+    await reply(req, body, res);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    requests,
+    base: `http://127.0.0.1:${server.address().port}/v1`,
+    close: () => new Promise((r) => server.close(r)),
+  };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sse = (delta) => `data: ${JSON.stringify({ choices: [{ index: 0, delta }] })}\n\n`;
+
+// Subscribes the way the page's bridge does (one listener per event name, removed at the end),
+// then calls llm_stream without waiting for its answer, as the page's chat client does.
+const STREAM_FN = `function stream(url, apiKey, body, eventId, done) {
+  const host = window.__QUORVEL_HOST__;
+  const seen = [];
+  let finished = false;
+  const ids = [];
+  const finish = (result) => {
+    if (finished) return;
+    finished = true;
+    ids.forEach((i) => host.unlisten(i));
+    done(result);
+  };
+  for (const prefix of ['llm-chunk-', 'llm-done-', 'llm-error-', 'llm-reasoning-']) {
+    ids.push(host.listen(prefix + eventId, (payload) => {
+      seen.push({ prefix, payload, at: Date.now() });
+      if (prefix === 'llm-done-' || prefix === 'llm-error-') finish({ seen });
+    }));
+  }
+  host.invoke('llm_stream', { url, apiKey, body, eventId, extraHeaders: { 'X-Title': 'Quorvel' } })
+    .then((answer) => seen.push({ prefix: 'answer', payload: answer, at: Date.now() }),
+          (e) => finish({ rejected: String(e), seen }));
+  setTimeout(() => finish({ timeout: true, seen }), 15000);
+}`;
+const STREAM = `${STREAM_FN}
+  stream(...[...arguments].slice(0, 4), arguments[arguments.length - 1]);`;
+
+let app, profile;
+after(async () => {
+  await app?.stop();
+  profile?.remove();
+});
+
+async function sharedApp() {
+  if (!app) {
+    profile = makeProfile();
+    app = await startApp(profile);
+  }
+  return app;
+}
+
+test('an OpenAI-compatible stream arrives through llm_stream in order, piece by piece', async () => {
+  const text = '你好，世界';
+  const bytes = Buffer.from(sse({ content: text }));
+  // Frames as a server may send them: a reasoning delta, a line cut in two, a Chinese
+  // character cut between its bytes, CR LF line ends, and the end marker.
+  const cut = bytes.indexOf(Buffer.from('世')) + 1;
+  const frames = [
+    Buffer.from(sse({ role: 'assistant', reasoning_content: '想一想' })),
+    bytes.subarray(0, 12),
+    bytes.subarray(12, cut),
+    bytes.subarray(cut),
+    Buffer.from(sse({ content: '！' }).replace(/\n/g, '\r\n')),
+    Buffer.from('data: [DONE]\n\n'),
+  ];
+  const writes = [];
+  const server = await mockServer(async (_req, _body, res) => {
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    for (const frame of frames) {
+      res.write(frame);
+      writes.push(Date.now());
+      await sleep(150);
+    }
+    res.end();
+  });
+  try {
+    const a = await sharedApp();
+    const body = { model: 'mock-model', messages: [{ role: 'user', content: '问候' }], stream: true };
+    const r = await a.driver.executeAsyncScript(STREAM, `${server.base}/chat/completions`, 'sk-e2e-stream', JSON.stringify(body), 'e2es0001');
+    assert.equal(r.rejected, undefined, JSON.stringify(r));
+    assert.equal(r.timeout, undefined, JSON.stringify(r));
+
+    const events = r.seen.filter((e) => e.prefix !== 'answer');
+    assert.deepEqual(events.at(-1).prefix, 'llm-done-');
+    assert.equal(events.at(-1).payload, null);
+    const chunks = events.slice(0, -1);
+    assert.ok(chunks.length >= 2, `expected several chunk events, got ${chunks.length}`);
+    assert.ok(chunks.every((e) => e.prefix === 'llm-chunk-'), JSON.stringify(events));
+    // In order and whole: the chunk texts put together are the body as sent, and no
+    // character cut between frames is replaced.
+    assert.equal(chunks.map((e) => e.payload).join(''), Buffer.concat(frames).toString('utf8'));
+    // Piece by piece: the first text reached the page before the server wrote its last frame.
+    assert.ok(chunks[0].at <= writes.at(-1), 'the first chunk arrived only after the whole body');
+
+    assert.equal(server.requests.length, 1);
+    const [req] = server.requests;
+    assert.equal(req.method, 'POST');
+    assert.equal(req.url, '/v1/chat/completions');
+    assert.equal(req.headers.authorization, 'Bearer sk-e2e-stream');
+    assert.match(req.headers['content-type'], /^application\/json/);
+    assert.equal(req.headers['x-title'], 'Quorvel');
+    assert.deepEqual(JSON.parse(req.body), body);
+  } finally {
+    await server.close();
+  }
+});
+
+test('two streams at once keep their own events', async () => {
+  const server = await mockServer(async (req, body, res) => {
+    const { model } = JSON.parse(body);
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    for (let i = 0; i < 4; i++) {
+      res.write(sse({ content: `${model}-${i};` }));
+      await sleep(60);
+    }
+    res.write('data: [DONE]\n\n');
+    res.end();
+  });
+  try {
+    const a = await sharedApp();
+    const url = `${server.base}/chat/completions`;
+    const r = await a.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       ${STREAM_FN}
+       Promise.all(['a', 'b'].map((m) => new Promise((resolve) =>
+         stream(arguments[0], null, JSON.stringify({ model: m, stream: true }), 'e2epar0' + m, resolve))))
+         .then(done);`,
+      url,
+    );
+    for (const [i, m] of ['a', 'b'].entries()) {
+      const events = r[i].seen.filter((e) => e.prefix !== 'answer');
+      assert.equal(events.at(-1).prefix, 'llm-done-', JSON.stringify(r[i]));
+      const text = events.slice(0, -1).map((e) => e.payload).join('');
+      assert.equal(text, [0, 1, 2, 3].map((k) => sse({ content: `${m}-${k};` })).join('') + 'data: [DONE]\n\n');
+    }
+    assert.equal(server.requests.every((q) => q.headers.authorization === undefined), true, 'a null key sent a header');
+  } finally {
+    await server.close();
+  }
+});
+
+test('a refused request comes back as one error event with the status and the body', async () => {
+  const server = await mockServer(async (_req, _body, res) => {
+    res.writeHead(401, { 'content-type': 'application/json' });
+    res.end('{"error":"invalid key"}');
+  });
+  try {
+    const a = await sharedApp();
+    const r = await a.driver.executeAsyncScript(STREAM, `${server.base}/chat/completions`, 'sk-wrong', '{"model":"m"}', 'e2eerr01');
+    assert.equal(r.rejected, undefined, JSON.stringify(r));
+    const events = r.seen.filter((e) => e.prefix !== 'answer');
+    assert.deepEqual(
+      events.map((e) => [e.prefix, e.payload]),
+      [['llm-error-', 'HTTP 401 Unauthorized: {"error":"invalid key"}']],
+    );
+  } finally {
+    await server.close();
+  }
+});
+
+test('a server that cannot be reached rejects the call and emits no event', async () => {
+  const server = await mockServer(async () => undefined);
+  const url = `${server.base}/chat/completions`;
+  await server.close(); // nothing listens on the port any more
+  const a = await sharedApp();
+  const r = await a.driver.executeAsyncScript(STREAM, url, null, '{"model":"m"}', 'e2econ01');
+  assert.equal(typeof r.rejected, 'string', JSON.stringify(r));
+  assert.notEqual(r.rejected, '');
+  assert.deepEqual(r.seen, []);
+});
+
+/** Removes a provider's key from the session's credential store, where the next test would see it. */
+function clearStoredKey(provider) {
+  try {
+    execFileSync('secret-tool', ['clear', 'service', 'quorvel', 'account', `llm-key-${provider}`]);
+  } catch {
+    // nothing stored
+  }
+}
+
+/** Every file below `dir`, read as bytes. */
+function filesBelow(dir) {
+  let out = [];
+  let names = [];
+  try {
+    names = readdirSync(dir);
+  } catch {
+    return out;
+  }
+  for (const name of names) {
+    const p = path.join(dir, name);
+    let st;
+    try {
+      st = statSync(p);
+    } catch {
+      continue;
+    }
+    if (st.isDirectory()) out = out.concat(filesBelow(p));
+    else if (st.isFile()) out.push(p);
+  }
+  return out;
+}
+
+const READ_STORAGE = `const out = {};
+  for (let i = 0; i < localStorage.length; i++) {
+    const k = localStorage.key(i);
+    out[k] = localStorage.getItem(k);
+  }
+  return out;`;
+
+test('a saved key is loaded into the settings but never reaches local storage', async () => {
+  const key = `sk-e2e-secret-${process.pid}-${Date.now()}`;
+  const own = makeProfile();
+  try {
+    const first = await startApp(own);
+    try {
+      // The current provider is "openai", so the loader fills both the provider's entry and
+      // the current model's key.
+      await first.driver.executeScript(
+        `localStorage.setItem('quorvel-config', JSON.stringify({ state: {
+           llmConfig: { provider: 'openai', baseUrl: 'http://127.0.0.1:9/v1', model: 'mock-model' },
+           providerConfigs: {}, fallbacks: [], theme: 'dark' }, version: 0 }));`,
+      );
+      assert.deepEqual(await first.invoke('llm_save_key', { provider: 'openai', apiKey: key }), { ok: true, value: null });
+    } finally {
+      await first.stop();
+    }
+
+    const second = await startApp(own);
+    try {
+      // The loader runs at start; its write of the settings shows it found the key.
+      let stored;
+      const deadline = Date.now() + 10000;
+      do {
+        stored = await second.driver.executeScript(READ_STORAGE);
+        const config = stored['quorvel-config'] && JSON.parse(stored['quorvel-config']);
+        if (config?.state?.providerConfigs?.openai) break;
+        await sleep(100);
+      } while (Date.now() < deadline);
+      const config = JSON.parse(stored['quorvel-config']);
+      // Keys other tests left in the shared credential store add entries of their own; each
+      // entry must be as bare as this one.
+      const { providerConfigs, ...rest } = config.state;
+      assert.deepEqual(rest, {
+        llmConfig: { provider: 'openai', baseUrl: 'http://127.0.0.1:9/v1', model: 'mock-model' },
+        fallbacks: [],
+        theme: 'dark',
+      });
+      assert.equal(config.version, 0);
+      assert.deepEqual(providerConfigs.openai, {});
+      for (const [id, entry] of Object.entries(providerConfigs)) assert.ok(!('apiKey' in entry), `apiKey stored for ${id}`);
+      for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
+
+      // A later change writes the settings again, still without the key.
+      await second.driver.findElement({ css: 'button[title="切换浅色"]' }).click();
+      await second.driver.wait(async () => JSON.parse(await second.driver.executeScript("return localStorage.getItem('quorvel-config')")).state.theme === 'light', 5000);
+      stored = await second.driver.executeScript(READ_STORAGE);
+      for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
+    } finally {
+      await second.stop();
+    }
+    // Nor in any file the web view keeps (local storage, IndexedDB, caches).
+    const needle = Buffer.from(key);
+    const wide = Buffer.from(key, 'utf16le');
+    for (const file of [...filesBelow(own.data), ...filesBelow(own.cache)]) {
+      const bytes = readFileSync(file);
+      assert.ok(!bytes.includes(needle) && !bytes.includes(wide), `the key is in ${file}`);
+    }
+  } finally {
+    clearStoredKey('openai');
+    own.remove();
+  }
+});
+
+test("the page's chat client streams an article action through llm_stream with the stored key", async () => {
+  const key = `sk-e2e-page-${process.pid}-${Date.now()}`;
+  const titles = [
+    { title: '本地模型流式回复的五个关键步骤', style: '稳健准确型', reason: '概括全文' },
+    { title: '一次讲清楚流式回复为何逐字出现', style: '网感点击型', reason: '解释现象' },
+    { title: '从请求到渲染：流式回复的完整链路', style: '专业权威型', reason: '覆盖链路' },
+  ];
+  const reply = JSON.stringify({ titles });
+  // The reply is cut into small deltas, so the titles only come out whole if every piece
+  // arrives, in order; a reasoning delta comes first and must not enter the reply.
+  const pieces = [];
+  for (let i = 0; i < reply.length; i += 7) pieces.push(reply.slice(i, i + 7));
+  const server = await mockServer(async (_req, _body, res) => {
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    res.write(sse({ role: 'assistant', reasoning_content: '先读文章' }));
+    for (const [i, piece] of pieces.entries()) {
+      res.write(sse({ content: piece }));
+      if (i % 8 === 0) await sleep(20);
+    }
+    res.write('data: [DONE]\n\n');
+    res.end();
+  });
+  const own = makeProfile();
+  const article = '# 流式回复\n\n本地模型的回复一段一段地到达页面。';
+  try {
+    const first = await startApp(own);
+    try {
+      await first.driver.executeScript(
+        `const base = arguments[0];
+         localStorage.setItem('quorvel-config', JSON.stringify({ state: {
+           llmConfig: { provider: 'openai', baseUrl: base, model: 'mock-model' },
+           providerConfigs: { openai: { baseUrl: base, model: 'mock-model' } }, fallbacks: [], theme: 'dark' }, version: 0 }));
+         localStorage.setItem('quorvel-markdown-draft', arguments[1]);`,
+        server.base,
+        article,
+      );
+      assert.deepEqual(await first.invoke('llm_save_key', { provider: 'openai', apiKey: key }), { ok: true, value: null });
+    } finally {
+      await first.stop();
+    }
+
+    const second = await startApp(own);
+    try {
+      const { driver } = second;
+      await driver.findElement({ css: 'nav button:nth-child(3)' }).click();
+      await driver.wait(async () => (await driver.findElements({ css: '[data-tab="keyword"]' })).length > 0, 10000);
+      await driver.findElement({ css: '[data-tab="keyword"]' }).click();
+      // The key loader has filled the provider's key once the model is offered.
+      await driver.wait(
+        async () => driver.executeScript("return document.body.textContent.includes('mock-model')"),
+        10000,
+        'the model with the stored key is not offered',
+      );
+      const button = await driver.wait(async () => {
+        const found = await driver.findElements({ xpath: "//button[contains(@class,'ai-action-button')][contains(.,'AI 生成标题')]" });
+        return found[0];
+      }, 5000);
+      await button.click();
+      const shown = await driver.wait(async () => {
+        const texts = await driver.executeScript(
+          `return [...document.querySelectorAll('span')].map((s) => s.textContent).filter((t) => arguments[0].includes(t));`,
+          titles.map((t) => t.title),
+        );
+        return texts.length === titles.length ? texts : null;
+      }, 10000, 'the streamed titles did not appear');
+      assert.deepEqual(shown, titles.map((t) => t.title));
+
+      assert.equal(server.requests.length, 1);
+      const [req] = server.requests;
+      assert.equal(req.url, '/v1/chat/completions');
+      assert.equal(req.headers.authorization, `Bearer ${key}`);
+      const body = JSON.parse(req.body);
+      assert.equal(body.model, 'mock-model');
+      assert.equal(body.stream, true);
+      assert.deepEqual(body.messages.map((m) => m.role), ['system', 'user']);
+      assert.ok(body.messages[1].content.includes('本地模型的回复一段一段地到达页面。'), body.messages[1].content);
+
+      const stored = await driver.executeScript(READ_STORAGE);
+      for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
+    } finally {
+      await second.stop();
+    }
+  } finally {
+    await server.close();
+    clearStoredKey('openai');
+    own.remove();
+  }
+});

@@ -1,0 +1,349 @@
+// The article screen: the editor column with its five tabs, the splitter and the live preview.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { errorMessage } from '../../services/errorText';
+import { resolveImageRefs, storeLocalImage } from '../../services/imageStore';
+import { pickImageFile } from '../../services/imagePicker';
+import { useLanguageStore } from '../../services/languageStore';
+import { exportHtmlFile, exportMarkdownFile, openMarkdownFile } from '../../services/textFiles';
+import { copyArticleHtml } from './clipboard';
+import { CheckboxField, INPUT_STYLE, SectionLabel } from './controls';
+import { loadMarkdownDraft, removeMarkdownDraft, SAMPLE_ARTICLE, writeMarkdownDraft } from './draft';
+import * as editing from './editing';
+import { draggedEditorWidth, expandedEditorWidth, initialEditorWidth, MIN_EDITOR_WIDTH } from './editorWidth';
+import { htmlFileText } from './htmlExport';
+import { migrateInlineImagesReusing, replaceInlineImages, storeInlineImages } from './imageMigration';
+import { KeywordTab } from './KeywordTab';
+import { MarkdownTab } from './MarkdownTab';
+import { CollapsedPreviewButton, PreviewColumn } from './PreviewColumn';
+import { ResetDialog } from './ResetDialog';
+import { articleTexts } from './texts';
+import { ThemeTab } from './ThemeTab';
+import { createToast, type Toast, type ToastState } from './toast';
+import { useArticleAi } from './useArticleAi';
+import { useArticleTheme } from './useArticleTheme';
+import { usePreview } from './usePreview';
+
+export type ArticleTab = 'markdown' | 'theme' | 'keyword' | 'author' | 'options';
+const TAB_ORDER: ArticleTab[] = ['markdown', 'theme', 'keyword', 'author', 'options'];
+
+export function ArticleWorkspace() {
+  const lang = useLanguageStore((s) => s.lang);
+  const t = articleTexts(lang);
+
+  const [markdown, setMarkdownState] = useState(loadMarkdownDraft);
+  const markdownRef = useRef(markdown);
+  const setMarkdown = useCallback((update: string | ((current: string) => string)) => {
+    const next = typeof update === 'function' ? update(markdownRef.current) : update;
+    markdownRef.current = next;
+    setMarkdownState(next);
+  }, []);
+
+  const [author, setAuthor] = useState('');
+  const [bio, setBio] = useState('');
+  const [fullwidthPunct, setFullwidthPunct] = useState(true);
+  const [autoNumber, setAutoNumber] = useState(true);
+  const [toc, setToc] = useState(true);
+  const [activeTab, setActiveTab] = useState<ArticleTab>('markdown');
+  const [editorWidth, setEditorWidth] = useState(0);
+  const [resetOpen, setResetOpen] = useState(false);
+  const [inserting, setInserting] = useState(false);
+  const [previewOpen, setPreviewOpen] = useState(true);
+  const [toastState, setToastState] = useState<ToastState | null>(null);
+
+  const rootRef = useRef<HTMLDivElement>(null);
+  const textareaRef = useRef<HTMLTextAreaElement>(null);
+  const dragStart = useRef<{ x: number; width: number } | null>(null);
+  const insertingRef = useRef(false);
+  const toast = useRef<Toast | null>(null);
+
+  const theme = useArticleTheme();
+  const ai = useArticleAi(markdownRef, setMarkdown, lang, t);
+  const preview = usePreview({
+    markdown,
+    themeId: theme.selectedId,
+    keywordMode: ai.keywordMode,
+    aiKeywords: ai.aiKeywords,
+    author,
+    bio,
+    fullwidthPunct,
+    autoNumber,
+    toc,
+    overridden: theme.overridden,
+    themeDetail: theme.themeDetail,
+    previewTitle: t.previewTitle,
+  });
+
+  useEffect(() => {
+    const created = createToast(setToastState);
+    toast.current = created;
+    return () => created.dispose();
+  }, []);
+  const showToast = useCallback((message: string, error = false) => toast.current?.show(message, error), []);
+
+  useLayoutEffect(() => {
+    if (editorWidth !== 0 || !rootRef.current) return;
+    setEditorWidth(initialEditorWidth(rootRef.current.clientWidth));
+  }, [editorWidth]);
+
+  // Old drafts may still hold inline pictures. The references are laid over the text current
+  // when the store answers, so that edits typed meanwhile stay.
+  useEffect(() => {
+    let live = true;
+    storeInlineImages(markdownRef.current).then(
+      (refs) => {
+        if (live && refs.size > 0) setMarkdown((current) => replaceInlineImages(current, refs));
+      },
+      (error: unknown) => console.error('Failed to migrate inline Markdown images', error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [setMarkdown]);
+
+  const replaceTextAndSelect = useCallback(
+    (text: string, start: number, end: number) => {
+      setMarkdown(text);
+      requestAnimationFrame(() => {
+        const area = textareaRef.current;
+        if (!area) return;
+        area.focus();
+        area.setSelectionRange(start, end);
+      });
+    },
+    [setMarkdown],
+  );
+
+  const applyEdit = useCallback((edit: editing.TextEdit) => replaceTextAndSelect(edit.text, edit.selectionStart, edit.selectionEnd), [replaceTextAndSelect]);
+
+  const withSelection = useCallback(
+    (make: (text: string, start: number, end: number) => editing.TextEdit) => {
+      const area = textareaRef.current;
+      if (!area) return;
+      applyEdit(make(markdownRef.current, area.selectionStart, area.selectionEnd));
+    },
+    [applyEdit],
+  );
+
+  const saveMarkdownDraft = useCallback(() => {
+    if (writeMarkdownDraft(markdownRef.current)) alert(t.saved);
+  }, [t]);
+
+  const insertLocalImage = useCallback(async () => {
+    const area = textareaRef.current;
+    if (!area || insertingRef.current) return;
+    const start = area.selectionStart;
+    const end = area.selectionEnd;
+    const before = markdownRef.current;
+    insertingRef.current = true;
+    setInserting(true);
+    try {
+      const picked = await pickImageFile();
+      if (!picked) return;
+      const reference = await storeLocalImage(picked.dataUrl);
+      // When the text changed while the picker was open, the image goes where the caret is now.
+      const current = markdownRef.current;
+      const now = textareaRef.current;
+      const [s, e] =
+        current === before || !now ? editing.clampSelection(current, start, end) : editing.clampSelection(current, now.selectionStart, now.selectionEnd);
+      applyEdit(editing.insertImageLine(current, s, e, picked.name, reference));
+    } catch (error) {
+      alert(t.imageFailed + ': ' + errorMessage(error));
+    } finally {
+      insertingRef.current = false;
+      setInserting(false);
+    }
+  }, [applyEdit, t]);
+
+  const importMarkdown = useCallback(async () => {
+    try {
+      const text = await openMarkdownFile();
+      if (text === null) return;
+      setMarkdown(await migrateInlineImagesReusing(text));
+    } catch (error) {
+      alert(t.importFailed + ': ' + errorMessage(error));
+    }
+  }, [setMarkdown, t]);
+
+  const exportMarkdown = useCallback(async () => {
+    try {
+      const resolved = await resolveImageRefs(markdownRef.current);
+      if (await exportMarkdownFile(resolved)) alert(t.exported);
+    } catch (error) {
+      alert(t.exportFailed + ': ' + errorMessage(error));
+    }
+  }, [t]);
+
+  const report = preview.report;
+
+  const copyArticleToWechat = useCallback(async () => {
+    if (!report) return;
+    showToast(t.copying);
+    try {
+      await copyArticleHtml(report.html);
+      showToast(t.copied);
+    } catch (error) {
+      showToast(t.copyFailed + ': ' + errorMessage(error), true);
+    }
+  }, [report, showToast, t]);
+
+  const exportArticleHtml = useCallback(async () => {
+    if (!report) return;
+    showToast(t.chooseLocation);
+    try {
+      const saved = await exportHtmlFile(htmlFileText(report.html));
+      showToast(saved ? t.htmlExported : t.exportCanceled);
+    } catch (error) {
+      showToast(t.exportFailed + ': ' + errorMessage(error), true);
+    }
+  }, [report, showToast, t]);
+
+  const resetArticle = useCallback(() => {
+    removeMarkdownDraft();
+    setMarkdown(SAMPLE_ARTICLE);
+    ai.resetAi();
+    setResetOpen(false);
+  }, [ai, setMarkdown]);
+
+  const startEditorResize = useCallback(
+    (event: ReactMouseEvent) => {
+      event.preventDefault();
+      dragStart.current = { x: event.clientX, width: editorWidth || MIN_EDITOR_WIDTH };
+      const body = document.body;
+      const saved = { cursor: body.style.cursor, userSelect: body.style.userSelect };
+      body.style.cursor = 'col-resize';
+      body.style.userSelect = 'none';
+      const overlay = document.createElement('div');
+      overlay.setAttribute('style', 'position:fixed;inset:0;z-index:2147483647;cursor:col-resize;background:transparent;');
+      const onMove = (e: MouseEvent) => {
+        const start = dragStart.current;
+        const root = rootRef.current;
+        if (!start || !root) return;
+        setEditorWidth(draggedEditorWidth(start.width, start.x, e.clientX, root.clientWidth, previewOpen));
+      };
+      const onUp = () => {
+        body.style.cursor = saved.cursor;
+        body.style.userSelect = saved.userSelect;
+        overlay.removeEventListener('mousemove', onMove);
+        overlay.removeEventListener('mouseup', onUp);
+        overlay.remove();
+        dragStart.current = null;
+      };
+      overlay.addEventListener('mousemove', onMove);
+      overlay.addEventListener('mouseup', onUp);
+      body.appendChild(overlay);
+    },
+    [editorWidth, previewOpen],
+  );
+
+  const expandPreview = useCallback(() => {
+    const rootWidth = rootRef.current?.clientWidth ?? 0;
+    setEditorWidth((w) => expandedEditorWidth(w, rootWidth));
+    setPreviewOpen(true);
+  }, []);
+
+  let tabBody;
+  if (activeTab === 'markdown') {
+    tabBody = (
+      <MarkdownTab
+        t={t}
+        markdown={markdown}
+        onChange={setMarkdown}
+        textareaRef={textareaRef}
+        inserting={inserting}
+        actions={{
+          save: saveMarkdownDraft,
+          importMarkdown: () => void importMarkdown(),
+          exportMarkdown: () => void exportMarkdown(),
+          insertLocalImage: () => void insertLocalImage(),
+          wrapSelection: (prefix, suffix, placeholder) =>
+            withSelection((text, s, e) => editing.wrapSelection(text, s, e, prefix, suffix, placeholder)),
+          applyLineFormat: (kind) => withSelection((text, s, e) => editing.applyLineFormat(text, s, e, kind)),
+          insertRule: () => withSelection(editing.insertRule),
+        }}
+      />
+    );
+  } else if (activeTab === 'theme') {
+    tabBody = <ThemeTab theme={theme} t={t} lang={lang} />;
+  } else if (activeTab === 'keyword') {
+    tabBody = <KeywordTab ai={ai} theme={theme} t={t} lang={lang} />;
+  } else if (activeTab === 'author') {
+    tabBody = (
+      <>
+        <SectionLabel>{t.author}</SectionLabel>
+        <input type="text" value={author} placeholder={t.authorName} onChange={(e) => setAuthor(e.target.value)} style={INPUT_STYLE} />
+        <input type="text" value={bio} placeholder={t.bio} onChange={(e) => setBio(e.target.value)} style={INPUT_STYLE} />
+      </>
+    );
+  } else {
+    tabBody = (
+      <>
+        <SectionLabel>{t.options}</SectionLabel>
+        <CheckboxField label={t.fullwidth} checked={fullwidthPunct} onChange={setFullwidthPunct} />
+        <CheckboxField label={t.numbering} checked={autoNumber} onChange={setAutoNumber} />
+        <CheckboxField label={t.toc} checked={toc} onChange={setToc} />
+      </>
+    );
+  }
+
+  return (
+    <div ref={rootRef} data-screen="gzh" style={{ height: '100%', display: 'flex' }}>
+      <div
+        style={{
+          width: editorWidth || MIN_EDITOR_WIDTH,
+          flexShrink: 0,
+          flexGrow: 0,
+          borderRight: '1px solid var(--border)',
+          display: 'flex',
+          flexDirection: 'column',
+          minHeight: 0,
+        }}
+      >
+        <div style={{ display: 'flex', background: 'var(--bg-secondary)', borderBottom: '1px solid var(--border)', flexShrink: 0 }}>
+          {TAB_ORDER.map((tab, i) => {
+            const active = tab === activeTab;
+            return (
+              <button
+                key={tab}
+                type="button"
+                data-tab={tab}
+                onClick={() => setActiveTab(tab)}
+                style={{
+                  flex: 1,
+                  fontSize: 13,
+                  padding: '10px 0',
+                  background: 'none',
+                  border: 'none',
+                  borderBottom: '2px solid ' + (active ? 'var(--accent)' : 'transparent'),
+                  fontWeight: active ? 600 : 400,
+                  color: active ? 'var(--accent)' : 'var(--text-muted)',
+                  transition: 'all 0.2s',
+                  cursor: 'pointer',
+                }}
+              >
+                {t.tabs[i]}
+              </button>
+            );
+          })}
+        </div>
+        <div style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: 12, display: 'flex', flexDirection: 'column', gap: 8 }}>{tabBody}</div>
+      </div>
+      <div title={t.resize} onMouseDown={startEditorResize} style={{ width: 4, flexShrink: 0, background: 'transparent', cursor: 'col-resize' }} />
+      {previewOpen ? (
+        <PreviewColumn
+          t={t}
+          report={report}
+          previewPage={preview.previewPage}
+          rendering={preview.rendering}
+          toast={toastState}
+          onCopy={() => void copyArticleToWechat()}
+          onDownloadHtml={() => void exportArticleHtml()}
+          onReset={() => setResetOpen(true)}
+          onCollapse={() => setPreviewOpen(false)}
+        />
+      ) : (
+        <CollapsedPreviewButton t={t} onExpand={expandPreview} />
+      )}
+      {resetOpen && <ResetDialog lang={lang} onCancel={() => setResetOpen(false)} onConfirm={resetArticle} />}
+    </div>
+  );
+}

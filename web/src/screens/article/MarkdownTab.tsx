@@ -1,0 +1,111 @@
+// The Markdown tab: toolbar and the editor text area.
+import type { RefObject } from 'react';
+import { BUTTON_STYLE, SELECT_STYLE, ToolbarButton } from './controls';
+import type { LineFormat } from './editing';
+import type { ArticleTexts } from './texts';
+
+export interface MarkdownTabActions {
+  save: () => void;
+  importMarkdown: () => void;
+  exportMarkdown: () => void;
+  insertLocalImage: () => void;
+  wrapSelection: (prefix: string, suffix: string, placeholder: string) => void;
+  applyLineFormat: (kind: LineFormat) => void;
+  insertRule: () => void;
+}
+
+const WRAPS = {
+  bold: ['**', '**', '粗体文字'],
+  italic: ['*', '*', '斜体文字'],
+  strike: ['~~', '~~', '删除文字'],
+  code: ['`', '`', '代码'],
+  link: ['[', '](https://)', '链接文字'],
+} as const;
+
+export function MarkdownTab({
+  t,
+  markdown,
+  onChange,
+  textareaRef,
+  inserting,
+  actions,
+}: {
+  t: ArticleTexts;
+  markdown: string;
+  onChange: (text: string) => void;
+  textareaRef: RefObject<HTMLTextAreaElement>;
+  inserting: boolean;
+  actions: MarkdownTabActions;
+}) {
+  const wrap = (key: keyof typeof WRAPS) => () => {
+    const [prefix, suffix, placeholder] = WRAPS[key];
+    actions.wrapSelection(prefix, suffix, placeholder);
+  };
+  return (
+    <>
+      <div style={{ display: 'flex', flexWrap: 'wrap', gap: 6, marginBottom: 10, alignItems: 'center' }}>
+        <button type="button" onClick={actions.save} style={BUTTON_STYLE}>
+          {t.save}
+        </button>
+        <button type="button" onClick={actions.importMarkdown} style={BUTTON_STYLE}>
+          {t.import}
+        </button>
+        <button type="button" onClick={actions.exportMarkdown} style={BUTTON_STYLE}>
+          {t.export}
+        </button>
+        <button type="button" onClick={actions.insertLocalImage} disabled={inserting} style={{ ...BUTTON_STYLE, opacity: inserting ? 0.5 : 1 }}>
+          {inserting ? t.insertingImage : t.insertImage}
+        </button>
+        <span aria-hidden="true" style={{ width: 1, height: 24, background: 'var(--border)' }} />
+        <select
+          aria-label={t.format}
+          value=""
+          onChange={(e) => {
+            const kind = e.target.value as LineFormat;
+            e.target.value = '';
+            if (kind) actions.applyLineFormat(kind);
+          }}
+          style={SELECT_STYLE}
+        >
+          <option value="" disabled>
+            {t.format}
+          </option>
+          <option value="body">{t.body}</option>
+          <option value="h1">{t.h1}</option>
+          <option value="h2">{t.h2}</option>
+          <option value="h3">{t.h3}</option>
+        </select>
+        <ToolbarButton label="B" title="粗体" onClick={wrap('bold')} />
+        <ToolbarButton label="I" title="斜体" onClick={wrap('italic')} italic />
+        <ToolbarButton label="S" title="删除线" onClick={wrap('strike')} strike />
+        <ToolbarButton label="❯" title="引用" onClick={() => actions.applyLineFormat('quote')} />
+        <ToolbarButton label="•" title="无序列表" onClick={() => actions.applyLineFormat('unordered')} />
+        <ToolbarButton label="1." title="有序列表" onClick={() => actions.applyLineFormat('ordered')} />
+        <ToolbarButton label="</>" title="行内代码" onClick={wrap('code')} />
+        <ToolbarButton label="↗" title="链接" onClick={wrap('link')} />
+        <ToolbarButton label="—" title="分隔线" onClick={actions.insertRule} />
+      </div>
+      <textarea
+        ref={textareaRef}
+        data-testid="markdown-editor"
+        value={markdown}
+        onChange={(e) => onChange(e.target.value)}
+        spellCheck={false}
+        style={{
+          flex: 1,
+          minHeight: 0,
+          width: '100%',
+          border: 'none',
+          outline: 'none',
+          resize: 'none',
+          padding: 12,
+          background: 'var(--bg-secondary)',
+          color: 'var(--text-primary)',
+          fontFamily: 'var(--font-mono)',
+          fontSize: 13,
+          lineHeight: 1.6,
+        }}
+      />
+    </>
+  );
+}

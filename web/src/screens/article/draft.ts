@@ -1,0 +1,60 @@
+// The article draft: one plain local-storage text, written only on Save (and by the shell's
+// materials routing), removed only by the article reset.
+
+export const MARKDOWN_DRAFT_KEY = 'quorvel-markdown-draft';
+
+export const SAMPLE_ARTICLE = [
+  '# （示例）如何从零写一个排版引擎',
+  '',
+  '> 排版的本质，是把结构变成视觉层级。',
+  '',
+  '## 为什么自己动手',
+  '',
+  '很多人问，为什么不直接用现成工具。**性能**和**分发体积**是关键。自己写的引擎编译后是单文件，没有运行时依赖。',
+  '',
+  '## 核心步骤',
+  '',
+  '1. 解析 Markdown 得到 AST',
+  '2. 按主题变量装配组件',
+  '3. 跑平台校验兜底',
+  '',
+  '```text',
+  'build(md)',
+  '    → render(md)',
+  '```',
+  '',
+  '> 好的工具会消失在使用里。',
+  '',
+  '## 总结',
+  '',
+  '固化能固化的，留给模型该做的。',
+  '',
+].join('\n');
+
+/** The stored draft, or the sample article when none is stored or storage cannot be read. */
+export function loadMarkdownDraft(): string {
+  try {
+    const stored = localStorage.getItem(MARKDOWN_DRAFT_KEY);
+    return stored ?? SAMPLE_ARTICLE;
+  } catch {
+    return SAMPLE_ARTICLE;
+  }
+}
+
+/** true when the text was written; false when storage is full or unavailable. */
+export function writeMarkdownDraft(markdown: string): boolean {
+  try {
+    localStorage.setItem(MARKDOWN_DRAFT_KEY, markdown);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+export function removeMarkdownDraft(): void {
+  try {
+    localStorage.removeItem(MARKDOWN_DRAFT_KEY);
+  } catch {
+    // Nothing stored can be removed from storage that cannot be reached.
+  }
+}

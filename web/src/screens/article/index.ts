@@ -1,0 +1,1 @@
+export { ArticleWorkspace } from './ArticleWorkspace';

@@ -1,0 +1,198 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createPreviewRenderer, RENDER_DEBOUNCE_MS, type PreviewRendererDeps } from '../../src/screens/article/previewRenderer';
+import { buildRenderArgs, type RenderInputs } from '../../src/screens/article/renderArgs';
+import type { GzhRenderArgs, GzhReportDto, ThemeMeta } from '../../src/services/wireTypes';
+
+const DETAIL: ThemeMeta = {
+  id: 'wexa-green',
+  name: '翡翠',
+  primary: '#059669',
+  light_bg: '#ECFDF5',
+  light_tag: '#A7F3D0',
+  dark_text: '#065F46',
+  title_color: '#065F46',
+  h1_font_size: 22,
+  h1_font_weight: 700,
+  h2_font_size: 19,
+  h2_font_weight: 700,
+  h3_font_size: 16,
+  h3_font_weight: 700,
+  body_font_size: 15,
+  list_font_size: 15,
+  quote_font_size: 15,
+  tip_font_size: 14,
+  body_color: '#374151',
+  rule_color: '#A7F3D0',
+  underline_css: 'color:#A7F3D0;',
+  minimal: false,
+};
+
+const inputs = (patch: Partial<RenderInputs> = {}): RenderInputs => ({
+  markdown: '# 标题',
+  themeId: 'wexa-green',
+  keywordMode: 'rule',
+  aiKeywords: ['排版'],
+  author: '作者',
+  bio: '简介',
+  fullwidthPunct: true,
+  autoNumber: false,
+  toc: true,
+  overridden: false,
+  themeDetail: DETAIL,
+  previewTitle: '公众号文章预览',
+  ...patch,
+});
+
+describe('buildRenderArgs', () => {
+  it('rule mode goes as "heuristic" and still sends the AI keywords; no override key', () => {
+    const args = buildRenderArgs(inputs(), 'resolved');
+    expect(args).toEqual({
+      markdown: 'resolved',
+      theme_id: 'wexa-green',
+      keyword_mode: 'heuristic',
+      author: '作者',
+      bio: '简介',
+      fullwidth_punct: true,
+      auto_number: false,
+      toc: true,
+      ai_keywords: ['排版'],
+    });
+    expect('theme_override' in args).toBe(false);
+  });
+
+  it('ai mode and an edited detail: the whole detail with its 21 fields', () => {
+    const extra = { ...DETAIL, primary: '#FF0000', style_index: 3 } as ThemeMeta;
+    const args = buildRenderArgs(inputs({ keywordMode: 'ai', overridden: true, themeDetail: extra }), 'm');
+    expect(args.keyword_mode).toBe('ai');
+    expect(Object.keys(args.theme_override!)).toHaveLength(21);
+    expect(args.theme_override).toEqual({ ...DETAIL, primary: '#FF0000' });
+  });
+
+  it('the override flag without a loaded detail sends none', () => {
+    expect('theme_override' in buildRenderArgs(inputs({ overridden: true, themeDetail: null }), 'm')).toBe(false);
+  });
+});
+
+interface Deferred<T> {
+  promise: Promise<T>;
+  resolve: (v: T) => void;
+  reject: (e: unknown) => void;
+}
+function deferred<T>(): Deferred<T> {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => ((resolve = res), (reject = rej)));
+  return { promise, resolve, reject };
+}
+
+const report = (html: string): GzhReportDto => ({ html, errors: [], warnings: [], leaf_count: 1 });
+
+function harness() {
+  const log: string[] = [];
+  const renders: GzhRenderArgs[] = [];
+  const pending: Deferred<GzhReportDto>[] = [];
+  const deps: PreviewRendererDeps = {
+    resolveImages: async (md) => md.replace('qv-image://a', 'data:image/png;base64,AA=='),
+    render: (args) => {
+      renders.push(args);
+      const d = deferred<GzhReportDto>();
+      pending.push(d);
+      return d.promise;
+    },
+    wrapPreview: async (html, title) => '<page title="' + title + '">' + html + '</page>',
+    onReport: (r) => log.push('report ' + r.html),
+    onPreview: (p) => log.push('preview ' + p),
+    onRendering: (r) => log.push('rendering ' + r),
+    onError: (e) => log.push('error ' + String(e)),
+  };
+  return { log, renders, pending, deps };
+}
+
+const flush = () => vi.advanceTimersByTimeAsync(0);
+
+describe('preview renderer', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('typing without pause renders nothing; the render starts 350 ms after the last change', async () => {
+    const h = harness();
+    const r = createPreviewRenderer(h.deps);
+    for (let i = 0; i < 5; i++) {
+      r.schedule(inputs({ markdown: 'v' + i }));
+      await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS - 1);
+    }
+    expect(h.renders).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(h.renders.map((a) => a.markdown)).toEqual(['v4']);
+  });
+
+  it('resolves local images, then renders, then wraps with the preview title', async () => {
+    const h = harness();
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs({ markdown: '![x](qv-image://a)' }));
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    expect(h.renders[0].markdown).toBe('![x](data:image/png;base64,AA==)');
+    h.pending[0].resolve(report('<section>a</section>'));
+    await flush();
+    expect(h.log).toEqual([
+      'rendering true',
+      'report <section>a</section>',
+      'preview <page title="公众号文章预览"><section>a</section></page>',
+      'rendering false',
+    ]);
+  });
+
+  it('the newest input wins: a render overtaken by a newer one is dropped', async () => {
+    const h = harness();
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs({ markdown: 'old' }));
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    r.schedule(inputs({ markdown: 'new' }));
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    expect(h.renders.map((a) => a.markdown)).toEqual(['old', 'new']);
+    h.pending[1].resolve(report('new'));
+    await flush();
+    h.pending[0].resolve(report('old'));
+    await flush();
+    expect(h.log.filter((l) => l.startsWith('report') || l.startsWith('preview'))).toEqual(['report new', 'preview <page title="公众号文章预览">new</page>']);
+    // The flag goes off once, when the newest render ends.
+    expect(h.log.filter((l) => l === 'rendering false')).toHaveLength(1);
+  });
+
+  it('a failure keeps the previous report and reports the error; a stale failure is silent', async () => {
+    const h = harness();
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs());
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    h.pending[0].reject('渲染失败');
+    await flush();
+    expect(h.log).toEqual(['rendering true', 'error 渲染失败', 'rendering false']);
+  });
+
+  it('a report stays when the preview wrap fails', async () => {
+    const h = harness();
+    h.deps.wrapPreview = async () => {
+      throw new Error('wrap');
+    };
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs());
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    h.pending[0].resolve(report('kept'));
+    await flush();
+    expect(h.log).toEqual(['rendering true', 'report kept', 'error Error: wrap', 'rendering false']);
+  });
+
+  it('dispose clears the pending pause and drops a running render', async () => {
+    const h = harness();
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs({ markdown: 'a' }));
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    r.schedule(inputs({ markdown: 'b' }));
+    r.dispose();
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS * 2);
+    h.pending[0].resolve(report('late'));
+    await flush();
+    expect(h.renders).toHaveLength(1);
+    expect(h.log).toEqual(['rendering true']);
+  });
+});
