@@ -16,7 +16,8 @@ function errorOf(source: { error?: DOMException | null } | null | undefined, fal
   return new Error(fallback);
 }
 
-function openDatabase(): Promise<IDBDatabase> {
+/** Opens (and on first use creates) the image database. */
+export function openImageDatabase(): Promise<IDBDatabase> {
   return new Promise((resolve, reject) => {
     let request: IDBOpenDBRequest;
     try {
@@ -37,7 +38,7 @@ function openDatabase(): Promise<IDBDatabase> {
 
 /** Stores a data URL under a new id and gives its reference text. */
 export async function storeLocalImage(dataUrl: string): Promise<string> {
-  const db = await openDatabase();
+  const db = await openImageDatabase();
   try {
     const id = crypto.randomUUID();
     await new Promise<void>((resolve, reject) => {
@@ -61,7 +62,7 @@ export async function storeLocalImage(dataUrl: string): Promise<string> {
 
 /** The stored data URL, or null when there is none (or the record is not a text). */
 export async function loadLocalImage(id: string): Promise<string | null> {
-  const db = await openDatabase();
+  const db = await openImageDatabase();
   try {
     return await new Promise<string | null>((resolve, reject) => {
       let request: IDBRequest;

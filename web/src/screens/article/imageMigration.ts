@@ -3,32 +3,12 @@
 // pictures until the next save, so without reuse every visit of the screen would store them
 // all again and the store would grow without bound.
 import {
-  IMAGE_DB_NAME,
-  IMAGE_DB_VERSION,
   IMAGE_REF_SCHEME,
   IMAGE_STORE_NAME,
   INLINE_IMAGE_PATTERN,
+  openImageDatabase,
   storeLocalImage,
 } from '../../services/imageStore';
-
-function openImageDatabase(): Promise<IDBDatabase> {
-  return new Promise((resolve, reject) => {
-    let request: IDBOpenDBRequest;
-    try {
-      request = indexedDB.open(IMAGE_DB_NAME, IMAGE_DB_VERSION);
-    } catch (error) {
-      reject(error instanceof Error ? error : new Error('无法打开本地图片存储'));
-      return;
-    }
-    request.onupgradeneeded = () => {
-      const db = request.result;
-      if (!db.objectStoreNames.contains(IMAGE_STORE_NAME)) db.createObjectStore(IMAGE_STORE_NAME);
-    };
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error ?? new Error('无法打开本地图片存储'));
-    request.onblocked = () => reject(new Error('无法打开本地图片存储'));
-  });
-}
 
 /** The ids of stored records whose data URL is one of `wanted`, found in one pass over the store. */
 export async function findStoredImages(wanted: Set<string>): Promise<Map<string, string>> {
