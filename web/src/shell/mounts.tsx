@@ -41,7 +41,7 @@ export const CardScreen: ComponentType = () => <ScreenName screen="card" />;
 /** The settings dialog, once built; the gear button opens it. */
 export const SettingsDialog: ComponentType<{ onClose: () => void }> | null = null;
 /** The tipping dialog, once built; it is shown inside the shell's overlay. */
-export const TippingDialog: ComponentType<{ onClose: () => void; error: string; setError: (e: string) => void }> | null = null;
+export { TippingDialog } from '../dialogs/tipping';
 
 /** Hands Markdown from the materials screen to the card studio; set when the card store exists. */
 export const setCardSource: ((markdown: string) => void) | null = null;

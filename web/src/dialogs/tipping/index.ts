@@ -1,0 +1,2 @@
+export { TippingDialog } from './TippingDialog';
+export type { TippingDialogProps } from './TippingDialog';
