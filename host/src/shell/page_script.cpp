@@ -72,6 +72,20 @@ std::string page_script(std::string_view secret) {
     return out;
 }
 
+std::string automation_settings_script(std::string_view payment_base_url) {
+    const std::string url = nlohmann::json(std::string(payment_base_url))
+                                .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    const std::string name = nlohmann::json(std::string(AUTOMATION_GLOBAL)).dump();
+    return "(function () {\n"
+           "  'use strict';\n"
+           "  if (Object.prototype.hasOwnProperty.call(window, " + name + ")) return;\n"
+           "  Object.defineProperty(window, " + name + ", {\n"
+           "    value: Object.freeze({ paymentBaseUrl: " + url + " }),\n"
+           "    writable: false, configurable: false, enumerable: false\n"
+           "  });\n"
+           "})();\n";
+}
+
 std::string event_script(std::string_view name, std::string_view payload_json) {
     const std::string name_literal =
         nlohmann::json(std::string(name)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -10,6 +10,11 @@ inline constexpr std::string_view MESSAGE_HANDLER = "quorvel";
 
 std::string page_script(std::string_view secret);
 
+// End-to-end runs only: a top-frame script that defines the read-only settings the page
+// consults when present (the payment service's stand-in address). The value is JSON-encoded.
+inline constexpr std::string_view AUTOMATION_GLOBAL = "__QUORVEL_AUTOMATION__";
+std::string automation_settings_script(std::string_view payment_base_url);
+
 // The script that hands one host event to the page's listeners.
 std::string event_script(std::string_view name, std::string_view payload_json);
 

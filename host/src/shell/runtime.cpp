@@ -121,6 +121,9 @@ std::expected<void, std::string> run(Builder builder, const AppContext& context,
     state.settings = make_settings();
 
     create_main_window(state);
+    if (mode == RunMode::Automation && !state.builder.automation_script.empty()) {
+        add_top_frame_script(state, state.builder.automation_script);
+    }
     if (mode == RunMode::Automation) {
         // The view comes from the automation session; the window shows with it.
         webkit_web_context_set_automation_allowed(state.web_context, TRUE);

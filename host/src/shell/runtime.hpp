@@ -45,6 +45,8 @@ struct Builder {
     // Desktops here have no application menu bar of the macOS kind, so the default menu
     // adds nothing visible; the switch stays for the configuration's sake.
     bool default_menu = true;
+    // A top-frame script installed only in RunMode::Automation (end-to-end settings).
+    std::string automation_script;
 };
 
 enum class RunMode {

@@ -130,7 +130,10 @@ void install_transport(ShellState& state) {
                                                                            nullptr);
     g_signal_connect(state.content_manager, ("script-message-with-reply-received::" + name).c_str(),
                      G_CALLBACK(on_message), &state);
-    const std::string source = page_script(state.secret);
+    add_top_frame_script(state, page_script(state.secret));
+}
+
+void add_top_frame_script(ShellState& state, const std::string& source) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(state.content_manager, script);
