@@ -22,10 +22,16 @@ const SPIN_FACE = '888.8';
 
 function OrderArea({ state, texts, onDone }: { state: TipState; texts: TippingTexts; onDone: () => void }) {
   const { order, status, orderAmount } = state;
+  const areaRef = useRef<HTMLDivElement>(null);
+  const paid = order !== null && status === 'paid';
+  // A new QR code or the thank-you box may open below the fold of a small window.
+  useEffect(() => {
+    areaRef.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [order, paid]);
   if (!order) return null;
-  if (status === 'paid') {
+  if (paid) {
     return (
-      <div className="tokens-success" data-testid="tip-paid">
+      <div className="tokens-success" data-testid="tip-paid" ref={areaRef}>
         <div className="tokens-success-disc" aria-hidden="true">
           ✓
         </div>
@@ -39,7 +45,7 @@ function OrderArea({ state, texts, onDone }: { state: TipState; texts: TippingTe
   }
   const ended = status === 'closed' || status === 'failed';
   return (
-    <div className="tokens-order" data-testid="tip-order">
+    <div className="tokens-order" data-testid="tip-order" ref={areaRef}>
       <div className="tokens-qr" data-testid="tip-qr">
         <QRCodeSVG value={order.qrCode} size={180} level="M" boostLevel={false} fgColor="#111827" bgColor="#fff" />
       </div>
