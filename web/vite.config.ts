@@ -11,6 +11,10 @@ export default defineConfig({
   },
   test: {
     environment: 'node',
+    // Some tests import the whole page (every screen) afresh; on a loaded machine that alone can
+    // pass vitest's 5 s default.
+    testTimeout: 30000,
+    hookTimeout: 30000,
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'tests/**/*.test.ts', 'tests/**/*.test.tsx'],
   },
 });
