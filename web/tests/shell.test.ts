@@ -164,10 +164,11 @@ describe('application shell', () => {
 describe('materials output', () => {
   it('replaces the article draft and shows the article screen, or hands cards their source', async () => {
     const { routeMaterialsOutput } = await import('../src/shell/materialsRoute');
+    const { handOverArticle } = await import('../src/screens/article/session');
     localStorage.setItem('quorvel-markdown-draft', 'old draft');
     const shown: string[] = [];
     const sources: string[] = [];
-    const targets = { showScreen: (s: string) => shown.push(s), setCardSource: (m: string) => sources.push(m) };
+    const targets = { showScreen: (s: string) => shown.push(s), setArticle: handOverArticle, setCardSource: (m: string) => sources.push(m) };
     routeMaterialsOutput('# new', 'article', targets);
     expect(localStorage.getItem('quorvel-markdown-draft')).toBe('# new');
     routeMaterialsOutput('cards text', 'card', targets);

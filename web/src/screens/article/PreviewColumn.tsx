@@ -1,12 +1,15 @@
 // The preview column: article actions, status line, the sandboxed preview frame and the
 // report's messages; or, collapsed, a narrow button that opens it again.
+import type { CSSProperties } from 'react';
 import type { GzhReportDto } from '../../services/wireTypes';
-import { BUTTON_STYLE } from './controls';
+import { BUTTON_STYLE, ONE_LINE } from './controls';
 import type { ArticleTexts } from './texts';
 import type { ToastState } from './toast';
 
-export function statusLine(report: GzhReportDto | null, rendering: boolean, t: ArticleTexts): string {
+export function statusLine(report: GzhReportDto | null, rendering: boolean, t: ArticleTexts, failure: string | null = null): string {
   if (rendering) return t.rendering;
+  // The counts of an older report would describe text the editor no longer shows.
+  if (failure !== null) return t.renderFailed;
   if (!report) return '';
   return 'leaf ' + report.leaf_count + ' · ' + t.errors + ' ' + report.errors.length + ' · ' + t.warnings + ' ' + report.warnings.length;
 }
@@ -37,9 +40,25 @@ export function CollapsedPreviewButton({ t, onExpand }: { t: ArticleTexts; onExp
   );
 }
 
+// The header keeps one line at every width: the message area gives up its room first, then the
+// buttons; what is cut ends in an ellipsis and shows whole as its tooltip.
+const HEADER_BUTTON: CSSProperties = { ...ONE_LINE, flex: '0 1 auto' };
+const PRIMARY_BUTTON: CSSProperties = {
+  ...HEADER_BUTTON,
+  background: 'var(--accent)',
+  color: '#fff',
+  border: 'none',
+  borderRadius: 6,
+  padding: '7px 14px',
+  fontSize: 13,
+  fontWeight: 600,
+  cursor: 'pointer',
+};
+
 export function PreviewColumn({
   t,
   report,
+  failure,
   previewPage,
   rendering,
   toast,
@@ -50,6 +69,7 @@ export function PreviewColumn({
 }: {
   t: ArticleTexts;
   report: GzhReportDto | null;
+  failure: string | null;
   previewPage: string;
   rendering: boolean;
   toast: ToastState | null;
@@ -59,37 +79,49 @@ export function PreviewColumn({
   onCollapse: () => void;
 }) {
   const messages = report ? report.errors.length + report.warnings.length : 0;
+  const status = statusLine(report, rendering, t, failure);
   return (
     <div style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
-      <div style={{ display: 'flex', alignItems: 'center', gap: 10, padding: '8px 12px', borderBottom: '1px solid var(--border)' }}>
-        <button
-          type="button"
-          onClick={onCopy}
-          style={{ background: 'var(--accent)', color: '#fff', border: 'none', borderRadius: 6, padding: '7px 14px', fontSize: 13, fontWeight: 600, cursor: 'pointer' }}
-        >
+      <div
+        data-testid="article-preview-header"
+        style={{ display: 'flex', alignItems: 'center', gap: 10, padding: '8px 12px', borderBottom: '1px solid var(--border)', minWidth: 0 }}
+      >
+        <button type="button" title={t.copy} onClick={onCopy} style={PRIMARY_BUTTON}>
           {t.copy}
         </button>
-        <button type="button" onClick={onDownloadHtml} style={BUTTON_STYLE}>
+        <button type="button" title={t.downloadHtml} onClick={onDownloadHtml} style={{ ...BUTTON_STYLE, ...HEADER_BUTTON }}>
           {t.downloadHtml}
         </button>
-        <button type="button" onClick={onReset} style={{ ...BUTTON_STYLE, color: '#dc2626', border: '1px solid #ef444466', background: '#ef44440d' }}>
+        <button
+          type="button"
+          title={t.reset}
+          onClick={onReset}
+          style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, color: '#dc2626', border: '1px solid #ef444466', background: '#ef44440d' }}
+        >
           {t.reset}
         </button>
-        {toast && (
-          <span data-testid="article-toast" style={{ fontSize: 12, color: toast.error ? '#ef4444' : '#059669' }}>
-            {toast.message}
+        {/* Grows into the free room (the spacer) but claims none: basis 0. The status line gives
+            way before the message. */}
+        <div style={{ flex: '1 1 0', minWidth: 0, display: 'flex', alignItems: 'center', gap: 10 }}>
+          {toast && (
+            <span data-testid="article-toast" title={toast.message} style={{ ...ONE_LINE, flex: '0 1 auto', fontSize: 12, color: toast.error ? '#ef4444' : '#059669' }}>
+              {toast.message}
+            </span>
+          )}
+          <span
+            data-testid="article-status"
+            title={status}
+            style={{ ...ONE_LINE, flex: '0 1000 auto', fontSize: 12, color: failure !== null && !rendering ? '#ef4444' : 'var(--text-muted)' }}
+          >
+            {status}
           </span>
-        )}
-        <span data-testid="article-status" style={{ fontSize: 12, color: 'var(--text-muted)' }}>
-          {statusLine(report, rendering, t)}
-        </span>
-        <div style={{ flex: 1 }} />
+        </div>
         <button
           type="button"
           title={t.collapse}
           aria-label={t.collapse}
           onClick={onCollapse}
-          style={{ border: 'none', background: 'none', color: 'var(--text-secondary)', fontSize: 16, cursor: 'pointer' }}
+          style={{ border: 'none', background: 'none', color: 'var(--text-secondary)', fontSize: 16, cursor: 'pointer', flexShrink: 0 }}
         >
           ✕
         </button>
@@ -99,18 +131,27 @@ export function PreviewColumn({
           <iframe title="preview" srcDoc={previewPage} sandbox="allow-scripts" style={{ width: '100%', height: '100%', border: 'none', background: '#fff', display: 'block' }} />
         )}
       </div>
-      {report && messages > 0 && (
+      {(failure !== null || (report && messages > 0)) && (
         <div data-testid="article-messages" style={{ maxHeight: 160, overflowY: 'auto', borderTop: '1px solid var(--border)', padding: 10, fontSize: 12 }}>
-          {report.errors.map((message, i) => (
-            <div key={'e' + i} style={{ color: '#ef4444', marginBottom: 4 }}>
-              {'❌ ' + message}
+          {/* While the newest render has failed, the older report's messages no longer apply. */}
+          {failure !== null ? (
+            <div data-testid="article-render-failure" style={{ color: '#ef4444', marginBottom: 4 }}>
+              {'❌ ' + t.renderFailed + ': ' + failure}
             </div>
-          ))}
-          {report.warnings.map((message, i) => (
-            <div key={'w' + i} style={{ color: '#f59e0b', marginBottom: 4 }}>
-              {'⚠️ ' + message}
-            </div>
-          ))}
+          ) : (
+            <>
+              {report?.errors.map((message, i) => (
+                <div key={'e' + i} style={{ color: '#ef4444', marginBottom: 4 }}>
+                  {'❌ ' + message}
+                </div>
+              ))}
+              {report?.warnings.map((message, i) => (
+                <div key={'w' + i} style={{ color: '#f59e0b', marginBottom: 4 }}>
+                  {'⚠️ ' + message}
+                </div>
+              ))}
+            </>
+          )}
         </div>
       )}
     </div>
