@@ -95,6 +95,10 @@ export async function dismissMessageBoxes(app, expected = 1) {
 
 /** The RGB pixels of a rectangle (CSS pixels; the screenshots here are at scale 1). */
 export async function screenshotPixels(app, rect) {
+  // What was just laid out reaches the snapshot only once frames have been drawn.
+  await app.driver.executeAsyncScript(
+    'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));',
+  );
   const png = Buffer.from(await app.driver.takeScreenshot(), 'base64');
   const x = Math.round(rect.x), y = Math.round(rect.y);
   const width = Math.round(rect.width), height = Math.round(rect.height);
@@ -117,14 +121,13 @@ export const contrast = (a, b) => {
 
 /**
  * The contrast of drawn text against its background in a patch of pixels: the background is the
- * most common colour, the text the pixel that stands out from it the most (anti-aliasing only
- * ever lowers the contrast of the others).
+ * most common colour, the text the few pixels that stand out from it the most (anti-aliasing
+ * only lowers the contrast of the others; taking the eighth best ignores a stray pixel).
  */
 export function textContrast(pixels) {
   const counts = new Map();
   for (const p of pixels) counts.set(p.join(','), (counts.get(p.join(',')) ?? 0) + 1);
   const background = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
-  let best = 1;
-  for (const p of pixels) best = Math.max(best, contrast(p, background));
-  return { background, contrast: best };
+  const ranked = pixels.map((p) => contrast(p, background)).sort((a, b) => b - a);
+  return { background, contrast: ranked[Math.min(7, ranked.length - 1)] };
 }
