@@ -61,7 +61,9 @@ const LAYOUT_FAULTS = `
       kids.forEach(([k, r], i) => {
         const name = selector + ' > ' + (k.textContent.trim() || k.tagName);
         if (r.left < box.left - 0.5 || r.right > box.right + 0.5) faults.push(name + ' leaves its row');
-        if (i > 0 && r.left < kids[i - 1][1].right - 0.5) faults.push(name + ' overlaps the box before it');
+        const prev = kids[i - 1]?.[1];
+        const sameLine = prev && r.top < prev.bottom - 0.5 && prev.top < r.bottom - 0.5;
+        if (sameLine && r.left < prev.right - 0.5) faults.push(name + ' overlaps the box before it');
       });
     }
   }
@@ -75,7 +77,7 @@ const TEXTS = [
   '[data-testid="article-tab-body"] span[title]',
   '[data-testid="article-tab-body"] button',
 ];
-const ROWS = [HEADER, HEADER + ' > div', '[data-screen="gzh"] > div > div:first-child'];
+const ROWS = [HEADER, HEADER + ' > div', HEADER + ' > div > div', '[data-screen="gzh"] > div > div:first-child'];
 
 const layoutFaults = () => run(LAYOUT_FAULTS, TEXTS, ROWS);
 const tabBarHeight = () => run("return document.querySelector('button[data-tab]').parentElement.getBoundingClientRect().height");

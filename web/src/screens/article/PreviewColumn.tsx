@@ -40,8 +40,10 @@ export function CollapsedPreviewButton({ t, onExpand }: { t: ArticleTexts; onExp
   );
 }
 
-// The header keeps one line at every width: the message area gives up its room first, then the
-// buttons; what is cut ends in an ellipsis and shows whole as its tooltip.
+// The header's texts never wrap inside themselves. Where the column is too narrow for the
+// buttons and a readable message beside them, the message area moves to a line of its own; a
+// button that still does not fit ends in an ellipsis (the tooltip shows it whole), the download
+// button first.
 const HEADER_BUTTON: CSSProperties = { ...ONE_LINE, flex: '0 1 auto' };
 const PRIMARY_BUTTON: CSSProperties = {
   ...HEADER_BUTTON,
@@ -54,6 +56,7 @@ const PRIMARY_BUTTON: CSSProperties = {
   fontWeight: 600,
   cursor: 'pointer',
 };
+const MESSAGE_AREA_MIN = 96;
 
 export function PreviewColumn({
   t,
@@ -84,44 +87,47 @@ export function PreviewColumn({
     <div style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
       <div
         data-testid="article-preview-header"
-        style={{ display: 'flex', alignItems: 'center', gap: 10, padding: '8px 12px', borderBottom: '1px solid var(--border)', minWidth: 0 }}
+        style={{ display: 'flex', alignItems: 'flex-start', gap: 10, padding: '8px 12px', borderBottom: '1px solid var(--border)', minWidth: 0 }}
       >
-        <button type="button" title={t.copy} onClick={onCopy} style={PRIMARY_BUTTON}>
-          {t.copy}
-        </button>
-        <button type="button" title={t.downloadHtml} onClick={onDownloadHtml} style={{ ...BUTTON_STYLE, ...HEADER_BUTTON }}>
-          {t.downloadHtml}
-        </button>
-        <button
-          type="button"
-          title={t.reset}
-          onClick={onReset}
-          style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, color: '#dc2626', border: '1px solid #ef444466', background: '#ef44440d' }}
-        >
-          {t.reset}
-        </button>
-        {/* Grows into the free room (the spacer) but claims none: basis 0. The status line gives
-            way before the message. */}
-        <div style={{ flex: '1 1 0', minWidth: 0, display: 'flex', alignItems: 'center', gap: 10 }}>
-          {toast && (
-            <span data-testid="article-toast" title={toast.message} style={{ ...ONE_LINE, flex: '0 1 auto', fontSize: 12, color: toast.error ? '#ef4444' : '#059669' }}>
-              {toast.message}
+        <div style={{ flex: '1 1 auto', minWidth: 0, display: 'flex', flexWrap: 'wrap', alignItems: 'center', gap: 10 }}>
+          <div style={{ display: 'flex', alignItems: 'center', gap: 10, minWidth: 0, maxWidth: '100%' }}>
+            <button type="button" title={t.copy} onClick={onCopy} style={PRIMARY_BUTTON}>
+              {t.copy}
+            </button>
+            <button type="button" title={t.downloadHtml} onClick={onDownloadHtml} style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, flexShrink: 100 }}>
+              {t.downloadHtml}
+            </button>
+            <button
+              type="button"
+              title={t.reset}
+              onClick={onReset}
+              style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, flexShrink: 0, color: '#dc2626', border: '1px solid #ef444466', background: '#ef44440d' }}
+            >
+              {t.reset}
+            </button>
+          </div>
+          {/* Takes the free room (it is the spacer too); the status line gives way before the message. */}
+          <div style={{ flex: '1 1 ' + MESSAGE_AREA_MIN + 'px', minWidth: 0, minHeight: 30, display: 'flex', alignItems: 'center', gap: 10 }}>
+            {toast && (
+              <span data-testid="article-toast" title={toast.message} style={{ ...ONE_LINE, flex: '0 1 auto', fontSize: 12, color: toast.error ? '#ef4444' : '#059669' }}>
+                {toast.message}
+              </span>
+            )}
+            <span
+              data-testid="article-status"
+              title={status}
+              style={{ ...ONE_LINE, flex: '0 1000 auto', fontSize: 12, color: failure !== null && !rendering ? '#ef4444' : 'var(--text-muted)' }}
+            >
+              {status}
             </span>
-          )}
-          <span
-            data-testid="article-status"
-            title={status}
-            style={{ ...ONE_LINE, flex: '0 1000 auto', fontSize: 12, color: failure !== null && !rendering ? '#ef4444' : 'var(--text-muted)' }}
-          >
-            {status}
-          </span>
+          </div>
         </div>
         <button
           type="button"
           title={t.collapse}
           aria-label={t.collapse}
           onClick={onCollapse}
-          style={{ border: 'none', background: 'none', color: 'var(--text-secondary)', fontSize: 16, cursor: 'pointer', flexShrink: 0 }}
+          style={{ border: 'none', background: 'none', color: 'var(--text-secondary)', fontSize: 16, cursor: 'pointer', flexShrink: 0, height: 30 }}
         >
           ✕
         </button>
