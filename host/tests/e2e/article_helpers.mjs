@@ -42,7 +42,9 @@ export async function setWindowSize(app, width, height) {
     const [w, h] = await app.driver.executeScript('return [innerWidth, innerHeight]');
     return w === width && h === height;
   });
-  // One more frame for layout effects that follow the size.
+  // The screen follows the size a moment later (its split is clamped to the new width).
+  await waitFor('the screen to fit the window', () =>
+    app.driver.executeScript("const s = document.querySelector('main [data-screen]'); return !s || s.scrollWidth <= s.clientWidth + 1;"));
   await sleep(300);
 }
 

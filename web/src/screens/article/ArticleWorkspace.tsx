@@ -352,7 +352,7 @@ export function ArticleWorkspace() {
                   ...ONE_LINE,
                   flex: '1 1 0',
                   fontSize: 13,
-                  padding: '10px 4px',
+                  padding: '10px 2px',
                   background: 'none',
                   border: 'none',
                   borderBottom: '2px solid ' + (active ? 'var(--accent)' : 'transparent'),
