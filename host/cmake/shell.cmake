@@ -31,6 +31,7 @@ quorvel_warnings(quorvel_shell_core)
 
 add_library(quorvel_shell STATIC
   ${SHELL_SRC}/shell/clipboard_commands.cpp
+  ${SHELL_SRC}/shell/close_guard.cpp
   ${SHELL_SRC}/shell/core_commands.cpp
   ${SHELL_SRC}/shell/dialog_commands.cpp
   ${SHELL_SRC}/shell/main_queue.cpp

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake } from './fakeBridge';
 
 vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
@@ -41,6 +41,12 @@ const byTitle = (title: string) => container.querySelector(`button[title="${titl
 const byTestId = (id: string) => container.querySelector(`[data-testid="${id}"]`) as HTMLElement;
 const navLabels = () => [...container.querySelectorAll('nav button')].map((b) => b.textContent);
 const click = async (el: Element) => act(async () => (el as HTMLElement).click());
+
+// Each test imports the shell afresh; the first import transforms the whole page, which on a
+// busy machine takes longer than one test may.
+beforeAll(async () => {
+  await import('../src/shell/App');
+}, 60000);
 
 beforeEach(() => {
   fake.reset();
@@ -164,10 +170,11 @@ describe('application shell', () => {
 describe('materials output', () => {
   it('replaces the article draft and shows the article screen, or hands cards their source', async () => {
     const { routeMaterialsOutput } = await import('../src/shell/materialsRoute');
+    const { handOverArticle } = await import('../src/screens/article/session');
     localStorage.setItem('quorvel-markdown-draft', 'old draft');
     const shown: string[] = [];
     const sources: string[] = [];
-    const targets = { showScreen: (s: string) => shown.push(s), setCardSource: (m: string) => sources.push(m) };
+    const targets = { showScreen: (s: string) => shown.push(s), setArticle: handOverArticle, setCardSource: (m: string) => sources.push(m) };
     routeMaterialsOutput('# new', 'article', targets);
     expect(localStorage.getItem('quorvel-markdown-draft')).toBe('# new');
     routeMaterialsOutput('cards text', 'card', targets);

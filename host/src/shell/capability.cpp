@@ -43,6 +43,8 @@ constexpr std::string_view GRANTED[] = {
     // window actions, one by one
     "window:close", "window:minimize", "window:set_fullscreen", "window:set_size", "window:set_min_size",
     "window:set_max_size", "window:start_dragging", "window:toggle_maximize", "window:unmaximize",
+    // closing over unsaved work: the page's guard and its close once the user has chosen
+    "window:guard_close", "window:destroy",
     // dialogs, one by one
     "dialog:message", "dialog:open", "dialog:save",
     // text files, one by one

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/close_guard.hpp"
 #include "shell/shell_args.hpp"
 #include "shell/state.hpp"
 
@@ -155,6 +156,7 @@ Builder default_builder() {
                                    {"window:title", win_title},
                                    {"window:scale_factor", win_scale_factor},
                                }});
+    b.plugins.push_back(close_guard_plugin());
     return b;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/main_window.hpp"
 
+#include "shell/close_guard.hpp"
 #include "shell/navigation.hpp"
 
 namespace quorvel::shell {
@@ -68,6 +69,7 @@ void create_main_window(ShellState& state) {
     }
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), &state);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), &state);
+    connect_close_guard(state);
 }
 
 WebKitWebView* create_view(ShellState& state, bool controlled_by_automation) {
@@ -76,6 +78,7 @@ WebKitWebView* create_view(ShellState& state, bool controlled_by_automation) {
                                               state.settings, "is-controlled-by-automation",
                                               controlled_by_automation, nullptr));
     connect_navigation(state, view);
+    connect_close_guard_view(state, view);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &state);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), &state);
     g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroy), &state);

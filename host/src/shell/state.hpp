@@ -38,6 +38,7 @@ struct ShellState {
     int min_width = 0, min_height = 0;  // the window's size limits; max 0 is none
     int max_width = 0, max_height = 0;
     ButtonPress last_press;
+    bool close_guarded = false;  // the page holds unsaved work: close requests go to it
     std::shared_ptr<MainQueue> queue = std::make_shared<MainQueue>();
     std::shared_ptr<bridge::EventSink> events;
 

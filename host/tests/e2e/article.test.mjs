@@ -9,6 +9,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { startApp, makeProfile, By, Key } from './harness.mjs';
+import { dialogNamed, dismissMessageBoxes, editorValue, openArticleScreen, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
 
@@ -22,28 +23,8 @@ after(async () => {
   profile?.remove();
 });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, fn, ms = 10000) {
-  const deadline = Date.now() + ms;
-  let last;
-  while (Date.now() < deadline) {
-    last = await fn();
-    if (last) return last;
-    await sleep(100);
-  }
-  assert.fail(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-}
-
-async function openArticleScreen(a) {
-  const nav = await a.driver.findElement(By.xpath("//nav//button[contains(., '图文')]"));
-  await nav.click();
-  await waitFor('the article screen', () => a.driver.executeScript("return !!document.querySelector('[data-screen=\"gzh\"] textarea')"));
-}
-
 const srcdoc = (a) => a.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
 const statusText = (a) => a.driver.executeScript("return document.querySelector('[data-testid=\"article-status\"]')?.textContent ?? ''");
-const editorValue = (a) => a.driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value");
 
 /** The preview the page should show for these render arguments, asked of the host directly. */
 async function expectedPreview(a, args) {
@@ -67,33 +48,6 @@ const renderArgs = (markdown, extra = {}) => ({
   ...extra,
 });
 
-function windowsOf(pids) {
-  const ids = new Set();
-  for (const pid of pids) {
-    try {
-      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
-        .split('\n')
-        .filter(Boolean)) ids.add(id);
-    } catch {
-      // no window for this process
-    }
-  }
-  return [...ids];
-}
-
-function dialogNamed(pids, pattern) {
-  for (const id of windowsOf(pids)) {
-    let props = '';
-    try {
-      props = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE', 'WM_NAME'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-    } catch {
-      continue;
-    }
-    if (/_NET_WM_WINDOW_TYPE_DIALOG/.test(props) && pattern.test(props)) return id;
-  }
-  return null;
-}
-
 /** Types a path into the program's file dialog titled `title` and accepts it. */
 async function answerFileDialog(a, title, file) {
   const id = await waitFor(`the ${title} dialog`, () => dialogNamed(a.pids(), title));
@@ -106,35 +60,6 @@ async function answerFileDialog(a, title, file) {
   execFileSync('xdotool', ['type', '--delay', '40', file]);
   await sleep(800);
   execFileSync('xdotool', ['key', 'Return']);
-}
-
-/** Closes every message box of the program (the page's alerts) with Return. */
-async function dismissMessageBoxes(a, expected = 1) {
-  let closed = 0;
-  const deadline = Date.now() + 8000;
-  while (Date.now() < deadline && closed < expected) {
-    const id = dialogNamed(a.pids(), /WM_NAME/);
-    if (id) {
-      try {
-        execFileSync('xdotool', ['windowfocus', '--sync', id], { stdio: 'ignore' });
-        execFileSync('xdotool', ['key', 'Return'], { stdio: 'ignore' });
-        closed++;
-      } catch {
-        // closed between the look-up and the key
-      }
-    }
-    await sleep(200);
-  }
-  return closed;
-}
-
-async function typeArticle(a, text) {
-  const area = await a.driver.findElement(By.css('[data-testid="markdown-editor"]'));
-  await area.click();
-  await area.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.DELETE);
-  // A line feed is the Return key to the driver.
-  await area.sendKeys(text.replace(/\n/g, Key.RETURN));
-  await waitFor('the typed text', async () => (await editorValue(a)) === text);
 }
 
 test('typed Chinese Markdown shows as the themed, leaf-wrapped article with its counts', async () => {

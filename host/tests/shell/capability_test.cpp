@@ -21,7 +21,7 @@ INSTANTIATE_TEST_SUITE_P(PageUses, Granted,
                                            "window:set_size", "window:set_min_size", "window:set_max_size",
                                            "window:set_fullscreen", "window:unmaximize", "window:inner_size",
                                            "window:is_maximized", "path:join", "menu:popup", "tray:new",
-                                           "clipboard:write_html"));
+                                           "clipboard:write_html", "window:guard_close", "window:destroy"));
 
 class Refused : public ::testing::TestWithParam<const char*> {};
 TEST_P(Refused, WithTheAclText) {

@@ -6,6 +6,9 @@ import { loadStoredProviderKeys } from '../services/llmKeys';
 import { useSettingsStore } from '../services/settingsStore';
 import type { ColorTheme } from '../services/types';
 import { checkForUpdate } from '../services/updateCheck';
+import { useLanguageStore } from '../services/languageStore';
+import { handOverArticle, hasUnsavedArticle, UnsavedChangesDialog, useArticleSession } from '../screens/article';
+import { useCloseGuard } from './closeGuard';
 import { NavRail, type ScreenKey } from './NavRail';
 import { TitleBar } from './TitleBar';
 import { routeMaterialsOutput } from './materialsRoute';
@@ -29,6 +32,8 @@ const ROOT_STYLE: CSSProperties = {
 
 const INSPIRATION_STYLE: CSSProperties = { width: '100%', height: '100%', borderLeft: 'none' };
 
+const hasUnsavedArticleNow = () => hasUnsavedArticle();
+
 export function App() {
   const [screen, setScreen] = useState<ScreenKey>('inspiration');
   const [settingsOpen, setSettingsOpen] = useState(false);
@@ -36,7 +41,11 @@ export function App() {
   const [tipError, setTipError] = useState('');
   const [update, setUpdate] = useState<{ latest: string; url: string } | null>(null);
   const theme = useSettingsStore((s) => s.theme);
+  const lang = useLanguageStore((s) => s.lang);
   const keysRequested = useRef(false);
+  // The article's text outlives its screen, so closing from any screen asks about it.
+  const articleUnsaved = useArticleSession(hasUnsavedArticle);
+  const closeGuard = useCloseGuard(articleUnsaved, hasUnsavedArticleNow);
 
   useEffect(() => applyColorTheme(theme), [theme]);
 
@@ -69,6 +78,7 @@ export function App() {
   const onMaterialsOutput = useCallback((markdown: string, kind: string) => {
     routeMaterialsOutput(markdown, kind, {
       showScreen: setScreen,
+      setArticle: handOverArticle,
       setCardSource: (text) => mounts.setCardSource?.(text),
     });
   }, []);
@@ -89,6 +99,7 @@ export function App() {
         <NavRail screen={screen} onSelect={setScreen} />
         <main style={{ flex: 1, position: 'relative', overflow: 'hidden', minWidth: 0 }}>{content}</main>
       </div>
+      {closeGuard.asking && <UnsavedChangesDialog lang={lang} onClose={closeGuard.close} onCancel={closeGuard.cancel} />}
       {settingsOpen && Settings && <Settings onClose={() => setSettingsOpen(false)} />}
       {tippingOpen && Tipping && (
         <div

@@ -28,7 +28,7 @@ describe('copy inside the host', () => {
     const seen: Record<string, unknown>[] = [];
     fake.handlers.set('clipboard:write_html', (args) => (seen.push(args), null));
     await copyArticleHtml(HTML);
-    expect(seen).toEqual([{ html: HTML, text: '你好  世界' }]);
+    expect(seen).toEqual([{ html: HTML, text: '你好  世界\n' }]);
   });
 
   it('a refused host write is the failure', async () => {
@@ -58,7 +58,7 @@ describe('copy in a plain browser', () => {
     expect(write).toHaveBeenCalledTimes(1);
     expect(Object.keys(items[0])).toEqual(['text/html', 'text/plain']);
     expect(await blobText(items[0]['text/html'])).toBe(HTML);
-    expect(await blobText(items[0]['text/plain'])).toBe('你好  世界');
+    expect(await blobText(items[0]['text/plain'])).toBe('你好  世界\n');
   });
 
   it('falls back to the copy command; removes the element and the selection', async () => {

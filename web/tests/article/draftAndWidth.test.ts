@@ -22,13 +22,13 @@ describe('draft', () => {
     expect(loadMarkdownDraft()).toBe(SAMPLE_ARTICLE);
     localStorage.setItem(MARKDOWN_DRAFT_KEY, '');
     expect(loadMarkdownDraft()).toBe('');
-    expect(writeMarkdownDraft('![a](qv-image://x)')).toBe(true);
+    expect(writeMarkdownDraft('![a](qv-image://x)')).toEqual({ ok: true });
     expect(localStorage.getItem(MARKDOWN_DRAFT_KEY)).toBe('![a](qv-image://x)');
     removeMarkdownDraft();
     expect(loadMarkdownDraft()).toBe(SAMPLE_ARTICLE);
   });
 
-  it('storage that throws: sample on read, false on write', () => {
+  it('storage that throws: sample on read, the refusal and its reason on write', () => {
     vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
       throw new Error('denied');
     });
@@ -36,7 +36,7 @@ describe('draft', () => {
       throw new DOMException('full', 'QuotaExceededError');
     });
     expect(loadMarkdownDraft()).toBe(SAMPLE_ARTICLE);
-    expect(writeMarkdownDraft('x')).toBe(false);
+    expect(writeMarkdownDraft('x')).toEqual({ ok: false, reason: 'QuotaExceededError: full' });
   });
 });
 

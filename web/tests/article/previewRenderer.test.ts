@@ -195,4 +195,55 @@ describe('preview renderer', () => {
     expect(h.renders).toHaveLength(1);
     expect(h.log).toEqual(['rendering true']);
   });
+
+  it('settle runs the pending render at once and gives the outcome of the newest input', async () => {
+    const h = harness();
+    const r = createPreviewRenderer(h.deps);
+    expect(r.outcome()).toBeNull();
+    r.schedule(inputs({ markdown: 'first' }));
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    h.pending[0].resolve(report('first'));
+    await flush();
+    expect(r.outcome()).toEqual({ report: report('first'), failure: null });
+    // An edit a moment ago: its render is still waiting out the pause.
+    r.schedule(inputs({ markdown: 'second' }));
+    const settled = r.settle();
+    await flush();
+    expect(h.renders.map((a) => a.markdown)).toEqual(['first', 'second']);
+    h.pending[1].resolve(report('second'));
+    await expect(settled).resolves.toEqual({ report: report('second'), failure: null });
+    // The pause was used up: no third render follows.
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS * 2);
+    expect(h.renders).toHaveLength(2);
+  });
+
+  it('settle waits for a running render, and a failed newest render is the outcome', async () => {
+    const h = harness();
+    const outcomes: unknown[] = [];
+    h.deps.onOutcome = (o) => outcomes.push(o);
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs());
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    h.pending[0].resolve(report('ok'));
+    await flush();
+    h.deps.resolveImages = async () => {
+      throw new Error('找不到本地图片：img-1');
+    };
+    r.schedule(inputs({ markdown: '![x](qv-image://img-1)' }));
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    await expect(r.settle()).resolves.toEqual({ report: null, failure: '找不到本地图片：img-1' });
+    expect(outcomes).toEqual([
+      { report: report('ok'), failure: null },
+      { report: null, failure: '找不到本地图片：img-1' },
+    ]);
+  });
+
+  it('settle gives nothing once disposed', async () => {
+    const h = harness();
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs());
+    r.dispose();
+    await expect(r.settle()).resolves.toBeNull();
+    expect(h.renders).toHaveLength(0);
+  });
 });

@@ -14,6 +14,7 @@ vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeMo
 const { ArticleWorkspace } = await import('../../src/screens/article/ArticleWorkspace');
 const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('../../src/screens/article/draft');
 const { useLanguageStore } = await import('../../src/services/languageStore');
+const { useArticleSession } = await import('../../src/screens/article/session');
 
 function detail(id: string, name: string, primary: string): ThemeMeta {
   return {
@@ -97,6 +98,8 @@ beforeEach(() => {
   fake.reset();
   localStorage.clear();
   useLanguageStore.setState({ lang: 'zh' });
+  // Every test is a fresh page: no editor text remembered from an earlier one.
+  useArticleSession.setState({ text: null, saved: '' });
   installHost();
 });
 
@@ -211,7 +214,7 @@ describe('article workspace', () => {
     await advance(400);
     await click(buttonByText('复制到公众号')!);
     await advance(0);
-    expect(writes).toEqual([{ html: '<section><span leaf="">wexa-green</span></section>', text: 'wexa-green' }]);
+    expect(writes).toEqual([{ html: '<section><span leaf="">wexa-green</span></section>', text: 'wexa-green\n' }]);
     expect(toastText()).toBe('已复制，可粘贴到公众号');
     await advance(2999);
     expect(toastText()).toBe('已复制，可粘贴到公众号');
@@ -305,5 +308,98 @@ describe('article workspace', () => {
     await click(buttonByText('更新至文末')!);
     await click(q('button[data-tab="markdown"]')!);
     expect(editor().value).toBe(SAMPLE_ARTICLE.trimEnd());
+  });
+});
+
+describe('article text for the page\'s life', () => {
+  const unmount = async () => {
+    await act(async () => root?.unmount());
+    root = null;
+    container.remove();
+  };
+
+  it('unsaved edits come back after the screen was left; a draft written meanwhile replaces them', async () => {
+    await mount();
+    await act(async () => typeInto(editor(), '# 未保存'));
+    await unmount();
+    await mount();
+    expect(editor().value).toBe('# 未保存');
+    expect(useArticleSession.getState()).toMatchObject({ text: '# 未保存', saved: SAMPLE_ARTICLE });
+    await unmount();
+    // The materials screen hands over an article by writing the draft.
+    localStorage.setItem(MARKDOWN_DRAFT_KEY, '# 素材');
+    await mount();
+    expect(editor().value).toBe('# 素材');
+  });
+
+  it('a Save that storage refuses says so with the reason and keeps the text, still unsaved', async () => {
+    await mount();
+    await act(async () => typeInto(editor(), '# 存不下'));
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    });
+    await click(buttonByText('保存')!);
+    expect(alert).toHaveBeenCalledWith('保存失败: QuotaExceededError: The quota has been exceeded.');
+    expect(editor().value).toBe('# 存不下');
+    expect(useArticleSession.getState()).toMatchObject({ text: '# 存不下', saved: SAMPLE_ARTICLE });
+    vi.mocked(Storage.prototype.setItem).mockRestore();
+    await click(buttonByText('保存')!);
+    expect(alert).toHaveBeenLastCalledWith('Markdown 草稿已保存');
+    expect(useArticleSession.getState().saved).toBe('# 存不下');
+  });
+
+  it('a failed render is shown; copy and download then say why instead of using the older report', async () => {
+    const writes: Record<string, unknown>[] = [];
+    fake.handlers.set('clipboard:write_html', (args) => (writes.push(args), null));
+    await mount();
+    await advance(400);
+    expect(status()).toBe('leaf 7 · 错误 0 · 警告 2');
+    await act(async () => typeInto(editor(), '# 图\n\n![丢失](qv-image://gone)\n'));
+    await advance(400);
+    await vi.waitFor(() => expect(q('[data-testid="article-render-failure"]')?.textContent).toBe('❌ 渲染失败: 找不到本地图片：gone'));
+    expect(status()).toBe('渲染失败');
+    // The older report's warnings describe text the editor no longer holds.
+    expect(q('[data-testid="article-messages"]')!.textContent).not.toContain('图片过大');
+    await click(buttonByText('复制到公众号')!);
+    await vi.waitFor(() => expect(toastText()).toBe('复制失败: 找不到本地图片：gone'));
+    expect(writes).toHaveLength(0);
+    await click(buttonByText('下载 HTML')!);
+    await vi.waitFor(() => expect(toastText()).toBe('导出失败: 找不到本地图片：gone'));
+    expect(fake.dialogSave).not.toHaveBeenCalled();
+    // Mended text renders again and the failure goes.
+    await act(async () => typeInto(editor(), '# 图\n'));
+    await advance(400);
+    await vi.waitFor(() => expect(status()).toBe('leaf 7 · 错误 0 · 警告 2'));
+    expect(q('[data-testid="article-render-failure"]')).toBeNull();
+  });
+
+  it('copy right after an edit renders the new text first and copies that', async () => {
+    const writes: Record<string, unknown>[] = [];
+    fake.handlers.set('clipboard:write_html', (args) => (writes.push(args), null));
+    fake.handlers.set('gzh_render', (args) => {
+      const a = args.args as GzhRenderArgs;
+      renders.push(a);
+      return { html: '<p><span leaf="">' + a.markdown + '</span></p>', errors: [], warnings: [], leaf_count: 1 };
+    });
+    await mount();
+    await advance(400);
+    await act(async () => typeInto(editor(), '刚改的'));
+    await click(buttonByText('复制到公众号')!);
+    await advance(0);
+    expect(writes).toEqual([{ html: '<p><span leaf="">刚改的</span></p>', text: '刚改的\n' }]);
+  });
+
+  it('while the preview is collapsed the editor takes the width; expanding restores the split', async () => {
+    await mount();
+    const column = () => q<HTMLElement>('[data-testid="article-editor-column"]')!;
+    const splitter = () => q('div[title="拖拽调整 Markdown 区域宽度"]');
+    expect(column().style.width).toBe('320px');
+    await click(q('button[title="折叠预览"]')!);
+    expect(column().style.width).toBe('');
+    expect(column().style.flex).toBe('1 1 0px');
+    expect(splitter()).toBeNull();
+    await click(q('button[title="展开预览"]')!);
+    expect(column().style.width).toBe('320px');
+    expect(splitter()).not.toBeNull();
   });
 });

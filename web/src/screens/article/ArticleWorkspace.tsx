@@ -6,16 +6,17 @@ import { pickImageFile } from '../../services/imagePicker';
 import { useLanguageStore } from '../../services/languageStore';
 import { exportHtmlFile, exportMarkdownFile, openMarkdownFile } from '../../services/textFiles';
 import { copyArticleHtml } from './clipboard';
-import { CheckboxField, INPUT_STYLE, SectionLabel } from './controls';
-import { loadMarkdownDraft, removeMarkdownDraft, SAMPLE_ARTICLE, writeMarkdownDraft } from './draft';
+import { CheckboxField, INPUT_STYLE, ONE_LINE, SectionLabel } from './controls';
+import { SAMPLE_ARTICLE } from './draft';
 import * as editing from './editing';
-import { draggedEditorWidth, expandedEditorWidth, initialEditorWidth, MIN_EDITOR_WIDTH } from './editorWidth';
+import { draggedEditorWidth, dragUpperLimit, expandedEditorWidth, initialEditorWidth, MIN_EDITOR_WIDTH } from './editorWidth';
 import { htmlFileText } from './htmlExport';
 import { migrateInlineImagesReusing, replaceInlineImages, storeInlineImages } from './imageMigration';
 import { KeywordTab } from './KeywordTab';
 import { MarkdownTab } from './MarkdownTab';
 import { CollapsedPreviewButton, PreviewColumn } from './PreviewColumn';
 import { ResetDialog } from './ResetDialog';
+import { openArticleText, resetArticleText, saveArticleText, setArticleText } from './session';
 import { articleTexts } from './texts';
 import { ThemeTab } from './ThemeTab';
 import { createToast, type Toast, type ToastState } from './toast';
@@ -30,12 +31,13 @@ export function ArticleWorkspace() {
   const lang = useLanguageStore((s) => s.lang);
   const t = articleTexts(lang);
 
-  const [markdown, setMarkdownState] = useState(loadMarkdownDraft);
+  const [markdown, setMarkdownState] = useState(openArticleText);
   const markdownRef = useRef(markdown);
   const setMarkdown = useCallback((update: string | ((current: string) => string)) => {
     const next = typeof update === 'function' ? update(markdownRef.current) : update;
     markdownRef.current = next;
     setMarkdownState(next);
+    setArticleText(next);
   }, []);
 
   const [author, setAuthor] = useState('');
@@ -45,6 +47,7 @@ export function ArticleWorkspace() {
   const [toc, setToc] = useState(true);
   const [activeTab, setActiveTab] = useState<ArticleTab>('markdown');
   const [editorWidth, setEditorWidth] = useState(0);
+  const [rootWidth, setRootWidth] = useState(0);
   const [resetOpen, setResetOpen] = useState(false);
   const [inserting, setInserting] = useState(false);
   const [previewOpen, setPreviewOpen] = useState(true);
@@ -84,6 +87,21 @@ export function ArticleWorkspace() {
     if (editorWidth !== 0 || !rootRef.current) return;
     setEditorWidth(initialEditorWidth(rootRef.current.clientWidth));
   }, [editorWidth]);
+
+  // A window made smaller keeps the preview at its minimum width; the chosen width comes back
+  // when the window grows again.
+  useLayoutEffect(() => {
+    const root = rootRef.current;
+    if (!root) return;
+    setRootWidth(root.clientWidth);
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => setRootWidth(root.clientWidth));
+    observer.observe(root);
+    return () => observer.disconnect();
+  }, []);
+
+  const chosenWidth = editorWidth || MIN_EDITOR_WIDTH;
+  const shownWidth = rootWidth > 0 ? Math.min(chosenWidth, dragUpperLimit(rootWidth, true)) : chosenWidth;
 
   // Old drafts may still hold inline pictures. The references are laid over the text current
   // when the store answers, so that edits typed meanwhile stay.
@@ -125,7 +143,8 @@ export function ArticleWorkspace() {
   );
 
   const saveMarkdownDraft = useCallback(() => {
-    if (writeMarkdownDraft(markdownRef.current)) alert(t.saved);
+    const written = saveArticleText();
+    alert(written.ok ? t.saved : t.saveFailed + ': ' + written.reason);
   }, [t]);
 
   const insertLocalImage = useCallback(async () => {
@@ -174,31 +193,49 @@ export function ArticleWorkspace() {
   }, [t]);
 
   const report = preview.report;
+  const { outcome, settle } = preview;
+
+  // Copy and download take the article of the newest editor text: a render still pending runs
+  // first, and while the newest render has failed they say why instead of using an older one.
+  const currentArticle = useCallback(
+    async (failureText: string): Promise<string | null> => {
+      const settled = await settle();
+      if (!settled) return null;
+      if (settled.report) return settled.report.html;
+      showToast(failureText + ': ' + (settled.failure ?? ''), true);
+      return null;
+    },
+    [settle, showToast],
+  );
 
   const copyArticleToWechat = useCallback(async () => {
-    if (!report) return;
+    if (!outcome()) return;
     showToast(t.copying);
+    const html = await currentArticle(t.copyFailed);
+    if (html === null) return;
     try {
-      await copyArticleHtml(report.html);
+      await copyArticleHtml(html);
       showToast(t.copied);
     } catch (error) {
       showToast(t.copyFailed + ': ' + errorMessage(error), true);
     }
-  }, [report, showToast, t]);
+  }, [outcome, currentArticle, showToast, t]);
 
   const exportArticleHtml = useCallback(async () => {
-    if (!report) return;
+    if (!outcome()) return;
+    const html = await currentArticle(t.exportFailed);
+    if (html === null) return;
     showToast(t.chooseLocation);
     try {
-      const saved = await exportHtmlFile(htmlFileText(report.html));
+      const saved = await exportHtmlFile(htmlFileText(html));
       showToast(saved ? t.htmlExported : t.exportCanceled);
     } catch (error) {
       showToast(t.exportFailed + ': ' + errorMessage(error), true);
     }
-  }, [report, showToast, t]);
+  }, [outcome, currentArticle, showToast, t]);
 
   const resetArticle = useCallback(() => {
-    removeMarkdownDraft();
+    resetArticleText();
     setMarkdown(SAMPLE_ARTICLE);
     ai.resetAi();
     setResetOpen(false);
@@ -207,7 +244,7 @@ export function ArticleWorkspace() {
   const startEditorResize = useCallback(
     (event: ReactMouseEvent) => {
       event.preventDefault();
-      dragStart.current = { x: event.clientX, width: editorWidth || MIN_EDITOR_WIDTH };
+      dragStart.current = { x: event.clientX, width: shownWidth };
       const body = document.body;
       const saved = { cursor: body.style.cursor, userSelect: body.style.userSelect };
       body.style.cursor = 'col-resize';
@@ -232,7 +269,7 @@ export function ArticleWorkspace() {
       overlay.addEventListener('mouseup', onUp);
       body.appendChild(overlay);
     },
-    [editorWidth, previewOpen],
+    [shownWidth, previewOpen],
   );
 
   const expandPreview = useCallback(() => {
@@ -285,13 +322,16 @@ export function ArticleWorkspace() {
     );
   }
 
+  // While the preview is collapsed the editor takes the freed width; the split is kept for when
+  // it opens again.
+  const editorSize = previewOpen ? { width: shownWidth, flexShrink: 0, flexGrow: 0 } : { flex: '1 1 0', minWidth: MIN_EDITOR_WIDTH };
+
   return (
     <div ref={rootRef} data-screen="gzh" style={{ height: '100%', display: 'flex' }}>
       <div
+        data-testid="article-editor-column"
         style={{
-          width: editorWidth || MIN_EDITOR_WIDTH,
-          flexShrink: 0,
-          flexGrow: 0,
+          ...editorSize,
           borderRight: '1px solid var(--border)',
           display: 'flex',
           flexDirection: 'column',
@@ -306,11 +346,13 @@ export function ArticleWorkspace() {
                 key={tab}
                 type="button"
                 data-tab={tab}
+                title={t.tabs[i]}
                 onClick={() => setActiveTab(tab)}
                 style={{
-                  flex: 1,
+                  ...ONE_LINE,
+                  flex: '1 1 0',
                   fontSize: 13,
-                  padding: '10px 0',
+                  padding: '10px 2px',
                   background: 'none',
                   border: 'none',
                   borderBottom: '2px solid ' + (active ? 'var(--accent)' : 'transparent'),
@@ -325,13 +367,23 @@ export function ArticleWorkspace() {
             );
           })}
         </div>
-        <div style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: 12, display: 'flex', flexDirection: 'column', gap: 8 }}>{tabBody}</div>
+        {/* Keyed by the tab, so that every tab opens at its top. */}
+        <div
+          key={activeTab}
+          data-testid="article-tab-body"
+          style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: 12, display: 'flex', flexDirection: 'column', gap: 8 }}
+        >
+          {tabBody}
+        </div>
       </div>
-      <div title={t.resize} onMouseDown={startEditorResize} style={{ width: 4, flexShrink: 0, background: 'transparent', cursor: 'col-resize' }} />
+      {previewOpen && (
+        <div title={t.resize} onMouseDown={startEditorResize} style={{ width: 4, flexShrink: 0, background: 'transparent', cursor: 'col-resize' }} />
+      )}
       {previewOpen ? (
         <PreviewColumn
           t={t}
           report={report}
+          failure={preview.failure}
           previewPage={preview.previewPage}
           rendering={preview.rendering}
           toast={toastState}

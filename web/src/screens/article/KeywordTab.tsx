@@ -19,7 +19,7 @@ function AiButton({ busy, idle, running, onClick, lang, title }: { busy: boolean
       title={title}
       disabled={busy}
       onClick={onClick}
-      style={{ ...BUTTON_STYLE, opacity: busy ? 0.5 : 1, cursor: busy ? 'default' : 'pointer' }}
+      style={{ ...BUTTON_STYLE, whiteSpace: 'nowrap', opacity: busy ? 0.5 : 1, cursor: busy ? 'default' : 'pointer' }}
     >
       <AiUsageMark lang={lang} />
       {busy ? running : idle}
@@ -133,7 +133,7 @@ export function ModelPickerDialog({
 
 export function KeywordTab({ ai, theme, t, lang }: { ai: ArticleAiState; theme: ArticleThemeState; t: ArticleTexts; lang: string }) {
   const chooseButton = (
-    <button type="button" onClick={() => ai.setPickerOpen(true)} style={BUTTON_STYLE}>
+    <button type="button" onClick={() => ai.setPickerOpen(true)} style={{ ...BUTTON_STYLE, whiteSpace: 'nowrap' }}>
       {t.chooseModel}
     </button>
   );
@@ -144,7 +144,7 @@ export function KeywordTab({ ai, theme, t, lang }: { ai: ArticleAiState; theme: 
       <div style={{ display: 'flex', flexDirection: 'column', gap: 8, paddingBottom: 12, borderBottom: '1px solid var(--border)' }}>
         <SectionLabel>{t.aiTitle}</SectionLabel>
         <div style={HELP_STYLE}>{t.titleHelp}</div>
-        <div style={{ display: 'flex', alignItems: 'center', gap: 6, minWidth: 0 }}>
+        <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', gap: 6, minWidth: 0 }}>
           <AiButton busy={ai.generatingTitles} idle={t.generateTitles} running={t.generatingTitles} onClick={() => void ai.suggestTitlesWithAi()} lang={lang} />
           {chooseButton}
           <span
@@ -219,7 +219,7 @@ export function KeywordTab({ ai, theme, t, lang }: { ai: ArticleAiState; theme: 
       <div style={{ display: 'flex', flexDirection: 'column', gap: 8, paddingTop: 12, borderTop: '1px solid var(--border)' }}>
         <SectionLabel>{t.tagExtraction}</SectionLabel>
         <div style={HELP_STYLE}>{t.tagHelp}</div>
-        <div style={{ display: 'flex', gap: 6 }}>
+        <div style={{ display: 'flex', flexWrap: 'wrap', gap: 6 }}>
           <AiButton busy={ai.extractingTags} idle={t.extractTags} running={t.extracting} onClick={() => void ai.suggestTagsWithAi()} lang={lang} />
           {chooseButton}
         </div>

@@ -1,12 +1,15 @@
 // The preview column: article actions, status line, the sandboxed preview frame and the
 // report's messages; or, collapsed, a narrow button that opens it again.
+import type { CSSProperties } from 'react';
 import type { GzhReportDto } from '../../services/wireTypes';
-import { BUTTON_STYLE } from './controls';
+import { BUTTON_STYLE, ONE_LINE } from './controls';
 import type { ArticleTexts } from './texts';
 import type { ToastState } from './toast';
 
-export function statusLine(report: GzhReportDto | null, rendering: boolean, t: ArticleTexts): string {
+export function statusLine(report: GzhReportDto | null, rendering: boolean, t: ArticleTexts, failure: string | null = null): string {
   if (rendering) return t.rendering;
+  // The counts of an older report would describe text the editor no longer shows.
+  if (failure !== null) return t.renderFailed;
   if (!report) return '';
   return 'leaf ' + report.leaf_count + ' · ' + t.errors + ' ' + report.errors.length + ' · ' + t.warnings + ' ' + report.warnings.length;
 }
@@ -37,9 +40,28 @@ export function CollapsedPreviewButton({ t, onExpand }: { t: ArticleTexts; onExp
   );
 }
 
+// The header's texts never wrap inside themselves. Where the column is too narrow for the
+// buttons and a readable message beside them, the message area moves to a line of its own; a
+// button that still does not fit ends in an ellipsis (the tooltip shows it whole), the download
+// button first.
+const HEADER_BUTTON: CSSProperties = { ...ONE_LINE, flex: '0 1 auto' };
+const PRIMARY_BUTTON: CSSProperties = {
+  ...HEADER_BUTTON,
+  background: 'var(--accent)',
+  color: '#fff',
+  border: 'none',
+  borderRadius: 6,
+  padding: '7px 14px',
+  fontSize: 13,
+  fontWeight: 600,
+  cursor: 'pointer',
+};
+const MESSAGE_AREA_MIN = 96;
+
 export function PreviewColumn({
   t,
   report,
+  failure,
   previewPage,
   rendering,
   toast,
@@ -50,6 +72,7 @@ export function PreviewColumn({
 }: {
   t: ArticleTexts;
   report: GzhReportDto | null;
+  failure: string | null;
   previewPage: string;
   rendering: boolean;
   toast: ToastState | null;
@@ -59,37 +82,52 @@ export function PreviewColumn({
   onCollapse: () => void;
 }) {
   const messages = report ? report.errors.length + report.warnings.length : 0;
+  const status = statusLine(report, rendering, t, failure);
   return (
     <div style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column' }}>
-      <div style={{ display: 'flex', alignItems: 'center', gap: 10, padding: '8px 12px', borderBottom: '1px solid var(--border)' }}>
-        <button
-          type="button"
-          onClick={onCopy}
-          style={{ background: 'var(--accent)', color: '#fff', border: 'none', borderRadius: 6, padding: '7px 14px', fontSize: 13, fontWeight: 600, cursor: 'pointer' }}
-        >
-          {t.copy}
-        </button>
-        <button type="button" onClick={onDownloadHtml} style={BUTTON_STYLE}>
-          {t.downloadHtml}
-        </button>
-        <button type="button" onClick={onReset} style={{ ...BUTTON_STYLE, color: '#dc2626', border: '1px solid #ef444466', background: '#ef44440d' }}>
-          {t.reset}
-        </button>
-        {toast && (
-          <span data-testid="article-toast" style={{ fontSize: 12, color: toast.error ? '#ef4444' : '#059669' }}>
-            {toast.message}
-          </span>
-        )}
-        <span data-testid="article-status" style={{ fontSize: 12, color: 'var(--text-muted)' }}>
-          {statusLine(report, rendering, t)}
-        </span>
-        <div style={{ flex: 1 }} />
+      <div
+        data-testid="article-preview-header"
+        style={{ display: 'flex', alignItems: 'flex-start', gap: 10, padding: '8px 12px', borderBottom: '1px solid var(--border)', minWidth: 0 }}
+      >
+        <div style={{ flex: '1 1 auto', minWidth: 0, display: 'flex', flexWrap: 'wrap', alignItems: 'center', gap: 10 }}>
+          <div style={{ display: 'flex', alignItems: 'center', gap: 10, minWidth: 0, maxWidth: '100%' }}>
+            <button type="button" title={t.copy} onClick={onCopy} style={PRIMARY_BUTTON}>
+              {t.copy}
+            </button>
+            <button type="button" title={t.downloadHtml} onClick={onDownloadHtml} style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, flexShrink: 100 }}>
+              {t.downloadHtml}
+            </button>
+            <button
+              type="button"
+              title={t.reset}
+              onClick={onReset}
+              style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, flexShrink: 0, color: '#dc2626', border: '1px solid #ef444466', background: '#ef44440d' }}
+            >
+              {t.reset}
+            </button>
+          </div>
+          {/* Takes the free room (it is the spacer too); the status line gives way before the message. */}
+          <div style={{ flex: '1 1 ' + MESSAGE_AREA_MIN + 'px', minWidth: 0, minHeight: 30, display: 'flex', alignItems: 'center', gap: 10 }}>
+            {toast && (
+              <span data-testid="article-toast" title={toast.message} style={{ ...ONE_LINE, flex: '0 1 auto', fontSize: 12, color: toast.error ? '#ef4444' : '#059669' }}>
+                {toast.message}
+              </span>
+            )}
+            <span
+              data-testid="article-status"
+              title={status}
+              style={{ ...ONE_LINE, flex: '0 1000 auto', fontSize: 12, color: failure !== null && !rendering ? '#ef4444' : 'var(--text-muted)' }}
+            >
+              {status}
+            </span>
+          </div>
+        </div>
         <button
           type="button"
           title={t.collapse}
           aria-label={t.collapse}
           onClick={onCollapse}
-          style={{ border: 'none', background: 'none', color: 'var(--text-secondary)', fontSize: 16, cursor: 'pointer' }}
+          style={{ border: 'none', background: 'none', color: 'var(--text-secondary)', fontSize: 16, cursor: 'pointer', flexShrink: 0, height: 30 }}
         >
           ✕
         </button>
@@ -99,18 +137,27 @@ export function PreviewColumn({
           <iframe title="preview" srcDoc={previewPage} sandbox="allow-scripts" style={{ width: '100%', height: '100%', border: 'none', background: '#fff', display: 'block' }} />
         )}
       </div>
-      {report && messages > 0 && (
+      {(failure !== null || (report && messages > 0)) && (
         <div data-testid="article-messages" style={{ maxHeight: 160, overflowY: 'auto', borderTop: '1px solid var(--border)', padding: 10, fontSize: 12 }}>
-          {report.errors.map((message, i) => (
-            <div key={'e' + i} style={{ color: '#ef4444', marginBottom: 4 }}>
-              {'❌ ' + message}
+          {/* While the newest render has failed, the older report's messages no longer apply. */}
+          {failure !== null ? (
+            <div data-testid="article-render-failure" style={{ color: '#ef4444', marginBottom: 4 }}>
+              {'❌ ' + t.renderFailed + ': ' + failure}
             </div>
-          ))}
-          {report.warnings.map((message, i) => (
-            <div key={'w' + i} style={{ color: '#f59e0b', marginBottom: 4 }}>
-              {'⚠️ ' + message}
-            </div>
-          ))}
+          ) : (
+            <>
+              {report?.errors.map((message, i) => (
+                <div key={'e' + i} style={{ color: '#ef4444', marginBottom: 4 }}>
+                  {'❌ ' + message}
+                </div>
+              ))}
+              {report?.warnings.map((message, i) => (
+                <div key={'w' + i} style={{ color: '#f59e0b', marginBottom: 4 }}>
+                  {'⚠️ ' + message}
+                </div>
+              ))}
+            </>
+          )}
         </div>
       )}
     </div>

@@ -85,6 +85,8 @@ export function ThemeThumbnail({ theme, detail }: { theme: ThemeMetaList; detail
   );
 }
 
+export const GALLERY_HEIGHT = 246;
+
 const ARROW_STYLE: CSSProperties = {
   position: 'absolute',
   top: 68,
@@ -141,7 +143,9 @@ export function ArticleThemeGallery({
         const d = wheelStep(e.deltaY);
         if (d !== 0) step(d);
       }}
-      style={{ position: 'relative', height: 246, perspective: 800, overflow: 'hidden', outline: 'none' }}
+      // The tab body is a scrolling flex column: the gallery keeps its height there instead of
+      // giving it up when the window is short.
+      style={{ position: 'relative', height: GALLERY_HEIGHT, flexShrink: 0, perspective: 800, overflow: 'hidden', outline: 'none' }}
     >
       <div style={{ position: 'absolute', top: 0, left: 34, right: 34, bottom: 60, transformStyle: 'preserve-3d' }}>
         {themes.map((theme, i) => {

@@ -1,6 +1,6 @@
 // Writing the article to the clipboard as HTML with its plain-text twin.
 import { invoke, isDesktopHost } from '../../bridge';
-import { plainTextOfHtml } from '../../services/htmlText';
+import { articlePlainText } from './plainText';
 
 export const RICH_CLIPBOARD_UNAVAILABLE = 'Rich clipboard API unavailable';
 
@@ -18,8 +18,8 @@ async function writeRichClipboard(html: string): Promise<void> {
   if (!clipboard || typeof clipboard.write !== 'function' || typeof ClipboardItem === 'undefined') {
     throw new Error(RICH_CLIPBOARD_UNAVAILABLE);
   }
-  // The text content of the markup, parsed inertly, is the plain twin.
-  const text = plainTextOfHtml(html);
+  // The plain twin keeps a line break after every block.
+  const text = articlePlainText(html);
   await clipboard.write([
     new ClipboardItem({
       'text/html': new Blob([html], { type: 'text/html' }),
@@ -50,7 +50,7 @@ function copyThroughSelection(html: string, richError: unknown): void {
 /** Resolves when copied; rejects with the failure to show. */
 export async function copyArticleHtml(html: string): Promise<void> {
   if (isDesktopHost()) {
-    await writeHostClipboard(html, plainTextOfHtml(html));
+    await writeHostClipboard(html, articlePlainText(html));
     return;
   }
   try {

@@ -11,6 +11,8 @@ export const BUTTON_STYLE: CSSProperties = {
   cursor: 'pointer',
 };
 
+export const DANGER_BUTTON_STYLE: CSSProperties = { ...BUTTON_STYLE, background: '#dc2626', color: '#fff', border: '1px solid #dc2626' };
+
 export const INPUT_STYLE: CSSProperties = {
   background: 'var(--bg-secondary)',
   color: 'var(--text-primary)',
@@ -22,6 +24,11 @@ export const INPUT_STYLE: CSSProperties = {
 };
 
 export const SELECT_STYLE: CSSProperties = { ...INPUT_STYLE, padding: '4px 6px', fontSize: 12 };
+
+/** One line that never wraps: text that does not fit ends in an ellipsis (give it a tooltip). */
+export const ONE_LINE: CSSProperties = { whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis', minWidth: 0 };
+
+const FIELD_LABEL_STYLE: CSSProperties = { ...ONE_LINE, fontSize: 12, color: 'var(--text-muted)' };
 
 export function SectionLabel({ children, style }: { children: ReactNode; style?: CSSProperties }) {
   return <div style={{ fontSize: 12, fontWeight: 600, color: 'var(--text-secondary)', ...style }}>{children}</div>;
@@ -76,7 +83,9 @@ export function ToolbarButton({
 export function ColorField({ label, value, onChange }: { label: string; value: string; onChange: (value: string) => void }) {
   return (
     <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
-      <span style={{ width: 50, flexShrink: 0, fontSize: 12, color: 'var(--text-muted)' }}>{label}</span>
+      <span title={label} style={{ ...FIELD_LABEL_STYLE, width: 50, flexShrink: 0 }}>
+        {label}
+      </span>
       <input
         type="color"
         aria-label={label}
@@ -134,8 +143,10 @@ export function HeadingSizeField({
   onWeight: (n: number) => void;
 }) {
   return (
-    <div style={{ display: 'grid', gridTemplateColumns: '58px 1fr 1fr', gap: 6, alignItems: 'center' }}>
-      <span style={{ fontSize: 12, color: 'var(--text-muted)' }}>{label}</span>
+    <div style={{ display: 'grid', gridTemplateColumns: '58px minmax(0, 1fr) minmax(0, 1fr)', gap: 6, alignItems: 'center' }}>
+      <span title={label} style={FIELD_LABEL_STYLE}>
+        {label}
+      </span>
       <NumberSelect label={label} value={size} choices={px(sizes)} onChange={onSize} />
       <NumberSelect label={label} value={weight} choices={HEADING_WEIGHTS} onChange={onWeight} />
     </div>
@@ -146,8 +157,10 @@ export const BODY_SIZES = [14, 15, 16, 17];
 
 export function FontSizeField({ label, value, onChange }: { label: string; value: number; onChange: (n: number) => void }) {
   return (
-    <div style={{ display: 'grid', gridTemplateColumns: '58px 1fr', gap: 6, alignItems: 'center' }}>
-      <span style={{ fontSize: 12, color: 'var(--text-muted)' }}>{label}</span>
+    <div style={{ display: 'grid', gridTemplateColumns: '58px minmax(0, 1fr)', gap: 6, alignItems: 'center' }}>
+      <span title={label} style={FIELD_LABEL_STYLE}>
+        {label}
+      </span>
       <NumberSelect label={label} value={value} choices={px(BODY_SIZES)} onChange={onChange} />
     </div>
   );

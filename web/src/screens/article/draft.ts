@@ -1,5 +1,6 @@
 // The article draft: one plain local-storage text, written only on Save (and by the shell's
 // materials routing), removed only by the article reset.
+import { errorMessage } from '../../services/errorText';
 
 export const MARKDOWN_DRAFT_KEY = 'quorvel-markdown-draft';
 
@@ -41,14 +42,22 @@ export function loadMarkdownDraft(): string {
   }
 }
 
-/** true when the text was written; false when storage is full or unavailable. */
-export function writeMarkdownDraft(markdown: string): boolean {
+export type DraftWrite = { ok: true } | { ok: false; reason: string };
+
+/** Writes the draft; a refusal (storage full or unavailable) comes back with its reason. */
+export function writeMarkdownDraft(markdown: string): DraftWrite {
   try {
     localStorage.setItem(MARKDOWN_DRAFT_KEY, markdown);
-    return true;
-  } catch {
-    return false;
+    return { ok: true };
+  } catch (error) {
+    return { ok: false, reason: storageFailureText(error) };
   }
+}
+
+// WebKit's quota text names neither the store nor what to do; the name of the error does.
+function storageFailureText(error: unknown): string {
+  if (error instanceof DOMException && error.name === 'QuotaExceededError') return 'QuotaExceededError: ' + error.message;
+  return errorMessage(error);
 }
 
 export function removeMarkdownDraft(): void {

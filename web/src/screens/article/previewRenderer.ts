@@ -1,9 +1,16 @@
 // Debounced preview renders in which the newest input wins: a render that ends after a newer
 // one has started is dropped, so a slow early answer never replaces a later preview.
+import { errorMessage } from '../../services/errorText';
 import type { GzhRenderArgs, GzhReportDto } from '../../services/wireTypes';
 import { buildRenderArgs, type RenderInputs } from './renderArgs';
 
 export const RENDER_DEBOUNCE_MS = 350;
+
+/** How the newest render ended: its report (null when no report came back) and its failure. */
+export interface RenderOutcome {
+  report: GzhReportDto | null;
+  failure: string | null;
+}
 
 export interface PreviewRendererDeps {
   resolveImages: (markdown: string) => Promise<string>;
@@ -13,6 +20,8 @@ export interface PreviewRendererDeps {
   onPreview: (page: string) => void;
   onRendering: (rendering: boolean) => void;
   onError: (error: unknown) => void;
+  /** Once per render that was not overtaken, when it has ended. */
+  onOutcome?: (outcome: RenderOutcome) => void;
 }
 
 export interface PreviewRenderer {
@@ -20,51 +29,95 @@ export interface PreviewRenderer {
   schedule(inputs: RenderInputs): void;
   /** One render now; resolves when it has ended (or was overtaken). */
   renderNow(inputs: RenderInputs): Promise<void>;
+  /** The outcome of the newest render that has ended; null before the first. */
+  outcome(): RenderOutcome | null;
+  /**
+   * Runs a pending render at once and waits until no render is pending or running, so the
+   * outcome belongs to the newest input; null once disposed.
+   */
+  settle(): Promise<RenderOutcome | null>;
   /** Clears the pending pause and drops every render still running. */
   dispose(): void;
 }
 
 export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number = RENDER_DEBOUNCE_MS): PreviewRenderer {
   let timer: ReturnType<typeof setTimeout> | null = null;
+  let pendingInputs: RenderInputs | null = null;
+  let running: Promise<void> | null = null;
+  let last: RenderOutcome | null = null;
   let latest = 0;
   let disposed = false;
 
   const clearTimer = () => {
     if (timer !== null) clearTimeout(timer);
     timer = null;
+    pendingInputs = null;
   };
 
-  async function renderNow(inputs: RenderInputs): Promise<void> {
-    if (disposed) return;
-    const ticket = ++latest;
+  async function run(ticket: number, inputs: RenderInputs): Promise<void> {
     const current = () => !disposed && ticket === latest;
+    let report: GzhReportDto | null = null;
+    let failure: string | null = null;
     deps.onRendering(true);
     try {
       const markdown = await deps.resolveImages(inputs.markdown);
       if (!current()) return;
-      const report = await deps.render(buildRenderArgs(inputs, markdown));
+      report = await deps.render(buildRenderArgs(inputs, markdown));
       if (!current()) return;
       deps.onReport(report);
       const page = await deps.wrapPreview(report.html, inputs.previewTitle);
       if (!current()) return;
       deps.onPreview(page);
     } catch (error) {
-      if (current()) deps.onError(error);
+      if (!current()) return;
+      failure = errorMessage(error);
+      deps.onError(error);
     } finally {
-      if (current()) deps.onRendering(false);
+      if (current()) {
+        last = { report, failure };
+        deps.onOutcome?.(last);
+        deps.onRendering(false);
+      }
     }
+  }
+
+  function renderNow(inputs: RenderInputs): Promise<void> {
+    if (disposed) return Promise.resolve();
+    const started = run(++latest, inputs);
+    running = started;
+    void started.finally(() => {
+      if (running === started) running = null;
+    });
+    return started;
   }
 
   return {
     schedule(inputs) {
       if (disposed) return;
       clearTimer();
+      pendingInputs = inputs;
       timer = setTimeout(() => {
         timer = null;
+        pendingInputs = null;
         void renderNow(inputs);
       }, delayMs);
     },
     renderNow,
+    outcome: () => last,
+    async settle() {
+      for (;;) {
+        if (disposed) return null;
+        if (pendingInputs !== null) {
+          const inputs = pendingInputs;
+          clearTimer();
+          await renderNow(inputs);
+        } else if (running !== null) {
+          await running;
+        } else {
+          return last;
+        }
+      }
+    },
     dispose() {
       disposed = true;
       clearTimer();

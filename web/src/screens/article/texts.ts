@@ -93,6 +93,14 @@ export const ARTICLE_TEXTS_ZH = {
   underline: '下划线',
   bold: '加粗',
   accent: '强调色',
+  // failures the screen reports, and the question asked before the window closes
+  saveFailed: '保存失败',
+  renderFailed: '渲染失败',
+  unsavedTitle: '文章有未保存的修改',
+  unsavedText: '关闭窗口前要保存 Markdown 草稿吗？不保存，上次保存之后的修改将会丢失。',
+  unsavedSave: '保存',
+  unsavedDiscard: '不保存',
+  unsavedCancel: '取消',
 };
 
 export type ArticleTexts = typeof ARTICLE_TEXTS_ZH;
@@ -185,6 +193,13 @@ export const ARTICLE_TEXTS_EN: ArticleTexts = {
   underline: 'Underline',
   bold: 'Bold',
   accent: 'Accent color',
+  saveFailed: 'Save failed',
+  renderFailed: 'Render failed',
+  unsavedTitle: 'The article has unsaved changes',
+  unsavedText: 'Save the Markdown draft before the window closes? Without saving, changes made since the last save are lost.',
+  unsavedSave: 'Save',
+  unsavedDiscard: "Don't save",
+  unsavedCancel: 'Cancel',
 };
 
 /** Chinese for "zh", English for every other language value. */

@@ -1,21 +1,28 @@
 // The live preview: a render 350 ms after the last change of any input, newest input wins.
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { gzhRender, gzhWrapPreview } from '../../services/hostCommands';
 import { resolveImageRefs } from '../../services/imageStore';
 import type { GzhReportDto } from '../../services/wireTypes';
-import { createPreviewRenderer, type PreviewRenderer } from './previewRenderer';
+import { createPreviewRenderer, type PreviewRenderer, type RenderOutcome } from './previewRenderer';
 import type { RenderInputs } from './renderArgs';
 
 export interface PreviewState {
   report: GzhReportDto | null;
   previewPage: string;
   rendering: boolean;
+  /** The failure text of the newest render, while it stands. */
+  failure: string | null;
+  /** The newest render's outcome; null before the first has ended. */
+  outcome: () => RenderOutcome | null;
+  /** Renders what is pending now and gives the outcome for the newest input. */
+  settle: () => Promise<RenderOutcome | null>;
 }
 
 export function usePreview(inputs: RenderInputs): PreviewState {
   const [report, setReport] = useState<GzhReportDto | null>(null);
   const [previewPage, setPreviewPage] = useState('');
   const [rendering, setRendering] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
   const renderer = useRef<PreviewRenderer | null>(null);
 
   useEffect(() => {
@@ -27,6 +34,7 @@ export function usePreview(inputs: RenderInputs): PreviewState {
       onPreview: setPreviewPage,
       onRendering: setRendering,
       onError: (error) => console.error(error),
+      onOutcome: (outcome) => setFailure(outcome.failure),
     });
     renderer.current = r;
     return () => {
@@ -67,5 +75,7 @@ export function usePreview(inputs: RenderInputs): PreviewState {
     });
   }, [markdown, themeId, keywordMode, aiKeywords, author, bio, fullwidthPunct, autoNumber, toc, overridden, themeDetail, previewTitle]);
 
-  return { report, previewPage, rendering };
+  const outcome = useCallback(() => renderer.current?.outcome() ?? null, []);
+  const settle = useCallback(() => renderer.current?.settle() ?? Promise.resolve(null), []);
+  return { report, previewPage, rendering, failure, outcome, settle };
 }

@@ -1,0 +1,135 @@
+// Helpers shared by the article screen's end-to-end tests: waiting, the screen itself, the
+// program's native dialogs, and pixels of a screenshot.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { By, Key } from './harness.mjs';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(what, fn, ms = 10000) {
+  const deadline = Date.now() + ms;
+  let last;
+  while (Date.now() < deadline) {
+    last = await fn();
+    if (last) return last;
+    await sleep(100);
+  }
+  assert.fail(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+}
+
+export async function openArticleScreen(app) {
+  const nav = await app.driver.findElement(By.xpath("//nav//button[contains(., '图文') or contains(., 'Article')]"));
+  await nav.click();
+  await waitFor('the article screen', () => app.driver.executeScript("return !!document.querySelector('[data-screen=\"gzh\"] textarea')"));
+}
+
+export const editorValue = (app) => app.driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value");
+export const toastText = (app) => app.driver.executeScript("return document.querySelector('[data-testid=\"article-toast\"]')?.textContent ?? null");
+
+export async function typeArticle(app, text) {
+  const area = await app.driver.findElement(By.css('[data-testid="markdown-editor"]'));
+  await area.click();
+  await area.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.DELETE);
+  // A line feed is the Return key to the driver.
+  await area.sendKeys(text.replace(/\n/g, Key.RETURN));
+  await waitFor('the typed text', async () => (await editorValue(app)) === text);
+}
+
+/** Sets the window's size and waits until the page has taken it. */
+export async function setWindowSize(app, width, height) {
+  await app.driver.manage().window().setRect({ width, height });
+  await waitFor(`a ${width}x${height} page`, async () => {
+    const [w, h] = await app.driver.executeScript('return [innerWidth, innerHeight]');
+    return w === width && h === height;
+  });
+  // The screen follows the size a moment later (its split is clamped to the new width).
+  await waitFor('the screen to fit the window', () =>
+    app.driver.executeScript("const s = document.querySelector('main [data-screen]'); return !s || s.scrollWidth <= s.clientWidth + 1;"));
+  await sleep(300);
+}
+
+export function windowsOf(pids) {
+  const ids = new Set();
+  for (const pid of pids) {
+    try {
+      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
+        .split('\n')
+        .filter(Boolean)) ids.add(id);
+    } catch {
+      // no window for this process
+    }
+  }
+  return [...ids];
+}
+
+export function dialogNamed(pids, pattern) {
+  for (const id of windowsOf(pids)) {
+    let props = '';
+    try {
+      props = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE', 'WM_NAME'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      continue;
+    }
+    if (/_NET_WM_WINDOW_TYPE_DIALOG/.test(props) && pattern.test(props)) return id;
+  }
+  return null;
+}
+
+/** Closes every message box of the program (the page's alerts) with Return. */
+export async function dismissMessageBoxes(app, expected = 1) {
+  let closed = 0;
+  const deadline = Date.now() + 8000;
+  while (Date.now() < deadline && closed < expected) {
+    const id = dialogNamed(app.pids(), /WM_NAME/);
+    if (id) {
+      try {
+        execFileSync('xdotool', ['windowfocus', '--sync', id], { stdio: 'ignore' });
+        execFileSync('xdotool', ['key', 'Return'], { stdio: 'ignore' });
+        closed++;
+      } catch {
+        // closed between the look-up and the key
+      }
+    }
+    await sleep(200);
+  }
+  return closed;
+}
+
+/** The RGB pixels of a rectangle (CSS pixels; the screenshots here are at scale 1). */
+export async function screenshotPixels(app, rect) {
+  // What was just laid out reaches the snapshot only once frames have been drawn.
+  await app.driver.executeAsyncScript(
+    'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 100)));',
+  );
+  const png = Buffer.from(await app.driver.takeScreenshot(), 'base64');
+  const x = Math.round(rect.x), y = Math.round(rect.y);
+  const width = Math.round(rect.width), height = Math.round(rect.height);
+  const data = execFileSync('convert', ['png:-', '-crop', `${width}x${height}+${x}+${y}`, '+repage', '-depth', '8', 'rgb:-'], { input: png, maxBuffer: 64 << 20 });
+  assert.equal(data.length, width * height * 3, 'cropped outside the screenshot');
+  const pixels = [];
+  for (let i = 0; i < data.length; i += 3) pixels.push([data[i], data[i + 1], data[i + 2]]);
+  return pixels;
+}
+
+const channel = (c) => {
+  const s = c / 255;
+  return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+};
+const luminance = ([r, g, b]) => 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+export const contrast = (a, b) => {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (hi + 0.05) / (lo + 0.05);
+};
+
+/**
+ * The contrast of drawn text against its background in a patch of pixels: the background is the
+ * most common colour, the text the few pixels that stand out from it the most (anti-aliasing
+ * only lowers the contrast of the others; taking the eighth best ignores a stray pixel).
+ */
+export function textContrast(pixels) {
+  const counts = new Map();
+  for (const p of pixels) counts.set(p.join(','), (counts.get(p.join(',')) ?? 0) + 1);
+  const background = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0].split(',').map(Number);
+  const ranked = pixels.map((p) => contrast(p, background)).sort((a, b) => b - a);
+  return { background, contrast: ranked[Math.min(7, ranked.length - 1)] };
+}

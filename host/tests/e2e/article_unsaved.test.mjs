@@ -1,0 +1,147 @@
+// Unsaved article text is never lost without a word: it survives a switch of screens, a Save
+// that full storage refuses says so, and closing the window (Ctrl+Q, the title bar's close
+// button) asks whether to save, close without saving, or stay.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { startApp, makeProfile, By } from './harness.mjs';
+import { dismissMessageBoxes, editorValue, openArticleScreen, sleep, typeArticle, waitFor, windowsOf } from './article_helpers.mjs';
+
+// The program's visible main window (its message boxes are dialogs).
+function mainWindowId(app) {
+  for (const id of windowsOf(app.pids())) {
+    try {
+      const props = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE', 'WM_NAME'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+      if (/WM_NAME\(\w+\) = "Quorvel"/.test(props) && !/_NET_WM_WINDOW_TYPE_DIALOG/.test(props)) return id;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return undefined;
+}
+
+// A process that ended but was not yet reaped by the driver counts as ended.
+function running(pid) {
+  try {
+    return !/^\d+ \(.*\) [ZX]/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+async function waitForExit(app, pids) {
+  await waitFor('the window to close and the program to end', () => !pids.some(running));
+}
+
+function pressCtrlQ(app) {
+  const id = mainWindowId(app);
+  assert.ok(id, 'main window not found');
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+q']);
+}
+
+const dialogText = (app) => app.driver.executeScript("return document.querySelector('[role=\"dialog\"]')?.textContent ?? null");
+const clickButton = (app, text) => app.driver.findElement(By.xpath(`//div[@role='dialog']//button[.='${text}']`)).click();
+
+test('unsaved text survives a switch to another screen and back', async () => {
+  const profile = makeProfile();
+  const app = await startApp(profile);
+  try {
+    await openArticleScreen(app);
+    await typeArticle(app, '# 没保存的文字\n\n切换屏幕之后还在。');
+    await app.driver.findElement(By.xpath("//nav//button[contains(., '灵感')]")).click();
+    await waitFor('the inspiration screen', () => app.driver.executeScript("return !document.querySelector('[data-screen=\"gzh\"]')"));
+    await openArticleScreen(app);
+    assert.equal(await editorValue(app), '# 没保存的文字\n\n切换屏幕之后还在。');
+  } finally {
+    await app.stop();
+    profile.remove();
+  }
+});
+
+test('a Save that full storage refuses says "保存失败" with the reason and keeps the text', async () => {
+  const profile = makeProfile();
+  const app = await startApp(profile);
+  try {
+    await openArticleScreen(app);
+    await typeArticle(app, '# 存不下');
+    // Fill local storage to its quota; what the alert says is recorded on its way to the box.
+    // Large pieces first, then ever smaller ones, so that not even a short text fits.
+    const filled = await app.driver.executeScript(`
+      let n = 0;
+      for (let size = 256 * 1024; size >= 1; size = Math.floor(size / 4)) {
+        const chunk = 'x'.repeat(size);
+        try { for (;;) localStorage.setItem('filler-' + n++, chunk); } catch { /* full at this size */ }
+      }
+      return n;`);
+    assert.ok(filled > 1, 'local storage never filled up');
+    await app.driver.executeScript(
+      'window.__alerts = []; const shown = window.alert; window.alert = (m) => { window.__alerts.push(String(m)); shown(m); };');
+    await app.driver.findElement(By.xpath("//button[.='保存']")).click();
+    assert.equal(await dismissMessageBoxes(app, 1), 1, 'no message box');
+    const [said] = await app.driver.executeScript('return window.__alerts');
+    assert.match(said, /^保存失败: .+/);
+    assert.equal(await editorValue(app), '# 存不下');
+    assert.equal(await app.driver.executeScript("return localStorage.getItem('quorvel-markdown-draft')"), null);
+    await app.driver.executeScript('for (let n = 0; n < arguments[0]; n++) localStorage.removeItem("filler-" + n);', filled);
+  } finally {
+    await app.stop();
+    profile.remove();
+  }
+});
+
+test('closing with unsaved text asks: stay keeps the window, save writes the draft and closes', async () => {
+  const profile = makeProfile();
+  try {
+    let app = await startApp(profile);
+    try {
+      await openArticleScreen(app);
+      await typeArticle(app, '# 关闭之前\n\n要问一声。');
+      pressCtrlQ(app);
+      await waitFor('the question', async () => /文章有未保存的修改/.test((await dialogText(app)) ?? ''));
+      await clickButton(app, '取消');
+      await waitFor('the question to go', async () => (await dialogText(app)) === null);
+      await sleep(300);
+      assert.ok(mainWindowId(app), 'the window closed after "取消"');
+      // From another screen, through the title bar's close button.
+      await app.driver.findElement(By.xpath("//nav//button[contains(., '灵感')]")).click();
+      await app.driver.findElement(By.css('[data-testid="window-close"]')).click();
+      await waitFor('the question', async () => /文章有未保存的修改/.test((await dialogText(app)) ?? ''));
+      // The window goes while the click is being answered; the driver may call that a failure.
+      const pids = app.pids();
+      await clickButton(app, '保存').catch(() => undefined);
+      await waitForExit(app, pids);
+    } finally {
+      await app.stop();
+    }
+
+    app = await startApp(profile);
+    try {
+      await openArticleScreen(app);
+      assert.equal(await editorValue(app), '# 关闭之前\n\n要问一声。');
+      await typeArticle(app, '# 不要了');
+      pressCtrlQ(app);
+      await waitFor('the question', async () => /文章有未保存的修改/.test((await dialogText(app)) ?? ''));
+      const pids = app.pids();
+      await clickButton(app, '不保存').catch(() => undefined);
+      await waitForExit(app, pids);
+    } finally {
+      await app.stop();
+    }
+
+    app = await startApp(profile);
+    try {
+      await openArticleScreen(app);
+      assert.equal(await editorValue(app), '# 关闭之前\n\n要问一声。');
+      // Nothing unsaved now: Ctrl+Q closes at once.
+      const pids = app.pids();
+      pressCtrlQ(app);
+      await waitForExit(app, pids);
+    } finally {
+      await app.stop();
+    }
+  } finally {
+    profile.remove();
+  }
+});

@@ -1,0 +1,58 @@
+// The editor's text for the page's life. The screen comes and goes with the navigation rail;
+// the text it holds stays here, so a switch to another screen and back keeps unsaved edits,
+// and the shell can tell at closing time whether anything is unsaved.
+import { create } from 'zustand';
+import { loadMarkdownDraft, removeMarkdownDraft, SAMPLE_ARTICLE, writeMarkdownDraft, type DraftWrite } from './draft';
+
+interface ArticleSession {
+  /** The editor text; null until the screen first opens. */
+  text: string | null;
+  /** The draft as it was last read or written: the text is unsaved while it differs. */
+  saved: string;
+}
+
+export const useArticleSession = create<ArticleSession>()(() => ({ text: null, saved: '' }));
+
+/** The text the editor opens with. */
+export function openArticleText(): string {
+  const stored = loadMarkdownDraft();
+  const { text, saved } = useArticleSession.getState();
+  // A draft that changed while the screen was away (Markdown sent from the materials screen)
+  // replaces the remembered text; otherwise the remembered text, saved or not, comes back.
+  if (text !== null && stored === saved) return text;
+  useArticleSession.setState({ text: stored, saved: stored });
+  return stored;
+}
+
+export function setArticleText(text: string): void {
+  useArticleSession.setState({ text });
+}
+
+export function hasUnsavedArticle(state: ArticleSession = useArticleSession.getState()): boolean {
+  return state.text !== null && state.text !== state.saved;
+}
+
+/** Writes the editor text as the draft; on a refusal the text stays, still unsaved. */
+export function saveArticleText(): DraftWrite {
+  const { text } = useArticleSession.getState();
+  if (text === null) return { ok: true };
+  const written = writeMarkdownDraft(text);
+  if (written.ok) useArticleSession.setState({ saved: text });
+  return written;
+}
+
+/** The article reset: no draft, the sample in the editor. */
+export function resetArticleText(): void {
+  removeMarkdownDraft();
+  useArticleSession.setState({ text: SAMPLE_ARTICLE, saved: loadMarkdownDraft() });
+}
+
+/**
+ * Markdown handed over by another screen replaces the article and becomes its draft. When the
+ * draft cannot be written the text is still shown, as unsaved, so nothing is lost.
+ */
+export function handOverArticle(markdown: string): DraftWrite {
+  const written = writeMarkdownDraft(markdown);
+  useArticleSession.setState({ text: markdown, saved: written.ok ? markdown : loadMarkdownDraft() });
+  return written;
+}

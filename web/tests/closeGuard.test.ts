@@ -1,0 +1,98 @@
+// @vitest-environment jsdom
+import { act, createElement } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fake } from './fakeBridge';
+
+vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
+vi.mock('../src/services/updateCheck', () => ({ checkForUpdate: async () => null }));
+
+(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+
+const { App } = await import('../src/shell/App');
+const { CLOSE_REQUESTED_EVENT } = await import('../src/shell/closeGuard');
+const { setArticleText, useArticleSession } = await import('../src/screens/article/session');
+const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('../src/screens/article/draft');
+
+let root: Root | null = null;
+let container: HTMLElement;
+
+const commands = (name: string) => fake.calls.filter((c) => c.command === name);
+const buttonByText = (text: string) => [...container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement;
+const dialog = () => container.querySelector('[role="dialog"]');
+const requestClose = () => act(async () => fake.emit(CLOSE_REQUESTED_EVENT, null));
+
+async function mountApp() {
+  container = document.createElement('div');
+  document.body.appendChild(container);
+  root = createRoot(container);
+  await act(async () => root!.render(createElement(App)));
+}
+
+beforeEach(() => {
+  fake.reset();
+  localStorage.clear();
+  useArticleSession.setState({ text: null, saved: '' });
+  fake.handlers.set('window:guard_close', () => null);
+  fake.handlers.set('window:destroy', () => null);
+});
+afterEach(async () => {
+  await act(async () => root?.unmount());
+  root = null;
+  container?.remove();
+  vi.restoreAllMocks();
+});
+
+describe('closing the window with unsaved article text', () => {
+  it('the host is guarded exactly while the article holds unsaved text', async () => {
+    await mountApp();
+    expect(commands('window:guard_close').map((c) => c.args)).toEqual([{ guarded: false }]);
+    await act(async () => {
+      useArticleSession.setState({ text: SAMPLE_ARTICLE, saved: SAMPLE_ARTICLE });
+      setArticleText('# 改过');
+    });
+    await act(async () => setArticleText('# 又改过'));
+    await act(async () => setArticleText(SAMPLE_ARTICLE));
+    expect(commands('window:guard_close').map((c) => c.args)).toEqual([{ guarded: false }, { guarded: true }, { guarded: false }]);
+  });
+
+  it('without unsaved text a close request closes at once', async () => {
+    await mountApp();
+    await requestClose();
+    expect(dialog()).toBeNull();
+    expect(commands('window:destroy')).toHaveLength(1);
+  });
+
+  it.each([
+    ['保存', '# 改过', 1],
+    ['不保存', null, 1],
+    ['取消', null, 0],
+  ])('asks; "%s" leaves the draft %s and closes %i time(s)', async (choice, draft, closes) => {
+    await mountApp();
+    await act(async () => {
+      useArticleSession.setState({ text: '# 改过', saved: SAMPLE_ARTICLE });
+    });
+    await requestClose();
+    expect(dialog()!.textContent).toContain('文章有未保存的修改');
+    await act(async () => buttonByText(choice).click());
+    expect(dialog()).toBeNull();
+    expect(localStorage.getItem(MARKDOWN_DRAFT_KEY)).toBe(draft);
+    expect(commands('window:destroy')).toHaveLength(closes);
+  });
+
+  it('a Save that storage refuses says so, keeps the window open and the text unsaved', async () => {
+    await mountApp();
+    await act(async () => {
+      useArticleSession.setState({ text: '# 改过', saved: SAMPLE_ARTICLE });
+    });
+    await requestClose();
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    });
+    await act(async () => buttonByText('保存').click());
+    expect(container.querySelector('[data-testid="unsaved-failure"]')!.textContent).toBe('保存失败: QuotaExceededError: The quota has been exceeded.');
+    expect(dialog()).not.toBeNull();
+    expect(commands('window:destroy')).toHaveLength(0);
+    expect(useArticleSession.getState().text).toBe('# 改过');
+  });
+});
