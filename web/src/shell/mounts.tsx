@@ -4,6 +4,7 @@ import type { ComponentType, CSSProperties } from 'react';
 import { useI18n } from '../services/languageStore';
 import type { ScreenKey } from './NavRail';
 import { ArticleWorkspace } from '../screens/article';
+import { CardStudio, useCardStore } from '../screens/cards';
 
 export interface InspirationScreenProps {
   entityId: null;
@@ -36,12 +37,12 @@ function ScreenName({ screen }: { screen: ScreenKey }) {
 export const InspirationScreen: ComponentType<InspirationScreenProps> = () => <ScreenName screen="inspiration" />;
 export const MaterialsScreen: ComponentType<MaterialsScreenProps> = () => <ScreenName screen="materials" />;
 export const ArticleScreen: ComponentType = ArticleWorkspace;
-export const CardScreen: ComponentType = () => <ScreenName screen="card" />;
+export const CardScreen: ComponentType = CardStudio;
 
 /** The settings dialog, once built; the gear button opens it. */
 export const SettingsDialog: ComponentType<{ onClose: () => void }> | null = null;
 /** The tipping dialog, once built; it is shown inside the shell's overlay. */
 export const TippingDialog: ComponentType<{ onClose: () => void; error: string; setError: (e: string) => void }> | null = null;
 
-/** Hands Markdown from the materials screen to the card studio; set when the card store exists. */
-export const setCardSource: ((markdown: string) => void) | null = null;
+/** Hands Markdown from the materials screen to the card studio. */
+export const setCardSource: ((markdown: string) => void) | null = (markdown) => useCardStore.getState().setSource(markdown);

@@ -2,7 +2,7 @@
 import type { CSSProperties } from 'react';
 import { AiUsageMark } from '../../services/AiUsageMark';
 import { useCardStore } from './cardStore';
-import { BUTTON, ERROR_RED, Field, INPUT, PANE_TITLE, PRIMARY_BUTTON } from './controls';
+import { BUTTON, ERROR_RED, Field, INPUT, SELECT, PANE_TITLE, PRIMARY_BUTTON } from './controls';
 import { clampCount, MAX_SECTIONS } from './generation';
 import type { CardStudioTexts } from './texts';
 import type { CardGeneration } from './useCardGeneration';
@@ -113,7 +113,7 @@ function ModelForm({ g, t, lang }: { g: CardGeneration; t: CardStudioTexts; lang
         <textarea id="card-extra" rows={3} style={{ ...INPUT, resize: 'vertical' }} value={g.extra} onChange={(e) => g.setExtra(e.target.value)} />
       </Field>
       <Field label={t.model} htmlFor="card-model">
-        <select id="card-model" style={INPUT} value={g.modelKey} onChange={(e) => g.setModelKey(e.target.value)}>
+        <select id="card-model" style={SELECT} value={g.modelKey} onChange={(e) => g.setModelKey(e.target.value)}>
           {g.modelOptions.length === 0 ? (
             <option value="">{t.noModel}</option>
           ) : (
@@ -127,7 +127,7 @@ function ModelForm({ g, t, lang }: { g: CardGeneration; t: CardStudioTexts; lang
       </Field>
       <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 10 }}>
         <Field label={t.category} htmlFor="card-tone">
-          <select id="card-tone" style={INPUT} value={g.toneId} onChange={(e) => g.setToneId(e.target.value)}>
+          <select id="card-tone" style={SELECT} value={g.toneId} onChange={(e) => g.setToneId(e.target.value)}>
             {CARD_TONES.map((tone) => (
               <option key={tone.id} value={tone.id}>
                 {lang === 'zh' ? tone.zh : tone.en}

@@ -4,7 +4,7 @@ import { AiUsageMark } from '../../services/AiUsageMark';
 import { useSettingsStore } from '../../services/settingsStore';
 import type { ProviderId } from '../../services/types';
 import { useCardStore } from './cardStore';
-import { BUTTON, ERROR_RED, Field, HINT, INPUT, Section } from './controls';
+import { BUTTON, ERROR_RED, Field, HINT, SELECT, Section } from './controls';
 import { modelKey, splitModelKey, type ModelOption } from './generation';
 import { CARD_IMAGE_ACCEPT, sliderRanges } from './pictures';
 import type { CardStudioTexts } from './texts';
@@ -60,7 +60,7 @@ export function PicturePanel({ t, lang, p, options }: { t: CardStudioTexts; lang
       <Field label={t.imageModel} htmlFor="card-image-model">
         <select
           id="card-image-model"
-          style={INPUT}
+          style={SELECT}
           value={selectedKey}
           disabled={p.generating || p.restyling || options.length === 0}
           onChange={(e) => chooseModel(e.target.value)}
@@ -108,7 +108,7 @@ export function PicturePanel({ t, lang, p, options }: { t: CardStudioTexts; lang
             {image.name}
           </div>
           <Field label={t.displayMode} htmlFor="card-image-mode">
-            <select id="card-image-mode" style={INPUT} value={image.mode} onChange={(e) => p.updateActiveImage({ mode: e.target.value as ImageDisplayMode })}>
+            <select id="card-image-mode" style={SELECT} value={image.mode} onChange={(e) => p.updateActiveImage({ mode: e.target.value as ImageDisplayMode })}>
               {IMAGE_DISPLAY_MODES.map((m) => (
                 <option key={m.value} value={m.value}>
                   {m.label}
@@ -119,7 +119,7 @@ export function PicturePanel({ t, lang, p, options }: { t: CardStudioTexts; lang
           <fieldset style={{ border: '1px solid var(--border)', borderRadius: 6, padding: 10, display: 'flex', flexDirection: 'column', gap: 8, margin: 0 }}>
             <legend style={{ fontSize: 12, padding: '0 4px', color: 'var(--text-secondary)' }}>{t.aiArt}</legend>
             <Field label={t.artStyle} htmlFor="card-art-style">
-              <select id="card-art-style" style={INPUT} value={p.artStyle} disabled={p.restyling} onChange={(e) => p.setArtStyle(e.target.value)}>
+              <select id="card-art-style" style={SELECT} value={p.artStyle} disabled={p.restyling} onChange={(e) => p.setArtStyle(e.target.value)}>
                 {ART_STYLES.map((a) => (
                   <option key={a.value} value={a.value}>
                     {a.label}

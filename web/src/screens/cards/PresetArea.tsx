@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { errorMessage } from '../../services/errorText';
 import { exportLayoutPresetFile, importLayoutPresetFile, type LayoutPresetConfig } from '../../services/layoutPresetFile';
 import { useCardStore } from './cardStore';
-import { BUTTON, Field, INPUT, Section } from './controls';
+import { BUTTON, Field, INPUT, SELECT, Section } from './controls';
 import { newPresetId, presetToOverwrite } from './presets';
 import type { CardStudioTexts } from './texts';
 
@@ -84,7 +84,7 @@ export function PresetArea({
   return (
     <Section title={t.presets}>
       <div style={{ display: 'flex', gap: 6 }}>
-        <select aria-label={t.presets} style={{ ...INPUT, flex: 1, minWidth: 0 }} value={selected ? selectedId : ''} onChange={(e) => choose(e.target.value)}>
+        <select aria-label={t.presets} style={{ ...SELECT, flex: 1, minWidth: 0 }} value={selected ? selectedId : ''} onChange={(e) => choose(e.target.value)}>
           <option value="">{t.noPreset}</option>
           {presets.map((p) => (
             <option key={p.id} value={p.id}>

@@ -12,7 +12,22 @@ export const INPUT: CSSProperties = {
   borderRadius: 5,
   padding: '8px 9px',
   fontSize: 13,
-  colorScheme: 'inherit',
+};
+
+/**
+ * The web view paints native selects with the light desktop theme while taking the page's text
+ * colour, so selects are drawn by the page itself, with a small caret.
+ */
+export const SELECT: CSSProperties = {
+  ...INPUT,
+  appearance: 'none',
+  WebkitAppearance: 'none',
+  paddingRight: 26,
+  backgroundImage:
+    'linear-gradient(45deg, transparent 50%, var(--text-secondary) 50%), linear-gradient(135deg, var(--text-secondary) 50%, transparent 50%)',
+  backgroundPosition: 'calc(100% - 15px) 55%, calc(100% - 10px) 55%',
+  backgroundSize: '5px 5px, 5px 5px',
+  backgroundRepeat: 'no-repeat',
 };
 
 export const BUTTON: CSSProperties = {

@@ -1,0 +1,2 @@
+export { CardStudio } from './CardStudio';
+export { useCardStore } from './cardStore';
