@@ -9,6 +9,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { startApp, makeProfile, By, Key } from './harness.mjs';
+import { answerFileDialog, dialogNamed } from './nativeDialogs.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
 
@@ -66,47 +67,6 @@ const renderArgs = (markdown, extra = {}) => ({
   ai_keywords: [],
   ...extra,
 });
-
-function windowsOf(pids) {
-  const ids = new Set();
-  for (const pid of pids) {
-    try {
-      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
-        .split('\n')
-        .filter(Boolean)) ids.add(id);
-    } catch {
-      // no window for this process
-    }
-  }
-  return [...ids];
-}
-
-function dialogNamed(pids, pattern) {
-  for (const id of windowsOf(pids)) {
-    let props = '';
-    try {
-      props = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE', 'WM_NAME'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-    } catch {
-      continue;
-    }
-    if (/_NET_WM_WINDOW_TYPE_DIALOG/.test(props) && pattern.test(props)) return id;
-  }
-  return null;
-}
-
-/** Types a path into the program's file dialog titled `title` and accepts it. */
-async function answerFileDialog(a, title, file) {
-  const id = await waitFor(`the ${title} dialog`, () => dialogNamed(a.pids(), title));
-  await sleep(500);
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  // The open dialog needs its location entry; the save dialog's name entry holds the default
-  // name with its stem selected, so select all of it to type over.
-  execFileSync('xdotool', ['key', /保存/.test(String(title)) ? 'ctrl+a' : 'ctrl+l']);
-  await sleep(500);
-  execFileSync('xdotool', ['type', '--delay', '40', file]);
-  await sleep(800);
-  execFileSync('xdotool', ['key', 'Return']);
-}
 
 /** Closes every message box of the program (the page's alerts) with Return. */
 async function dismissMessageBoxes(a, expected = 1) {

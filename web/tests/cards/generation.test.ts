@@ -2,7 +2,6 @@ import { describe, expect, it } from 'vitest';
 import {
   buildCardSystemPrompt,
   cardModelOptions,
-  clampCount,
   normalizeCardCopy,
   parseCardsReply,
   parseHighlightsReply,
@@ -10,6 +9,7 @@ import {
   splitModelKey,
 } from '../../src/screens/cards/generation';
 import { cleanManualCopy } from '../../src/screens/cards/useCardGeneration';
+import { numberEntry } from '../../src/screens/cards/presets';
 import type { LlmConfig } from '../../src/services/types';
 
 const cardJson = (title: string, sections = [{ heading: '要点', body: '正文' }]) => ({ title, subtitle: ' 副 ', sections, footer: 7 });
@@ -95,8 +95,8 @@ describe('models', () => {
     expect(splitModelKey('custom::org::model')).toEqual({ provider: 'custom', model: 'org::model' });
   });
 
-  it.each([['0', 1], ['', 1], ['abc', 1], ['4', 4], ['99', 10]])('clamps the count %j to %i', (v, n) => {
-    expect(clampCount(v)).toBe(n);
+  it.each([['0', 1], ['', 1], ['abc', 1], ['4', 4], ['4.4', 4], ['99', 10]])('clamps the count %j to %i', (v, n) => {
+    expect(numberEntry(v, { min: 1, max: 10 })).toBe(n);
   });
 });
 

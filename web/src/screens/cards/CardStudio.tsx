@@ -7,7 +7,7 @@ import { useLanguageStore } from '../../services/languageStore';
 import { useSettingsStore } from '../../services/settingsStore';
 import { onCardStoreWriteError, useCardStore } from './cardStore';
 import { ContentPane } from './ContentPane';
-import { downloadDataUrl, exportFileName, renderCardPng } from './exportPng';
+import { downloadBlob, exportFileName, renderCardPng } from './exportPng';
 import type { CardLook } from './frame/CardFrame';
 import { LayoutPane } from './LayoutPane';
 import { DEFAULT_PANE_WIDTH, type PreviewMode } from './preview';
@@ -123,8 +123,8 @@ export function CardStudio() {
     const card = useCardStore.getState().cards[index];
     const node = frames.current.get(index);
     if (!card || !node) return;
-    const url = await renderCardPng(node, form.width, form.height);
-    downloadDataUrl(url, exportFileName(index, card.copy.title, form.width, form.height));
+    const png = await renderCardPng(node, form.width, form.height);
+    downloadBlob(png, exportFileName(index, card.copy.title, form.width, form.height));
   };
 
   const exportCardPngs = async (all: boolean) => {

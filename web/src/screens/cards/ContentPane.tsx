@@ -2,8 +2,8 @@
 import type { CSSProperties } from 'react';
 import { AiUsageMark } from '../../services/AiUsageMark';
 import { useCardStore } from './cardStore';
-import { BUTTON, ERROR_RED, Field, INPUT, SELECT, PANE_TITLE, PRIMARY_BUTTON } from './controls';
-import { clampCount, MAX_SECTIONS } from './generation';
+import { BUTTON, ERROR_RED, Field, INPUT, NumberField, SELECT, PANE_TITLE, PRIMARY_BUTTON } from './controls';
+import { MAX_CARDS, MAX_SECTIONS } from './generation';
 import type { CardStudioTexts } from './texts';
 import type { CardGeneration } from './useCardGeneration';
 import { CARD_TONES, type CardCopy } from './vocabulary';
@@ -148,15 +148,7 @@ function ModelForm({ g, t, lang }: { g: CardGeneration; t: CardStudioTexts; lang
         </Field>
       </div>
       <Field label={t.count} htmlFor="card-count">
-        <input
-          id="card-count"
-          type="number"
-          min={1}
-          max={10}
-          style={{ ...INPUT, width: 92 }}
-          value={g.minCount}
-          onChange={(e) => g.setMinCount(clampCount(e.target.value))}
-        />
+        <NumberField id="card-count" label={t.count} value={g.minCount} min={1} max={MAX_CARDS} onChange={g.setMinCount} />
       </Field>
     </>
   );

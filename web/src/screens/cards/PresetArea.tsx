@@ -115,13 +115,13 @@ export function PresetArea({
         </div>
       </Field>
       <div style={{ display: 'flex', gap: 6 }}>
-        <button type="button" style={BUTTON} onClick={() => void importFile()}>
+        <button type="button" data-preset-action="import" style={BUTTON} onClick={() => void importFile()}>
           {t.importPresets}
         </button>
-        <button type="button" style={BUTTON} onClick={() => void exportAll()}>
+        <button type="button" data-preset-action="export" style={BUTTON} onClick={() => void exportAll()}>
           {t.exportPresets}
         </button>
-        <button type="button" style={{ ...BUTTON, marginLeft: 'auto' }} disabled={!selected} onClick={remove}>
+        <button type="button" data-preset-action="delete" style={{ ...BUTTON, marginLeft: 'auto' }} disabled={!selected} onClick={remove}>
           {t.deletePreset}
         </button>
       </div>

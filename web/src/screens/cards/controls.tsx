@@ -1,5 +1,6 @@
 // Small controls shared by the studio's panes.
 import { useState, type CSSProperties, type ReactNode } from 'react';
+import { numberEntry } from './presets';
 
 export const ERROR_RED = '#ef6b62';
 
@@ -98,8 +99,7 @@ export function NumberField({
 }) {
   const [draft, setDraft] = useState<string | null>(null);
   const commit = (text: string) => {
-    const n = Number(text);
-    const next = text.trim() === '' || !Number.isFinite(n) ? min : Math.min(max, Math.max(min, Math.round(n)));
+    const next = numberEntry(text, { min, max });
     if (next !== value) onChange(next);
     setDraft(null);
   };

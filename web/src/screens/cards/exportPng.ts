@@ -1,6 +1,6 @@
 // PNG export of one card frame: a file name that Linux accepts, every picture decoded before the
 // capture, then a download through an anchor.
-import { toPng } from 'html-to-image';
+import { toBlob } from 'html-to-image';
 
 const MAX_NAME_BYTES = 255;
 const encoder = new TextEncoder();
@@ -55,20 +55,32 @@ export async function waitForPictures(node: HTMLElement): Promise<void> {
   if (typeof document !== 'undefined' && document.fonts?.ready) await document.fonts.ready;
 }
 
-export async function renderCardPng(node: HTMLElement, width: number, height: number): Promise<string> {
+export async function renderCardPng(node: HTMLElement, width: number, height: number): Promise<Blob> {
   await waitForPictures(node);
-  return toPng(node, {
+  const blob = await toBlob(node, {
     cacheBust: true,
     pixelRatio: 1,
     width,
     height,
     style: { transform: 'none', transformOrigin: 'top left', opacity: '1' },
   });
+  if (!blob) throw new Error('PNG encoding failed');
+  return blob;
 }
 
-export function downloadDataUrl(url: string, name: string): void {
+/** How long an object URL outlives its download's start. */
+const OBJECT_URL_LIFETIME_MS = 60_000;
+
+/**
+ * Downloads through an anchor that is never attached to the page. The PNG goes as an object URL
+ * rather than a data URL: no Base64 copy of several MB, and the host's download handler takes
+ * the page's own object URLs.
+ */
+export function downloadBlob(blob: Blob, name: string): void {
+  const url = URL.createObjectURL(blob);
   const anchor = document.createElement('a');
   anchor.download = name;
   anchor.href = url;
   anchor.click();
+  setTimeout(() => URL.revokeObjectURL(url), OBJECT_URL_LIFETIME_MS);
 }

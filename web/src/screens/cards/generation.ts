@@ -159,10 +159,3 @@ export function splitModelKey(key: string): { provider: string; model: string } 
   const at = key.indexOf('::');
   return at < 0 ? { provider: key, model: '' } : { provider: key.slice(0, at), model: key.slice(at + 2) };
 }
-
-/** The count input's value: 1 to 10, anything unreadable 1. */
-export function clampCount(value: string | number): number {
-  const n = typeof value === 'number' ? value : Number.parseInt(value, 10);
-  if (!Number.isFinite(n)) return 1;
-  return Math.min(MAX_CARDS, Math.max(1, Math.round(n)));
-}

@@ -12,6 +12,11 @@ export function clampToRange(value: number, range: { min: number; max: number })
   return Math.min(range.max, Math.max(range.min, Math.round(value)));
 }
 
+/** A typed number entry within the range; an empty or unreadable one is the smallest value. */
+export function numberEntry(text: string, range: { min: number; max: number }): number {
+  return clampToRange(text.trim() === '' ? NaN : Number(text), range);
+}
+
 export interface LayoutForm {
   cardStyle: string;
   emphasisMode: string;
