@@ -60,6 +60,9 @@ export async function renderCardPng(node: HTMLElement, width: number, height: nu
   const blob = await toBlob(node, {
     cacheBust: true,
     pixelRatio: 1,
+    // The cards use the machine's fonts only; reading every style sheet for web fonts to embed
+    // cost seconds on the first export.
+    skipFonts: true,
     width,
     height,
     style: { transform: 'none', transformOrigin: 'top left', opacity: '1' },

@@ -1,6 +1,6 @@
 // One card at its full canvas size: decorations, picture, body and footer. The preview only
 // scales it, so preview and export share this one layout.
-import { forwardRef, useImperativeHandle, useRef, type CSSProperties } from 'react';
+import { forwardRef, memo, useImperativeHandle, useRef, type CSSProperties } from 'react';
 import { CardDecorations, CardStyleBody, showsStyleComposition } from '../templates';
 import type { CardCopy, CardImage, CardPalette, CardStyleDef } from '../vocabulary';
 import { CardImageLayer, isDrawablePicture } from './CardImageLayer';
@@ -53,7 +53,10 @@ function EndPicture({ image, palette, height }: { image: CardImage; palette: Car
   );
 }
 
-export const CardFrame = forwardRef<HTMLDivElement, CardFrameProps>(function CardFrame(
+// Typing in the manual form changes one card; the other frames of the set keep their props and
+// are not drawn again.
+export const CardFrame = memo(
+  forwardRef<HTMLDivElement, CardFrameProps>(function CardFrame(
   { look, copy, image, index, count, scale, onMoveImage, style },
   ref,
 ) {
@@ -118,4 +121,5 @@ export const CardFrame = forwardRef<HTMLDivElement, CardFrameProps>(function Car
       </div>
     </div>
   );
-});
+}),
+);
