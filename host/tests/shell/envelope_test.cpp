@@ -68,33 +68,62 @@ TEST(EventScript, JsonEncodesTheName) {
 
 struct NavCase {
     const char* uri;
-    bool link;
-    bool new_window;
+    NavigationKind kind;
     Navigation expected;
 };
 class Nav : public ::testing::TestWithParam<NavCase> {};
 TEST_P(Nav, Classify) {
-    EXPECT_EQ(classify_navigation(GetParam().uri, "app://localhost", GetParam().link, GetParam().new_window),
-              GetParam().expected)
+    EXPECT_EQ(classify_navigation(GetParam().uri, "app://localhost", GetParam().kind), GetParam().expected)
         << GetParam().uri;
 }
+using K = NavigationKind;
 INSTANTIATE_TEST_SUITE_P(
     Rules, Nav,
-    ::testing::Values(NavCase{"app://localhost/index.html", false, false, Navigation::Stay},
-                      NavCase{"app://localhost", false, false, Navigation::Stay},
-                      NavCase{"app://localhost/#x", true, false, Navigation::Stay},
-                      NavCase{"app://localhost.evil/x", false, false, Navigation::Refuse},
-                      NavCase{"app://other/index.html", false, false, Navigation::Refuse},
-                      NavCase{"about:srcdoc", false, false, Navigation::Stay},
-                      NavCase{"about:blank", false, false, Navigation::Stay},
-                      NavCase{"blob:app://localhost/1234", false, false, Navigation::Stay},
-                      NavCase{"https://example.com/", true, false, Navigation::OpenInBrowser},
-                      NavCase{"https://example.com/", true, true, Navigation::OpenInBrowser},
-                      NavCase{"https://example.com/", false, false, Navigation::Refuse},
-                      NavCase{"http://example.com/", true, false, Navigation::Refuse},
-                      NavCase{"file:///etc/passwd", true, false, Navigation::Refuse},
-                      NavCase{"javascript:alert(1)", true, false, Navigation::Refuse},
-                      NavCase{"app://localhost/index.html", true, true, Navigation::Refuse},
-                      NavCase{"https://", true, false, Navigation::Refuse}));
+    ::testing::Values(NavCase{"app://localhost/index.html", K::Other, Navigation::Stay},
+                      NavCase{"app://localhost", K::Other, Navigation::Stay},
+                      NavCase{"app://localhost/#x", K::Link, Navigation::Stay},
+                      NavCase{"app://localhost/index.html", K::History, Navigation::Stay},
+                      NavCase{"app://localhost.evil/x", K::Other, Navigation::Refuse},
+                      NavCase{"app://other/index.html", K::Other, Navigation::Refuse},
+                      NavCase{"about:srcdoc", K::Other, Navigation::Stay},
+                      NavCase{"about:blank", K::Other, Navigation::Stay},
+                      // about: documents only as frame loads: a link, form or history step
+                      // could take the top frame there
+                      NavCase{"about:blank", K::Link, Navigation::Refuse},
+                      NavCase{"about:srcdoc", K::Link, Navigation::Refuse},
+                      NavCase{"about:blank", K::Form, Navigation::Refuse},
+                      NavCase{"about:blank", K::History, Navigation::Refuse},
+                      NavCase{"about:blank", K::NewWindow, Navigation::Refuse},
+                      NavCase{"about:blank#x", K::Other, Navigation::Refuse},
+                      // the page's own data is saved, never shown
+                      NavCase{"blob:app://localhost/1234", K::Other, Navigation::Download},
+                      NavCase{"blob:app://localhost/1234", K::Link, Navigation::Download},
+                      NavCase{"data:image/png;base64,iVBORw0KGgo=", K::Link, Navigation::Download},
+                      NavCase{"data:text/html,<p>x</p>", K::Other, Navigation::Download},
+                      NavCase{"blob:app://localhost.evil/1234", K::Link, Navigation::Refuse},
+                      NavCase{"blob:https://example.com/1234", K::Link, Navigation::Refuse},
+                      NavCase{"data:image/png;base64,iVBORw0KGgo=", K::NewWindow, Navigation::Refuse},
+                      NavCase{"https://example.com/", K::Link, Navigation::OpenInBrowser},
+                      NavCase{"https://example.com/", K::NewWindow, Navigation::OpenInBrowser},
+                      NavCase{"https://example.com/", K::Other, Navigation::Refuse},
+                      NavCase{"http://example.com/", K::Link, Navigation::Refuse},
+                      NavCase{"file:///etc/passwd", K::Link, Navigation::Refuse},
+                      NavCase{"javascript:alert(1)", K::Link, Navigation::Refuse},
+                      NavCase{"app://localhost/index.html", K::NewWindow, Navigation::Refuse},
+                      NavCase{"https://", K::Link, Navigation::Refuse}));
+
+TEST(TopDocument, OnlyThePageIsShown) {
+    const std::pair<const char*, Navigation> cases[] = {
+        {"app://localhost/index.html", Navigation::Stay},
+        {"blob:app://localhost/6bf85844-4ddd", Navigation::Download},
+        {"data:image/png;base64,iVBORw0KGgo=", Navigation::Download},
+        {"about:blank", Navigation::Refuse},
+        {"about:srcdoc", Navigation::Refuse},
+        {"blob:app://other/1", Navigation::Refuse},
+        {"https://example.com/", Navigation::Refuse},
+        {"", Navigation::Refuse},
+    };
+    for (const auto& [uri, expected] : cases) EXPECT_EQ(classify_top_document(uri, "app://localhost"), expected) << uri;
+}
 
 }  // namespace
