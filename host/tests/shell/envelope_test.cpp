@@ -47,6 +47,53 @@ TEST(ReadPageMessage, CommandMustBeText) {
     EXPECT_NE(m.error(), REFUSED_TEXT);
 }
 
+TEST(ReadPageMessage, LoneSurrogatesBecomeReplacementCharacters) {
+    struct Case {
+        const char* text;  // a JSON string body as JSON.stringify writes it
+        const char* value; // what the command reads
+    };
+    const Case cases[] = {
+        {R"(\ud83d)", "\xEF\xBF\xBD"},                                  // a high half alone (an emoji cut by slice)
+        {R"(a\ude00b)", "a\xEF\xBF\xBD" "b"},                           // a low half alone
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},                      // a proper pair stays
+        {R"(\uD83D\uDE00\ud83d)", "\xF0\x9F\x98\x80\xEF\xBF\xBD"},
+        {R"(\ud83d\ud83d\ude00)", "\xEF\xBF\xBD\xF0\x9F\x98\x80"}, // two highs: the first is alone
+        {R"(\\ud83d)", "\\ud83d"},                                       // an escaped backslash, no escape
+        {R"(\u4e2d\"\ud800)", "中\"\xEF\xBF\xBD"},
+        {R"(end\udbff)", "end\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"s":"0123456789abcdef","c":"gzh_render","a":{"m":")") + c.text + "\"}}";
+        auto m = read_page_message(text, SECRET);
+        ASSERT_TRUE(m.has_value()) << c.text;
+        EXPECT_EQ(m->args["m"].get<std::string>(), c.value) << c.text;
+    }
+    // Without the secret, a repaired text is still refused.
+    EXPECT_EQ(read_page_message(R"({"s":"x","c":"a","a":{"m":"\ud83d"}})", SECRET).error(), REFUSED_TEXT);
+}
+
+std::string nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(ReadPageMessage, ArgsNestedTooDeepAreDroppedAndFlagged) {
+    // The args object is the first level.
+    auto ok = read_page_message(R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)" + nested(MAX_ARGS_DEPTH - 1) + "}}",
+                                SECRET);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_FALSE(ok->too_deep);
+    EXPECT_TRUE(ok->args["p"].is_array());
+    for (int depth : {MAX_ARGS_DEPTH, 45000}) {
+        auto deep = read_page_message(R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)" + nested(depth) + "}}", SECRET);
+        ASSERT_TRUE(deep.has_value()) << depth;
+        EXPECT_TRUE(deep->too_deep) << depth;
+        EXPECT_EQ(deep->command, "weread_call");
+        EXPECT_TRUE(deep->args.empty());
+    }
+    // A deep message without the secret is refused as any other.
+    EXPECT_EQ(read_page_message(R"({"s":"x","c":"a","a":)" + nested(45000) + "}", SECRET).error(), REFUSED_TEXT);
+}
+
 TEST(ReplyEnvelope, Forms) {
     EXPECT_EQ(reply_envelope({true, R"([{"id":"a"}])"}), R"({"ok":true,"value":[{"id":"a"}]})");
     EXPECT_EQ(reply_envelope({false, R"("请求地址格式无效")"}), R"({"ok":false,"value":"请求地址格式无效"})");
