@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { exportFileName } from '../../src/screens/cards/exportPng';
 import { carouselOffset, carouselPlacement, previewScale, stepIndex } from '../../src/screens/cards/preview';
-import { resizedPaneWidth } from '../../src/screens/cards/CardStudio';
+import { fittedPaneWidths, resizedPaneWidth } from '../../src/screens/cards/CardStudio';
 import { dragPosition, scaledImageSize, sliderRanges } from '../../src/screens/cards/pictures';
 
 const bytes = (s: string) => new TextEncoder().encode(s).length;
@@ -55,6 +55,17 @@ describe('preview geometry', () => {
 
   it('steps round the set and not with one card', () => {
     expect([stepIndex(0, -1, 5), stepIndex(4, 1, 5), stepIndex(0, 1, 1)]).toEqual([4, 0, 0]);
+  });
+
+  it('shrinks a carousel card to the stage of a small window, never above the fixed scale', () => {
+    expect(previewScale('carousel', 1080, 1440, 600, { width: 2000, height: 2000 })).toBeCloseTo(680 / 1440, 10);
+    expect(previewScale('carousel', 1080, 1440, 300, { width: 300, height: 400 })).toBeCloseTo(400 / 1440, 10);
+  });
+
+  it('narrows the side panes in a narrow window, left first, down to their minimums', () => {
+    expect(fittedPaneWidths({ left: 380, right: 280 }, 1376)).toEqual({ left: 380, right: 280 });
+    expect(fittedPaneWidths({ left: 380, right: 280 }, 836)).toEqual({ left: 260, right: 244 });
+    expect(fittedPaneWidths({ left: 380, right: 280 }, 500)).toEqual({ left: 260, right: 220 });
   });
 
   it('keeps the side panes within their bounds', () => {

@@ -31,6 +31,22 @@ export const DEFAULT_LAYOUT_FORM: LayoutForm = {
 
 const LEFT_MIN = 260;
 const RIGHT_MIN = 220;
+const CENTRE_MIN = 320;
+const SEPARATORS = 12;
+
+/**
+ * The pane widths drawn in a root of that width: a window too narrow for the chosen widths
+ * narrows the left pane first, then the right one, down to their minimums, so that the right
+ * pane never leaves the window.
+ */
+export function fittedPaneWidths(widths: { left: number; right: number }, rootWidth: number): { left: number; right: number } {
+  if (!(rootWidth > 0)) return widths;
+  const room = rootWidth - SEPARATORS - CENTRE_MIN;
+  let { left, right } = widths;
+  if (left + right > room) left = Math.max(LEFT_MIN, room - right);
+  if (left + right > room) right = Math.max(RIGHT_MIN, room - left);
+  return { left, right };
+}
 
 /** The dragged pane's new width: at least its minimum, at most what leaves the centre 330. */
 export function resizedPaneWidth(side: 'left' | 'right', w0: number, dx: number, rootWidth: number, otherWidth: number): number {
@@ -77,7 +93,16 @@ export function CardStudio() {
   const [paneWidth, setPaneWidth] = useState(DEFAULT_PANE_WIDTH);
   const [widths, setWidths] = useState({ left: 380, right: 280 });
   const [exporting, setExporting] = useState(false);
+  const [rootWidth, setRootWidth] = useState(0);
   const root = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const node = root.current;
+    if (!node || typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver((entries) => setRootWidth(entries[0]?.contentRect.width ?? 0));
+    observer.observe(node);
+    return () => observer.disconnect();
+  }, []);
+  const shown = fittedPaneWidths(widths, rootWidth);
   const frames = useRef(new Map<number, HTMLDivElement>());
 
   const generation = useCardGeneration(lang, t, setError);
@@ -151,8 +176,8 @@ export function CardStudio() {
       event.preventDefault();
       const rootWidth = root.current?.getBoundingClientRect().width ?? 0;
       const startX = event.clientX;
-      const w0 = widths[side];
-      const other = side === 'left' ? widths.right : widths.left;
+      const w0 = shown[side];
+      const other = side === 'left' ? shown.right : shown.left;
       const body = document.body.style;
       const saved = { cursor: body.cursor, userSelect: body.userSelect };
       body.cursor = 'col-resize';
@@ -172,7 +197,7 @@ export function CardStudio() {
       window.addEventListener('pointerup', end);
       window.addEventListener('pointercancel', end);
     },
-    [widths],
+    [shown.left, shown.right],
   );
 
   return (
@@ -182,7 +207,7 @@ export function CardStudio() {
       style={{
         height: '100%',
         display: 'grid',
-        gridTemplateColumns: `${widths.left}px 6px minmax(320px, 1fr) 6px ${widths.right}px`,
+        gridTemplateColumns: `${shown.left}px 6px minmax(${CENTRE_MIN}px, 1fr) 6px ${shown.right}px`,
         overflow: 'hidden',
         color: 'var(--text-primary)',
         // Native pickers and option lists follow the page's colour theme.

@@ -89,7 +89,7 @@ export function LayoutPane({ t, lang, form, setForm, themeOptions, currentConfig
                 aria-hidden
                 style={{ width: 13, height: 13, flex: '0 0 auto', boxSizing: 'border-box', background: s.palette.background, border: '3px solid ' + s.palette.accent }}
               />
-              <span style={{ overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }} data-style-id={s.id}>
+              <span style={{ lineHeight: 1.25, overflowWrap: 'anywhere' }} data-style-id={s.id}>
                 {zh ? s.name : s.nameEn}
               </span>
             </RadioOption>

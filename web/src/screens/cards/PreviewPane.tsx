@@ -1,6 +1,6 @@
 // The studio's centre pane: every card scaled down, as a carousel round the active card or as a
 // three-column grid, with the status row under it.
-import { useEffect, useRef, type CSSProperties } from 'react';
+import { useEffect, useRef, useState, type CSSProperties } from 'react';
 import { useCardStore } from './cardStore';
 import { CardFrame, type CardLook } from './frame/CardFrame';
 import { carouselOffset, carouselPlacement, previewScale, stepIndex, type PreviewMode } from './preview';
@@ -8,6 +8,8 @@ import type { CardStudioTexts } from './texts';
 import { SAMPLE_CARD_COPY } from './vocabulary';
 
 const SHADOW = '0 18px 50px rgba(0, 0, 0, 0.38)';
+const ARROW_ROOM = 56;
+const STAGE_CHROME = 34 + 44 + 2 * 12 + 8;
 const GRID_SHADOW = '0 10px 24px rgba(0, 0, 0, 0.28)';
 
 export interface PreviewPaneProps {
@@ -72,19 +74,24 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
   const active = useCardStore((s) => s.activeCardIndex);
   const setCardImage = useCardStore((s) => s.setCardImage);
   const pane = useRef<HTMLDivElement>(null);
+  const [paneHeight, setPaneHeight] = useState(0);
 
   useEffect(() => {
     const node = pane.current;
     if (!node || typeof ResizeObserver === 'undefined') return;
     const observer = new ResizeObserver((entries) => {
-      const width = entries[0]?.contentRect.width;
-      if (width) setPaneWidth(width);
+      const rect = entries[0]?.contentRect;
+      if (rect?.width) setPaneWidth(rect.width);
+      if (rect?.height) setPaneHeight(rect.height);
     });
     observer.observe(node);
     return () => observer.disconnect();
   }, [setPaneWidth]);
 
-  const s = previewScale(mode, look.width, look.height, paneWidth);
+  // The carousel's stage: the pane less the view switch, the status row, the gaps and room for
+  // the arrows at the sides.
+  const fit = paneHeight > 0 ? { width: paneWidth - 2 * ARROW_ROOM, height: paneHeight - STAGE_CHROME } : undefined;
+  const s = previewScale(mode, look.width, look.height, paneWidth, fit);
   const w = look.width * s;
   const h = look.height * s;
   const n = cards.length;
@@ -202,7 +209,9 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
           display: 'grid',
           gridTemplateColumns: 'repeat(3, max-content)',
           gridAutoRows: 'max-content',
-          justifyContent: 'center',
+          // Centred while it fits; a grid wider than a narrow pane starts at its left edge, so
+          // that scrolling reaches every card.
+          justifyContent: 'safe center',
           alignContent: 'start',
           gap: '22px 16px',
           padding: '20px 8px',

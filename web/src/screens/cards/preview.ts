@@ -5,8 +5,22 @@ export type PreviewMode = 'carousel' | 'grid';
 /** Until the centre pane is measured its width counts as this. */
 export const DEFAULT_PANE_WIDTH = 600;
 
-export function previewScale(mode: PreviewMode, width: number, height: number, paneWidth: number): number {
-  if (mode === 'carousel') return Math.min(0.48, 560 / width, 680 / height);
+/**
+ * The scale of every frame. `fit`, when known, is the room the carousel's stage has: a small
+ * window shrinks the card further so that it stays whole on screen.
+ */
+export function previewScale(
+  mode: PreviewMode,
+  width: number,
+  height: number,
+  paneWidth: number,
+  fit?: { width: number; height: number },
+): number {
+  if (mode === 'carousel') {
+    const s = Math.min(0.48, 560 / width, 680 / height);
+    if (!fit || fit.width <= 0 || fit.height <= 0) return s;
+    return Math.min(s, fit.width / width, fit.height / height);
+  }
   const cell = Math.max(96, (paneWidth - 64) / 3);
   return Math.min(0.28, cell / width, 300 / height);
 }
