@@ -1,2 +1,1 @@
 export { CardStudio } from './CardStudio';
-export { useCardStore } from './cardStore';
