@@ -22,6 +22,7 @@ add_library(quorvel_shell_core STATIC
   ${SHELL_SRC}/shell/context.cpp
   ${SHELL_SRC}/shell/download_name.cpp
   ${SHELL_SRC}/shell/envelope.cpp
+  ${SHELL_SRC}/shell/message_text.cpp
   ${SHELL_SRC}/shell/navigation_rules.cpp
   ${SHELL_SRC}/shell/page_script.cpp
   ${SHELL_SRC}/shell/path_scope.cpp)

@@ -28,6 +28,7 @@ std::string lower(std::string_view s) {
 }
 
 struct Transfer {
+    CURL* easy = nullptr;
     const ClientSettings* settings = nullptr;
     StreamHandlers* handlers = nullptr;
     bool direct = true;  // no proxy: sockets may only go to checked addresses
@@ -73,28 +74,29 @@ curl_socket_t open_socket(void* user, curlsocktype, curl_sockaddr* addr) noexcep
     return socket(addr->family, addr->socktype, addr->protocol);
 }
 
+long response_code(CURL* easy) {
+    long code = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return 0;
+    return code;
+}
+
 std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) noexcept {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t len = size * n;
     try {
         std::string_view line(data, len);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-        if (!t->in_head && !t->head && line.starts_with("HTTP/")) {
+        if (!t->in_head && !t->head) {
+            // A status line. libcurl has read it already and accepts spellings a strict parse
+            // would not (extra spaces, no reason phrase): its code is the one that counts.
             t->in_head = true;
             t->building = ReplyHead{};
-            const std::size_t sp = line.find(' ');
-            if (sp != std::string_view::npos) {
-                long code = 0;
-                for (std::size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-                    code = code * 10 + (line[i] - '0');
-                }
-                t->building.status = code;
-            }
         } else if (!t->in_head) {
             // Trailers after the body: not part of the head.
         } else if (line.empty()) {
             // End of a head. Interim (1xx) heads are passed over; the final one counts.
             t->in_head = false;
+            t->building.status = response_code(t->easy);
             if (t->building.status >= 200 || t->building.status == 101) {
                 t->head = t->building;
                 if (t->handlers->on_head && !t->handlers->on_head(*t->head)) {
@@ -180,6 +182,7 @@ StreamOutcome perform_stream(const ClientSettings& settings, const HttpRequest& 
     }
     CURL* c = easy.get();
     Transfer t;
+    t.easy = c;
     t.settings = &settings;
     t.handlers = &handlers;
     char errbuf[CURL_ERROR_SIZE] = {};
@@ -267,7 +270,9 @@ StreamOutcome perform_stream(const ClientSettings& settings, const HttpRequest& 
 
     const CURLcode rc = curl_easy_perform(c);
     outcome.head = t.head;
-    if (rc == CURLE_OK || t.stopped) return outcome;
+    // Every outcome holds a head or an error: a transfer that ended without a final head is a
+    // failed send, whatever libcurl made of it.
+    if (t.head && (rc == CURLE_OK || t.stopped)) return outcome;
 
     TransportError e;
     e.timeout = rc == CURLE_OPERATION_TIMEDOUT;
@@ -280,7 +285,7 @@ StreamOutcome perform_stream(const ClientSettings& settings, const HttpRequest& 
         e.stage = TransportError::Stage::Send;
         e.text = send_error_text(request.url.href());
     }
-    e.causes.push_back(curl_easy_strerror(rc));
+    e.causes.push_back(rc == CURLE_OK ? "no final reply head" : curl_easy_strerror(rc));
     if (errbuf[0] != '\0') e.causes.emplace_back(errbuf);
     if (!t.refused.empty()) e.causes.push_back(t.refused);
     long os_errno = 0;

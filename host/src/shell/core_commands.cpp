@@ -38,7 +38,23 @@ void win_unmaximize(ShellCall& c) {
     gtk_window_unmaximize(c.shell.window);
     c.responder.resolve_null();
 }
+// Answers every dialog open over the window as if it had been dismissed: while one is open,
+// its grab would make the window ignore the close request.
+void dismiss_dialogs(GtkWindow* window) {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l != nullptr; l = l->next) g_object_ref(l->data);
+    for (GList* l = toplevels; l != nullptr; l = l->next) {
+        auto* top = static_cast<GtkWindow*>(l->data);
+        if (top != window && GTK_IS_DIALOG(top) && gtk_window_get_transient_for(top) == window &&
+            gtk_widget_get_visible(GTK_WIDGET(top))) {
+            gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_DELETE_EVENT);
+        }
+    }
+    g_list_free_full(toplevels, g_object_unref);
+}
+
 void win_close(ShellCall& c) {
+    dismiss_dialogs(c.shell.window);
     c.responder.resolve_null();
     // Closing after the answer has gone out lets the page's promise settle first.
     GtkWindow* window = c.shell.window;

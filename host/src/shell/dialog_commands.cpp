@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/message_text.hpp"
 #include "shell/shell_args.hpp"
 #include "shell/state.hpp"
 
@@ -123,7 +124,7 @@ void dialog_message(ShellCall& call) {
     auto title = optional_text_arg(call, "title");
     if (!title) return;
     GtkWidget* dialog = gtk_message_dialog_new(call.shell.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text->c_str());
+                                               GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", readable_message(*text).c_str());
     const std::string heading = title->value_or(std::string(call.shell.context->package.name));
     gtk_window_set_title(GTK_WINDOW(dialog), heading.c_str());
     auto* pending = new PendingDialog{std::move(call.responder), &call.shell};

@@ -1,5 +1,7 @@
 #include "shell/envelope.hpp"
 
+#include <cstdint>
+
 namespace quorvel::shell {
 
 namespace {
@@ -10,10 +12,79 @@ bool same_secret(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
+
+std::optional<std::uint16_t> hex4(std::string_view s) {
+    if (s.size() < 4) return std::nullopt;
+    std::uint16_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const char c = s[i];
+        v = static_cast<std::uint16_t>(v << 4);
+        if (c >= '0' && c <= '9') v |= static_cast<std::uint16_t>(c - '0');
+        else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint16_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint16_t>(c - 'A' + 10);
+        else return std::nullopt;
+    }
+    return v;
+}
+
+bool is_high(std::uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low(std::uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// The depth at which the parse stops keeping values; the envelope object itself is level 1.
+constexpr int ENVELOPE_LEVELS = 1;
 }  // namespace
 
+std::string replace_lone_surrogates(std::string_view json) {
+    std::string out;
+    out.reserve(json.size());
+    std::size_t i = 0;
+    while (i < json.size()) {
+        const char c = json[i];
+        if (c != '\\' || i + 1 >= json.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (json[i + 1] != 'u') {
+            out.append(json.substr(i, 2));  // a two-character escape, \\ included
+            i += 2;
+            continue;
+        }
+        const auto unit = hex4(json.substr(i + 2));
+        if (!unit || (!is_high(*unit) && !is_low(*unit))) {
+            out.append(json.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        if (is_high(*unit) && json.substr(i + 6, 2) == "\\u") {
+            if (const auto next = hex4(json.substr(i + 8)); next && is_low(*next)) {
+                out.append(json.substr(i, 12));  // a proper pair
+                i += 12;
+                continue;
+            }
+        }
+        out += "\\ufffd";
+        i += 6;
+    }
+    return out;
+}
+
 std::expected<PageMessage, std::string> read_page_message(std::string_view text, std::string_view secret) {
-    bridge::Json msg = bridge::Json::parse(text, nullptr, false);
+    // A lone surrogate (from a string cut through a character) becomes U+FFFD, as the web
+    // view's own text encoder makes it; values nested too deep are dropped while parsing, so
+    // nothing downstream ever walks them.
+    bool too_deep = false;
+    const bridge::Json::parser_callback_t limit = [&](int depth, bridge::Json::parse_event_t event, bridge::Json&) {
+        // `depth` counts the containers around this one: 0 for the envelope, 1 for the args.
+        const bool opens = event == bridge::Json::parse_event_t::object_start ||
+                           event == bridge::Json::parse_event_t::array_start;
+        if (opens && depth >= ENVELOPE_LEVELS + MAX_ARGS_DEPTH) {
+            too_deep = true;
+            return false;
+        }
+        return true;
+    };
+    bridge::Json msg = bridge::Json::parse(replace_lone_surrogates(text), limit, false);
     if (msg.is_discarded() || !msg.is_object()) return std::unexpected(std::string(REFUSED_TEXT));
     const auto s = msg.find("s");
     if (s == msg.end() || !s->is_string() || !same_secret(s->get_ref<const std::string&>(), secret)) {
@@ -22,6 +93,10 @@ std::expected<PageMessage, std::string> read_page_message(std::string_view text,
     const auto c = msg.find("c");
     if (c == msg.end() || !c->is_string()) return std::unexpected(std::string("call without a command name"));
     PageMessage out{c->get<std::string>(), bridge::Json::object()};
+    if (too_deep) {
+        out.too_deep = true;
+        return out;
+    }
     if (const auto a = msg.find("a"); a != msg.end()) out.args = std::move(*a);
     return out;
 }

@@ -16,11 +16,54 @@ void open_in_browser(ShellState& state, const char* uri) {
     }
 }
 
+NavigationKind kind_of(WebKitNavigationAction* action, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return NavigationKind::NewWindow;
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+            return NavigationKind::Link;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return NavigationKind::Form;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+            return NavigationKind::History;
+        default:
+            return NavigationKind::Other;
+    }
+}
+
+void apply(WebKitPolicyDecision* decision, Navigation verdict, ShellState& state, const char* uri) {
+    switch (verdict) {
+        case Navigation::Stay:
+            webkit_policy_decision_use(decision);
+            break;
+        case Navigation::Download:
+            webkit_policy_decision_download(decision);
+            break;
+        case Navigation::OpenInBrowser:
+            open_in_browser(state, uri);
+            webkit_policy_decision_ignore(decision);
+            break;
+        case Navigation::Refuse:
+            webkit_policy_decision_ignore(decision);
+            break;
+    }
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
     ShellState& state = *static_cast<ShellState*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            // The last word on what the top frame shows: only the page itself.
+            const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+            const Navigation verdict = classify_top_document(uri ? uri : "", state.local_origin);
+            if (verdict != Navigation::Stay) {
+                apply(decision, verdict, state, uri);
+                return TRUE;
+            }
+        }
         if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
             webkit_policy_decision_download(decision);
             return TRUE;
@@ -31,22 +74,18 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
-    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    const bool link = new_window || webkit_navigation_action_get_navigation_type(action) ==
-                                        WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-    switch (classify_navigation(uri ? uri : "", state.local_origin, link, new_window)) {
-        case Navigation::Stay:
-            webkit_policy_decision_use(decision);
-            break;
-        case Navigation::OpenInBrowser:
-            open_in_browser(state, uri);
-            webkit_policy_decision_ignore(decision);
-            break;
-        case Navigation::Refuse:
-            webkit_policy_decision_ignore(decision);
-            break;
-    }
+    apply(decision, classify_navigation(uri ? uri : "", state.local_origin, kind_of(action, type)), state, uri);
     return TRUE;
+}
+
+// Navigations carry no word on which frame they are for, so a script-made about: load could
+// still replace the top frame: when the top frame commits anything but the page, the page is
+// loaded again rather than left blank with every call refused.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    ShellState& state = *static_cast<ShellState*>(data);
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri != nullptr && !state.is_local_origin(uri)) webkit_web_view_load_uri(view, state.start_url.c_str());
 }
 
 // A new window is never made: the policy above has already sent https links to the browser.
@@ -112,6 +151,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 void connect_navigation(ShellState& state, WebKitWebView* view) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
     g_signal_connect(view, "create", G_CALLBACK(on_create), &state);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &state);
 }
 
 void connect_downloads(ShellState& state) {

@@ -2,6 +2,14 @@
 
 namespace quorvel::shell {
 
+namespace {
+// Addresses whose content the page made itself: saved as files, never shown as a document.
+bool is_page_data(std::string_view uri, std::string_view local_origin) {
+    if (uri.starts_with("data:")) return true;
+    return uri.starts_with("blob:") && on_origin(uri.substr(5), local_origin);
+}
+}  // namespace
+
 bool on_origin(std::string_view uri, std::string_view origin) {
     if (!uri.starts_with(origin)) return false;
     if (uri.size() == origin.size()) return true;
@@ -9,15 +17,22 @@ bool on_origin(std::string_view uri, std::string_view origin) {
     return next == '/' || next == '?' || next == '#';
 }
 
-Navigation classify_navigation(std::string_view uri, std::string_view local_origin, bool link_or_new_window,
-                               bool new_window) {
-    if (!new_window) {
-        if (on_origin(uri, local_origin)) return Navigation::Stay;
-        if (uri == "about:blank" || uri == "about:srcdoc") return Navigation::Stay;
-        // Object URLs the page made itself (downloads of generated files).
-        if (uri.starts_with("blob:") && on_origin(uri.substr(5), local_origin)) return Navigation::Stay;
+Navigation classify_navigation(std::string_view uri, std::string_view local_origin, NavigationKind kind) {
+    if (kind == NavigationKind::NewWindow) {
+        return uri.size() > 8 && uri.starts_with("https://") ? Navigation::OpenInBrowser : Navigation::Refuse;
     }
-    if (link_or_new_window && uri.size() > 8 && uri.starts_with("https://")) return Navigation::OpenInBrowser;
+    if (on_origin(uri, local_origin)) return Navigation::Stay;
+    if (is_page_data(uri, local_origin)) return Navigation::Download;
+    // The preview frame's documents. A link, form or history step never leads there: the top
+    // frame could be the one to go.
+    if ((uri == "about:blank" || uri == "about:srcdoc") && kind == NavigationKind::Other) return Navigation::Stay;
+    if (kind == NavigationKind::Link && uri.size() > 8 && uri.starts_with("https://")) return Navigation::OpenInBrowser;
+    return Navigation::Refuse;
+}
+
+Navigation classify_top_document(std::string_view uri, std::string_view local_origin) {
+    if (on_origin(uri, local_origin)) return Navigation::Stay;
+    if (is_page_data(uri, local_origin)) return Navigation::Download;
     return Navigation::Refuse;
 }
 

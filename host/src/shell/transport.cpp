@@ -112,7 +112,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
             return TRUE;
         }
         auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-        route(state, std::move(*msg), responder_for(state, std::move(pending)));
+        bridge::Responder responder = responder_for(state, std::move(pending));
+        if (msg->too_deep) {
+            responder.reject(bridge::invalid_args_text(
+                "args", msg->command, "nested deeper than " + std::to_string(MAX_ARGS_DEPTH) + " levels"));
+            return TRUE;
+        }
+        route(state, std::move(*msg), std::move(responder));
     } catch (const std::exception& e) {
         webkit_script_message_reply_return_error_message(reply, bridge::unexpected_failure_text(e.what()).c_str());
     } catch (...) {

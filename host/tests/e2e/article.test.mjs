@@ -9,7 +9,8 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { startApp, makeProfile, By, Key } from './harness.mjs';
-import { dialogNamed, dismissMessageBoxes, editorValue, openArticleScreen, sleep, typeArticle, waitFor } from './article_helpers.mjs';
+import { dismissMessageBoxes, editorValue, openArticleScreen, sleep, typeArticle, waitFor } from './article_helpers.mjs';
+import { answerFileDialog, dialogNamed } from './nativeDialogs.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
 
@@ -48,19 +49,6 @@ const renderArgs = (markdown, extra = {}) => ({
   ...extra,
 });
 
-/** Types a path into the program's file dialog titled `title` and accepts it. */
-async function answerFileDialog(a, title, file) {
-  const id = await waitFor(`the ${title} dialog`, () => dialogNamed(a.pids(), title));
-  await sleep(500);
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  // The open dialog needs its location entry; the save dialog's name entry holds the default
-  // name with its stem selected, so select all of it to type over.
-  execFileSync('xdotool', ['key', /保存/.test(String(title)) ? 'ctrl+a' : 'ctrl+l']);
-  await sleep(500);
-  execFileSync('xdotool', ['type', '--delay', '40', file]);
-  await sleep(800);
-  execFileSync('xdotool', ['key', 'Return']);
-}
 
 test('typed Chinese Markdown shows as the themed, leaf-wrapped article with its counts', async () => {
   await openArticleScreen(app);

@@ -3,6 +3,9 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { By, Key } from './harness.mjs';
+import { dialogNamed, windowsOf } from './nativeDialogs.mjs';
+
+export { dialogNamed, windowsOf };
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -46,33 +49,6 @@ export async function setWindowSize(app, width, height) {
   await waitFor('the screen to fit the window', () =>
     app.driver.executeScript("const s = document.querySelector('main [data-screen]'); return !s || s.scrollWidth <= s.clientWidth + 1;"));
   await sleep(300);
-}
-
-export function windowsOf(pids) {
-  const ids = new Set();
-  for (const pid of pids) {
-    try {
-      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
-        .split('\n')
-        .filter(Boolean)) ids.add(id);
-    } catch {
-      // no window for this process
-    }
-  }
-  return [...ids];
-}
-
-export function dialogNamed(pids, pattern) {
-  for (const id of windowsOf(pids)) {
-    let props = '';
-    try {
-      props = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE', 'WM_NAME'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-    } catch {
-      continue;
-    }
-    if (/_NET_WM_WINDOW_TYPE_DIALOG/.test(props) && pattern.test(props)) return id;
-  }
-  return null;
 }
 
 /** Closes every message box of the program (the page's alerts) with Return. */

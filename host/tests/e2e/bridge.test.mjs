@@ -194,3 +194,35 @@ test('stream events reach the page in order, before the stream ends', async () =
     server.close();
   }
 });
+
+test('an argument holding half of an emoji runs the command with U+FFFD in its place', async () => {
+  const r = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const half = '标题😀'.slice(0, 3);
+     window.__QUORVEL_HOST__.invoke('gzh_wrap_preview', { html: '<p>' + half + '</p>', title: half }).then(
+       (v) => done({ ok: true, v }), (e) => done({ ok: false, e }));`,
+  );
+  assert.equal(r.ok, true, JSON.stringify(r));
+  assert.ok(r.v.includes('标题\uFFFD'), r.v.slice(0, 200));
+});
+
+test('arguments nested too deep are refused with an argument error, and the program lives on', async () => {
+  for (const depth of [600, 24000]) {
+    const r = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       let params = {};
+       for (let i = 0; i < arguments[0]; i++) params = { p: params };
+       window.__QUORVEL_HOST__.invoke('weread_call', { apiName: '/user/notebooks', params }).then(
+         (v) => done({ ok: true, v }), (e) => done({ ok: false, e: String(e) }));`,
+      depth,
+    );
+    assert.deepEqual(r, { ok: false, e: 'invalid args `args` for command `weread_call`: nested deeper than 512 levels' });
+  }
+  const shallow = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     let a = [];
+     for (let i = 0; i < 400; i++) a = [a];
+     window.__QUORVEL_HOST__.invoke('list_themes', { a }).then((v) => done(v.length), (e) => done(String(e)));`,
+  );
+  assert.equal(shallow, 22);
+});

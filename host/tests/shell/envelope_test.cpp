@@ -47,6 +47,53 @@ TEST(ReadPageMessage, CommandMustBeText) {
     EXPECT_NE(m.error(), REFUSED_TEXT);
 }
 
+TEST(ReadPageMessage, LoneSurrogatesBecomeReplacementCharacters) {
+    struct Case {
+        const char* text;  // a JSON string body as JSON.stringify writes it
+        const char* value; // what the command reads
+    };
+    const Case cases[] = {
+        {R"(\ud83d)", "\xEF\xBF\xBD"},                                  // a high half alone (an emoji cut by slice)
+        {R"(a\ude00b)", "a\xEF\xBF\xBD" "b"},                           // a low half alone
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},                      // a proper pair stays
+        {R"(\uD83D\uDE00\ud83d)", "\xF0\x9F\x98\x80\xEF\xBF\xBD"},
+        {R"(\ud83d\ud83d\ude00)", "\xEF\xBF\xBD\xF0\x9F\x98\x80"}, // two highs: the first is alone
+        {R"(\\ud83d)", "\\ud83d"},                                       // an escaped backslash, no escape
+        {R"(\u4e2d\"\ud800)", "中\"\xEF\xBF\xBD"},
+        {R"(end\udbff)", "end\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"s":"0123456789abcdef","c":"gzh_render","a":{"m":")") + c.text + "\"}}";
+        auto m = read_page_message(text, SECRET);
+        ASSERT_TRUE(m.has_value()) << c.text;
+        EXPECT_EQ(m->args["m"].get<std::string>(), c.value) << c.text;
+    }
+    // Without the secret, a repaired text is still refused.
+    EXPECT_EQ(read_page_message(R"({"s":"x","c":"a","a":{"m":"\ud83d"}})", SECRET).error(), REFUSED_TEXT);
+}
+
+std::string nested(int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(ReadPageMessage, ArgsNestedTooDeepAreDroppedAndFlagged) {
+    // The args object is the first level.
+    auto ok = read_page_message(R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)" + nested(MAX_ARGS_DEPTH - 1) + "}}",
+                                SECRET);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_FALSE(ok->too_deep);
+    EXPECT_TRUE(ok->args["p"].is_array());
+    for (int depth : {MAX_ARGS_DEPTH, 45000}) {
+        auto deep = read_page_message(R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)" + nested(depth) + "}}", SECRET);
+        ASSERT_TRUE(deep.has_value()) << depth;
+        EXPECT_TRUE(deep->too_deep) << depth;
+        EXPECT_EQ(deep->command, "weread_call");
+        EXPECT_TRUE(deep->args.empty());
+    }
+    // A deep message without the secret is refused as any other.
+    EXPECT_EQ(read_page_message(R"({"s":"x","c":"a","a":)" + nested(45000) + "}", SECRET).error(), REFUSED_TEXT);
+}
+
 TEST(ReplyEnvelope, Forms) {
     EXPECT_EQ(reply_envelope({true, R"([{"id":"a"}])"}), R"({"ok":true,"value":[{"id":"a"}]})");
     EXPECT_EQ(reply_envelope({false, R"("请求地址格式无效")"}), R"({"ok":false,"value":"请求地址格式无效"})");
@@ -68,33 +115,62 @@ TEST(EventScript, JsonEncodesTheName) {
 
 struct NavCase {
     const char* uri;
-    bool link;
-    bool new_window;
+    NavigationKind kind;
     Navigation expected;
 };
 class Nav : public ::testing::TestWithParam<NavCase> {};
 TEST_P(Nav, Classify) {
-    EXPECT_EQ(classify_navigation(GetParam().uri, "app://localhost", GetParam().link, GetParam().new_window),
-              GetParam().expected)
+    EXPECT_EQ(classify_navigation(GetParam().uri, "app://localhost", GetParam().kind), GetParam().expected)
         << GetParam().uri;
 }
+using K = NavigationKind;
 INSTANTIATE_TEST_SUITE_P(
     Rules, Nav,
-    ::testing::Values(NavCase{"app://localhost/index.html", false, false, Navigation::Stay},
-                      NavCase{"app://localhost", false, false, Navigation::Stay},
-                      NavCase{"app://localhost/#x", true, false, Navigation::Stay},
-                      NavCase{"app://localhost.evil/x", false, false, Navigation::Refuse},
-                      NavCase{"app://other/index.html", false, false, Navigation::Refuse},
-                      NavCase{"about:srcdoc", false, false, Navigation::Stay},
-                      NavCase{"about:blank", false, false, Navigation::Stay},
-                      NavCase{"blob:app://localhost/1234", false, false, Navigation::Stay},
-                      NavCase{"https://example.com/", true, false, Navigation::OpenInBrowser},
-                      NavCase{"https://example.com/", true, true, Navigation::OpenInBrowser},
-                      NavCase{"https://example.com/", false, false, Navigation::Refuse},
-                      NavCase{"http://example.com/", true, false, Navigation::Refuse},
-                      NavCase{"file:///etc/passwd", true, false, Navigation::Refuse},
-                      NavCase{"javascript:alert(1)", true, false, Navigation::Refuse},
-                      NavCase{"app://localhost/index.html", true, true, Navigation::Refuse},
-                      NavCase{"https://", true, false, Navigation::Refuse}));
+    ::testing::Values(NavCase{"app://localhost/index.html", K::Other, Navigation::Stay},
+                      NavCase{"app://localhost", K::Other, Navigation::Stay},
+                      NavCase{"app://localhost/#x", K::Link, Navigation::Stay},
+                      NavCase{"app://localhost/index.html", K::History, Navigation::Stay},
+                      NavCase{"app://localhost.evil/x", K::Other, Navigation::Refuse},
+                      NavCase{"app://other/index.html", K::Other, Navigation::Refuse},
+                      NavCase{"about:srcdoc", K::Other, Navigation::Stay},
+                      NavCase{"about:blank", K::Other, Navigation::Stay},
+                      // about: documents only as frame loads: a link, form or history step
+                      // could take the top frame there
+                      NavCase{"about:blank", K::Link, Navigation::Refuse},
+                      NavCase{"about:srcdoc", K::Link, Navigation::Refuse},
+                      NavCase{"about:blank", K::Form, Navigation::Refuse},
+                      NavCase{"about:blank", K::History, Navigation::Refuse},
+                      NavCase{"about:blank", K::NewWindow, Navigation::Refuse},
+                      NavCase{"about:blank#x", K::Other, Navigation::Refuse},
+                      // the page's own data is saved, never shown
+                      NavCase{"blob:app://localhost/1234", K::Other, Navigation::Download},
+                      NavCase{"blob:app://localhost/1234", K::Link, Navigation::Download},
+                      NavCase{"data:image/png;base64,iVBORw0KGgo=", K::Link, Navigation::Download},
+                      NavCase{"data:text/html,<p>x</p>", K::Other, Navigation::Download},
+                      NavCase{"blob:app://localhost.evil/1234", K::Link, Navigation::Refuse},
+                      NavCase{"blob:https://example.com/1234", K::Link, Navigation::Refuse},
+                      NavCase{"data:image/png;base64,iVBORw0KGgo=", K::NewWindow, Navigation::Refuse},
+                      NavCase{"https://example.com/", K::Link, Navigation::OpenInBrowser},
+                      NavCase{"https://example.com/", K::NewWindow, Navigation::OpenInBrowser},
+                      NavCase{"https://example.com/", K::Other, Navigation::Refuse},
+                      NavCase{"http://example.com/", K::Link, Navigation::Refuse},
+                      NavCase{"file:///etc/passwd", K::Link, Navigation::Refuse},
+                      NavCase{"javascript:alert(1)", K::Link, Navigation::Refuse},
+                      NavCase{"app://localhost/index.html", K::NewWindow, Navigation::Refuse},
+                      NavCase{"https://", K::Link, Navigation::Refuse}));
+
+TEST(TopDocument, OnlyThePageIsShown) {
+    const std::pair<const char*, Navigation> cases[] = {
+        {"app://localhost/index.html", Navigation::Stay},
+        {"blob:app://localhost/6bf85844-4ddd", Navigation::Download},
+        {"data:image/png;base64,iVBORw0KGgo=", Navigation::Download},
+        {"about:blank", Navigation::Refuse},
+        {"about:srcdoc", Navigation::Refuse},
+        {"blob:app://other/1", Navigation::Refuse},
+        {"https://example.com/", Navigation::Refuse},
+        {"", Navigation::Refuse},
+    };
+    for (const auto& [uri, expected] : cases) EXPECT_EQ(classify_top_document(uri, "app://localhost"), expected) << uri;
+}
 
 }  // namespace

@@ -1,9 +1,10 @@
 // What the shell mounts for each screen and dialog. Until a screen's own module is built, its
 // mount point shows the screen's name.
-import type { ComponentType, CSSProperties } from 'react';
+import { lazy, Suspense, type ComponentType, type CSSProperties } from 'react';
 import { useI18n } from '../services/languageStore';
 import type { ScreenKey } from './NavRail';
 import { ArticleWorkspace } from '../screens/article';
+import { useCardStore } from '../screens/cards/cardStore';
 
 export interface InspirationScreenProps {
   entityId: null;
@@ -36,12 +37,18 @@ function ScreenName({ screen }: { screen: ScreenKey }) {
 export const InspirationScreen: ComponentType<InspirationScreenProps> = () => <ScreenName screen="inspiration" />;
 export const MaterialsScreen: ComponentType<MaterialsScreenProps> = () => <ScreenName screen="materials" />;
 export const ArticleScreen: ComponentType = ArticleWorkspace;
-export const CardScreen: ComponentType = () => <ScreenName screen="card" />;
+// The card studio (with its PNG encoder) loads on its first visit; its store loads at start.
+const CardStudio = lazy(() => import('../screens/cards').then((m) => ({ default: m.CardStudio })));
+export const CardScreen: ComponentType = () => (
+  <Suspense fallback={<div data-screen="card" style={{ height: '100%' }} />}>
+    <CardStudio />
+  </Suspense>
+);
 
 /** The settings dialog, once built; the gear button opens it. */
 export const SettingsDialog: ComponentType<{ onClose: () => void }> | null = null;
 /** The tipping dialog, once built; it is shown inside the shell's overlay. */
 export { TippingDialog } from '../dialogs/tipping';
 
-/** Hands Markdown from the materials screen to the card studio; set when the card store exists. */
-export const setCardSource: ((markdown: string) => void) | null = null;
+/** Hands Markdown from the materials screen to the card studio. */
+export const setCardSource: ((markdown: string) => void) | null = (markdown) => useCardStore.getState().setSource(markdown);

@@ -1,5 +1,6 @@
 // The theme carousel: miniature articles on a ring, arrows, a caption and a quick-jump select.
 import type { CSSProperties } from 'react';
+import { RING_TRANSITION } from '../../services/ringGallery';
 import type { ThemeMeta, ThemeMetaList } from '../../services/wireTypes';
 import {
   galleryIndex,
@@ -179,7 +180,7 @@ export function ArticleThemeGallery({
                 pointerEvents: place.visible ? 'auto' : 'none',
                 cursor: 'pointer',
                 overflow: 'hidden',
-                transition: 'transform 320ms cubic-bezier(.2,.8,.2,1), opacity 240ms, top 320ms, box-shadow 320ms',
+                transition: RING_TRANSITION,
               }}
             >
               <ThemeThumbnail theme={theme} detail={details[theme.id]} />

@@ -1,60 +1,22 @@
 // Geometry and colours of the theme carousel.
 import type { ThemeMeta, ThemeMetaList } from '../../services/wireTypes';
+import { ringFrame, ringPlacement, selectedPosition, type RingPlacement } from '../../services/ringGallery';
 
 export const IMAGERY_PREFIX = 'zuvi-';
 
-export function galleryIndex(themes: ThemeMetaList[], selectedId: string): number {
-  const at = themes.findIndex((t) => t.id === selectedId);
-  return at < 0 ? 0 : at;
-}
+export { ringOffset, steppedIndex, wheelStep } from '../../services/ringGallery';
 
-/** The index d steps away around the ring, or null with no themes. */
-export function steppedIndex(current: number, d: number, count: number): number | null {
-  if (count === 0) return null;
-  return (((current + d + count) % count) + count) % count;
-}
+export const galleryIndex = (themes: ThemeMetaList[], selectedId: string): number => selectedPosition(themes, selectedId);
 
-/** Signed distance of position i from the current one, around the ring. */
-export function ringOffset(i: number, current: number, count: number): number {
-  let o = i - current;
-  if (o > count / 2) o -= count;
-  if (o < -count / 2) o += count;
-  return o;
-}
-
-export interface ThumbnailPlacement {
-  transform: string;
-  zIndex: number;
+export interface ThumbnailPlacement extends RingPlacement {
   top: number;
-  opacity: number;
-  visible: boolean;
 }
 
 export function thumbnailPlacement(offset: number, selected: boolean): ThumbnailPlacement {
-  const h = Math.abs(offset);
-  const visible = h <= 2;
-  return {
-    transform:
-      'translateX(calc(-50% + ' + offset * 82 + 'px)) translateZ(' + -h * 75 + 'px) rotateY(' + offset * -38 + 'deg) scale(' +
-      +(1 - h * 0.08).toFixed(4) + ')',
-    zIndex: 10 - h,
-    top: selected ? 4 : 15,
-    opacity: visible ? (selected ? 1 : 0.72) : 0,
-    visible,
-  };
+  return { ...ringPlacement(offset, selected), top: selected ? 4 : 15 };
 }
 
-export function thumbnailFrame(selected: boolean, primary: string): { border: string; boxShadow: string } {
-  return selected
-    ? { border: '2px solid ' + primary, boxShadow: '0 16px 32px -12px ' + primary + '99, 0 0 0 3px ' + primary + '22' }
-    : { border: '1px solid rgba(148,163,184,0.35)', boxShadow: '0 12px 24px -14px rgba(0,0,0,0.75)' };
-}
-
-/** A wheel step: none for small movements, else +1 for a positive deltaY and -1 otherwise. */
-export function wheelStep(deltaY: number): number {
-  if (Math.abs(deltaY) < 10) return 0;
-  return deltaY > 0 ? 1 : -1;
-}
+export const thumbnailFrame = ringFrame;
 
 export function themeGroups(themes: ThemeMetaList[]): { base: ThemeMetaList[]; imagery: ThemeMetaList[] } {
   return {

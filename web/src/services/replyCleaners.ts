@@ -1,4 +1,5 @@
-// Cleaning a model's reply before it is parsed: think blocks and code fences go.
+// Cleaning a model's reply before it is parsed: think blocks and code fences go. Shared by every
+// screen that parses model replies.
 
 /** Removes each "<think>" … nearest "</think>" (any case, across lines); an unclosed tag stays. */
 export function stripThinkBlocks(text: string): string {

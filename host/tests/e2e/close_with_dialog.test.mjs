@@ -1,0 +1,59 @@
+// window:close ends the program also while a message box is open over the window.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { startApp, makeProfile } from './harness.mjs';
+
+const profile = makeProfile();
+after(() => profile.remove());
+
+function windowsOf(pids) {
+  const ids = new Set();
+  for (const pid of pids) {
+    try {
+      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
+        .split('\n').filter(Boolean)) ids.add(id);
+    } catch {
+      // no window for this process
+    }
+  }
+  return [...ids];
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+test('window:close with a message box open closes the window', async () => {
+  const app = await startApp(profile);
+  const pids = app.pids();
+  try {
+    const before = windowsOf(pids);
+    assert.ok(before.length >= 1, 'main window not found');
+    // A text far longer than a box can show.
+    await app.driver.executeScript(
+      "window.__QUORVEL_HOST__.invoke('dialog:message', { message: '很长的提示。'.repeat(80000) });");
+    let deadline = Date.now() + 10000;
+    while (Date.now() < deadline && windowsOf(pids).length <= before.length) await new Promise((r) => setTimeout(r, 100));
+    assert.ok(windowsOf(pids).length > before.length, 'message box did not open');
+    // The answer goes out before the window closes; the driver loses the window right after,
+    // so the call is made without waiting on it here.
+    try {
+      await app.driver.executeScript("window.__QUORVEL_HOST__.invoke('window:close', {});");
+    } catch {
+      // the window may be gone before the driver hears back
+    }
+    // The program ends with its window.
+    const program = pids[0];
+    deadline = Date.now() + 10000;
+    while (Date.now() < deadline && alive(program)) await new Promise((r) => setTimeout(r, 200));
+    assert.equal(alive(program), false, 'the program is still running after window:close');
+  } finally {
+    await app.stop();
+  }
+});

@@ -1,0 +1,132 @@
+// Page downloads (data: and blob: anchors with a download name) land in the Downloads folder
+// with their exact bytes, and nothing a page does takes the top frame off the application.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { startApp, makeProfile, START_URL } from './harness.mjs';
+
+const profile = makeProfile();
+after(() => profile.remove());
+
+// A 1x1 PNG.
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+function finished() {
+  return readdirSync(profile.downloads).filter((n) => !n.endsWith('.wkdownload'));
+}
+
+async function waitForFiles(count) {
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline && finished().length < count) await new Promise((r) => setTimeout(r, 100));
+  return finished();
+}
+
+async function clickDownload(app, name, href) {
+  await app.driver.executeScript(
+    `const a = document.createElement('a');
+     a.href = arguments[1] === 'blob' ? URL.createObjectURL(new Blob([Uint8Array.from(atob(arguments[2]), (c) => c.charCodeAt(0))], { type: 'image/png' })) : arguments[1];
+     a.download = arguments[0];
+     document.body.appendChild(a);
+     a.click();
+     a.remove();`,
+    name,
+    href === 'blob' ? 'blob' : href,
+    PNG.toString('base64'),
+  );
+}
+
+async function stillThePage(app) {
+  assert.equal(await app.driver.executeScript('return location.href'), START_URL);
+  assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
+}
+
+test('a data: anchor saves its exact bytes under its name, also a long Chinese one', async () => {
+  const app = await startApp(profile);
+  try {
+    const dataUrl = `data:image/png;base64,${PNG.toString('base64')}`;
+    await clickDownload(app, '卡片 1.png', dataUrl);
+    let names = await waitForFiles(1);
+    assert.deepEqual(names, ['卡片 1.png']);
+    assert.deepEqual(readFileSync(path.join(profile.downloads, '卡片 1.png')), PNG);
+
+    // the same name again: a second file, the first one untouched
+    await clickDownload(app, '卡片 1.png', dataUrl);
+    names = (await waitForFiles(2)).sort();
+    assert.deepEqual(names, ['卡片 1 (1).png', '卡片 1.png']);
+
+    // 100 Chinese characters are 300 bytes: more than a Linux file name holds
+    const title = '长'.repeat(100);
+    await clickDownload(app, `${title}.png`, dataUrl);
+    names = await waitForFiles(3);
+    const long = names.find((n) => n.startsWith('长'));
+    assert.ok(long, `no file for the long name in ${names}`);
+    assert.ok(Buffer.byteLength(long) <= 255, `${Buffer.byteLength(long)} bytes`);
+    assert.ok(long.endsWith('.png'), long);
+    assert.ok(title.startsWith(long.slice(0, -4)), long);
+    assert.deepEqual(readFileSync(path.join(profile.downloads, long)), PNG);
+    await stillThePage(app);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a download name with a line feed saves the file and leaves the page where it is', async () => {
+  const app = await startApp(profile);
+  try {
+    const before = finished().length;
+    await clickDownload(app, '第一张\n卡片.png', 'blob');
+    const names = await waitForFiles(before + 1);
+    assert.equal(names.length, before + 1, `${names}`);
+    const added = names.filter((n) => !n.startsWith('卡片 1') && !n.startsWith('长'));
+    assert.equal(added.length, 1, `${added}`);
+    assert.ok(!added[0].includes('\n'), added[0]);
+    assert.deepEqual(readFileSync(path.join(profile.downloads, added[0])), PNG);
+    await new Promise((r) => setTimeout(r, 500));
+    await stillThePage(app);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('the top frame never leaves the application', async () => {
+  const app = await startApp(profile);
+  try {
+    // a link to about:blank in the page is refused
+    await app.driver.executeScript(
+      `const a = document.createElement('a'); a.href = 'about:blank'; document.body.appendChild(a); a.click(); a.remove();`,
+    );
+    await new Promise((r) => setTimeout(r, 800));
+    await stillThePage(app);
+    // a preview frame still gets its document
+    const framed = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const f = document.createElement('iframe');
+       f.srcdoc = '<p id="x">预览</p>';
+       f.onload = () => done(f.contentDocument ? f.contentDocument.getElementById('x').textContent : 'no document');
+       document.body.appendChild(f);`,
+    );
+    assert.equal(framed, '预览');
+    // a script sending the top frame to about:blank finds the page loaded again
+    await app.driver.executeScript(`location.href = 'about:blank'`);
+    const deadline = Date.now() + 10000;
+    let href = '';
+    while (Date.now() < deadline) {
+      try {
+        href = await app.driver.executeScript(
+          "return document.readyState === 'complete' && document.getElementById('root')?.childElementCount > 0 ? location.href : ''",
+        );
+      } catch {
+        href = '';
+      }
+      if (href === START_URL) break;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+    await stillThePage(app);
+  } finally {
+    await app.stop();
+  }
+});

@@ -1,0 +1,277 @@
+// The card studio's persisted state. Local storage holds about 5 MB here, so pictures do not
+// travel inside the stored JSON: they live in the image store and the stored cards carry
+// "qv-image://" references; in memory every picture is its data URL again.
+import { create, type StoreApi } from 'zustand';
+import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
+import { isRecord, mergeStoredMembers, readEnvelope, STORE_VERSION } from '../../services/persistedStorage';
+import type { LayoutPreset } from '../../services/layoutPresetFile';
+import {
+  DEFAULT_CUSTOM_PALETTE,
+  SAMPLE_CARD_SOURCE,
+  type CardCopy,
+  type CardImage,
+  type CardItem,
+  type CardPalette,
+} from './vocabulary';
+import { cardPictureStore, type PictureStore } from './pictureStore';
+
+export const CARD_STORE_KEY = 'quorvel-card-results';
+
+export interface CardStoreData {
+  source: string;
+  themeId: string;
+  customPalette: CardPalette;
+  layoutPresets: LayoutPreset[];
+  cards: CardItem[];
+  activeCardIndex: number;
+}
+
+export interface CardStoreState extends CardStoreData {
+  /**
+   * One identity per card, parallel to `cards` and kept in memory only. A picture that finishes
+   * after its card moved or was removed finds the card by it.
+   */
+  cardIds: string[];
+  setSource: (source: string) => void;
+  setThemeId: (id: string) => void;
+  setCustomPalette: (palette: Partial<CardPalette>) => void;
+  saveLayoutPreset: (preset: LayoutPreset) => void;
+  removeLayoutPreset: (id: string) => void;
+  importLayoutPresets: (presets: LayoutPreset[]) => void;
+  setCards: (cards: CardItem[]) => void;
+  setActiveCardIndex: (index: number) => void;
+  setCardCopy: (index: number, copy: CardCopy) => void;
+  setCardImage: (index: number, image: CardImage | undefined) => void;
+  /** Replaces the picture of the card with that identity; false when the card is gone. */
+  setCardImageById: (id: string, image: (current: CardImage | undefined) => CardImage | undefined) => boolean;
+  removeCard: (index: number) => void;
+}
+
+let nextCardId = 1;
+const newCardId = (): string => 'card-' + nextCardId++;
+
+export const CARD_STORE_DEFAULTS: CardStoreData = {
+  source: SAMPLE_CARD_SOURCE,
+  themeId: 'family-default',
+  customPalette: DEFAULT_CUSTOM_PALETTE,
+  layoutPresets: [],
+  cards: [],
+  activeCardIndex: 0,
+};
+
+const isCardList = (value: unknown): boolean =>
+  Array.isArray(value) && value.every((card) => isRecord(card) && isRecord(card.copy));
+
+const PERSISTED_CHECKS = {
+  source: (v: unknown) => typeof v === 'string',
+  themeId: (v: unknown) => typeof v === 'string',
+  customPalette: isRecord,
+  layoutPresets: Array.isArray,
+  cards: isCardList,
+  activeCardIndex: (v: unknown) => typeof v === 'number' && Number.isInteger(v),
+};
+
+export function persistedPart(state: CardStoreData): CardStoreData {
+  return {
+    source: state.source,
+    themeId: state.themeId,
+    customPalette: state.customPalette,
+    layoutPresets: state.layoutPresets,
+    cards: state.cards,
+    activeCardIndex: state.activeCardIndex,
+  };
+}
+
+// --- persistence ---------------------------------------------------------------------------
+
+type WriteErrorListener = (message: string) => void;
+const writeErrorListeners = new Set<WriteErrorListener>();
+
+/** Tells the listener whenever a state could not be stored; gives the unsubscribe function. */
+export function onCardStoreWriteError(listener: WriteErrorListener): () => void {
+  writeErrorListeners.add(listener);
+  return () => writeErrorListeners.delete(listener);
+}
+
+function reportWriteError(error: unknown): void {
+  const message = error instanceof Error ? error.message || error.name : String(error);
+  for (const listener of writeErrorListeners) listener(message);
+}
+
+const pictureFields = (image: CardImage | undefined): string[] => (image ? [image.src, image.originalSrc] : []);
+
+/** The cards with every data-URL picture replaced by its reference. */
+function cardsWithRefs(cards: CardItem[], refs: Map<string, string>): CardItem[] {
+  return cards.map((card) => {
+    const image = card.image;
+    if (!image) return card;
+    const src = refs.get(image.src) ?? image.src;
+    const originalSrc = refs.get(image.originalSrc) ?? image.originalSrc;
+    return src === image.src && originalSrc === image.originalSrc ? card : { ...card, image: { ...image, src, originalSrc } };
+  });
+}
+
+/**
+ * A persist storage that moves pictures into the picture store before the state is written.
+ * Writes stay in order: a state that waits for its pictures is written only if no later state
+ * was written meanwhile. A refused write leaves the stored text as it was and is reported.
+ */
+export function cardStorage(pictures: PictureStore, storage: () => Storage | null): PersistStorage<CardStoreData> {
+  let written = 0;
+  let requested = 0;
+  const write = (name: string, state: CardStoreData, refs: Map<string, string>) => {
+    const target = storage();
+    if (!target) return;
+    const text = JSON.stringify({ state: { ...state, cards: cardsWithRefs(state.cards, refs) }, version: STORE_VERSION });
+    target.setItem(name, text);
+  };
+  return {
+    getItem: (name) => readEnvelope(name) as StorageValue<CardStoreData> | null,
+    setItem: (name, value) => {
+      const seq = ++requested;
+      const state = value.state;
+      const urls = state.cards.flatMap((card) => pictureFields(card.image)).filter(pictures.isInline);
+      const missing = urls.filter((url) => !pictures.knownRef(url));
+      const finish = () => {
+        if (seq < written) return;
+        try {
+          write(name, state, pictures.refsFor(urls));
+          written = seq;
+          // Only the latest state's pictures need their references from here on.
+          if (seq === requested) pictures.keepOnly(urls);
+        } catch (error) {
+          reportWriteError(error);
+        }
+      };
+      if (missing.length === 0) {
+        finish();
+        return;
+      }
+      return pictures.storeAll(missing).then(finish, reportWriteError);
+    },
+    removeItem: (name) => storage()?.removeItem(name),
+  };
+}
+
+function browserStorage(): Storage | null {
+  try {
+    return typeof window !== 'undefined' && window.localStorage ? window.localStorage : null;
+  } catch {
+    return null;
+  }
+}
+
+// --- the store -----------------------------------------------------------------------------
+
+function replaceAt<T>(list: T[], index: number, item: T): T[] {
+  const next = list.slice();
+  next[index] = item;
+  return next;
+}
+
+const validIndex = (list: unknown[], index: number): boolean => Number.isInteger(index) && index >= 0 && index < list.length;
+
+function withImage(card: CardItem, image: CardImage | undefined): CardItem {
+  if (image) return { ...card, image };
+  const rest = { ...card };
+  delete rest.image;
+  return rest;
+}
+
+export function createCardStore(pictures: PictureStore, storage: () => Storage | null = browserStorage) {
+  const store = create<CardStoreState>()(
+    persist<CardStoreState, [], [], CardStoreData>(
+      (set, get) => ({
+        ...CARD_STORE_DEFAULTS,
+        cardIds: [],
+        setSource: (source) => set({ source }),
+        setThemeId: (themeId) => set({ themeId }),
+        setCustomPalette: (palette) => set((s) => ({ customPalette: { ...s.customPalette, ...palette } })),
+        saveLayoutPreset: (preset) =>
+          set((s) => ({ layoutPresets: [...s.layoutPresets.filter((p) => p.id !== preset.id), preset] })),
+        removeLayoutPreset: (id) => set((s) => ({ layoutPresets: s.layoutPresets.filter((p) => p.id !== id) })),
+        importLayoutPresets: (presets) =>
+          set((s) => {
+            const ids = new Set(presets.map((p) => p.id));
+            return { layoutPresets: [...s.layoutPresets.filter((p) => !ids.has(p.id)), ...presets] };
+          }),
+        // Pictures stay with positions across a new set, and so do identities.
+        setCards: (cards) =>
+          set((s) => ({ cards, cardIds: cards.map((_c, i) => s.cardIds[i] ?? newCardId()), activeCardIndex: 0 })),
+        setActiveCardIndex: (activeCardIndex) => set({ activeCardIndex }),
+        setCardCopy: (index, copy) =>
+          set((s) => (validIndex(s.cards, index) ? { cards: replaceAt(s.cards, index, { ...s.cards[index], copy }) } : {})),
+        setCardImage: (index, image) =>
+          set((s) => (validIndex(s.cards, index) ? { cards: replaceAt(s.cards, index, withImage(s.cards[index], image)) } : {})),
+        setCardImageById: (id, update) => {
+          const index = get().cardIds.indexOf(id);
+          if (index < 0 || index >= get().cards.length) return false;
+          set((s) => ({ cards: replaceAt(s.cards, index, withImage(s.cards[index], update(s.cards[index].image))) }));
+          return true;
+        },
+        removeCard: (index) =>
+          set((s) => {
+            if (!validIndex(s.cards, index)) return {};
+            const cards = s.cards.filter((_c, i) => i !== index);
+            const cardIds = s.cardIds.filter((_c, i) => i !== index);
+            return { cards, cardIds, activeCardIndex: Math.max(0, Math.min(index, cards.length - 1)) };
+          }),
+      }),
+      {
+        name: CARD_STORE_KEY,
+        version: 0,
+        storage: cardStorage(pictures, storage),
+        partialize: persistedPart,
+        merge: (stored, current) => {
+          const next = mergeStoredMembers(stored, current, PERSISTED_CHECKS);
+          return { ...next, cardIds: next.cards.map(() => newCardId()) };
+        },
+        onRehydrateStorage: () => (state) => {
+          // Runs inside create(); the store is assigned before the first await returns.
+          if (state) void loadStoredPictures(state.cards, pictures, () => store);
+        },
+      },
+    ),
+  );
+  return store;
+}
+
+
+/** The identity of the card at that index, or null. */
+export function cardIdAt(state: Pick<CardStoreState, 'cardIds' | 'cards'>, index: number): string | null {
+  return validIndex(state.cards, index) ? (state.cardIds[index] ?? null) : null;
+}
+
+/**
+ * Puts the data URLs of the stored references back into the cards. Runs once after loading;
+ * cards are matched by their references, so edits made meanwhile stay.
+ */
+async function loadStoredPictures(cards: CardItem[], pictures: PictureStore, storeOf: () => StoreApi<CardStoreState>): Promise<void> {
+  const refs = [...new Set(cards.flatMap((card) => pictureFields(card.image)).filter(pictures.isRef))];
+  const inline = cards.some((card) => pictureFields(card.image).some(pictures.isInline));
+  let urls: Map<string, string>;
+  try {
+    urls = await pictures.loadAll(refs);
+  } catch (error) {
+    // The references stay, so nothing stored is lost; the pictures are simply not shown.
+    reportWriteError(error);
+    return;
+  }
+  const store = storeOf();
+  if (urls.size > 0) {
+    store.setState((s) => ({
+      cards: s.cards.map((card) => {
+        const image = card.image;
+        if (!image) return card;
+        const src = urls.get(image.src) ?? image.src;
+        const originalSrc = urls.get(image.originalSrc) ?? image.originalSrc;
+        return src === image.src && originalSrc === image.originalSrc ? card : { ...card, image: { ...image, src, originalSrc } };
+      }),
+    }));
+  } else if (inline) {
+    // An older state with inline pictures: write it once so they move into the picture store.
+    store.setState({});
+  }
+}
+
+export const useCardStore = createCardStore(cardPictureStore);

@@ -1,0 +1,109 @@
+// The picture of a card in the floating, background and parchment modes. Only pictures that
+// are data URLs are drawn: a stored reference still being loaded shows nothing.
+import { useRef, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
+import type { CardImage, CardPalette } from '../vocabulary';
+import { dragPosition } from '../pictures';
+
+export const isDrawablePicture = (src: string): boolean => src.startsWith('data:') || src.startsWith('blob:');
+
+export interface CardImageLayerProps {
+  image: CardImage;
+  palette: CardPalette;
+  /** Given only for the active card; a drag writes the new centre through it. */
+  onMove?: (x: number, y: number) => void;
+  /** The card frame, whose on-screen rectangle the drag measures against. */
+  frameRef?: React.RefObject<HTMLElement>;
+}
+
+const CENTRED = (x: number, y: number): CSSProperties => ({
+  position: 'absolute',
+  left: x + '%',
+  top: y + '%',
+  transform: 'translate(-50%, -50%)',
+});
+
+export function CardImageLayer({ image, palette, onMove, frameRef }: CardImageLayerProps) {
+  const dragging = useRef(false);
+  if (!isDrawablePicture(image.src) || image.mode === 'end') return null;
+  const x = image.x ?? 72;
+  const y = image.y ?? 22;
+
+  if (image.mode === 'floating') {
+    const startDrag = (event: ReactPointerEvent<HTMLImageElement>) => {
+      if (!onMove) return;
+      event.preventDefault();
+      event.stopPropagation();
+      dragging.current = true;
+      const move = (e: PointerEvent) => {
+        const frame = frameRef?.current;
+        if (!dragging.current || !frame) return;
+        const p = dragPosition(e.clientX, e.clientY, frame.getBoundingClientRect());
+        onMove(p.x, p.y);
+      };
+      const end = () => {
+        dragging.current = false;
+        window.removeEventListener('pointermove', move);
+        window.removeEventListener('pointerup', end);
+        window.removeEventListener('pointercancel', end);
+      };
+      window.addEventListener('pointermove', move);
+      window.addEventListener('pointerup', end);
+      window.addEventListener('pointercancel', end);
+    };
+    return (
+      <img
+        src={image.src}
+        alt=""
+        draggable={false}
+        data-card-picture="floating"
+        onPointerDown={startDrag}
+        onClick={(e) => onMove && e.stopPropagation()}
+        style={{
+          ...CENTRED(x, y),
+          zIndex: 3,
+          width: image.size + '%',
+          maxHeight: '42%',
+          objectFit: 'cover',
+          opacity: image.opacity,
+          border: '3px solid ' + palette.foreground + '2e',
+          boxShadow: '0 20px 48px rgba(0, 0, 0, 0.28)',
+          touchAction: 'none',
+          userSelect: 'none',
+          cursor: onMove ? 'grab' : undefined,
+        }}
+      />
+    );
+  }
+
+  const parchment = image.mode === 'parchment';
+  return (
+    <div style={{ position: 'absolute', inset: 0, zIndex: 0, pointerEvents: 'none', overflow: 'hidden' }}>
+      <img
+        src={image.src}
+        alt=""
+        draggable={false}
+        data-card-picture={image.mode}
+        style={{
+          ...CENTRED(x, y),
+          width: image.size + '%',
+          maxWidth: 'none',
+          height: 'auto',
+          objectFit: 'contain',
+          objectPosition: x + '% ' + y + '%',
+          opacity: image.opacity,
+          filter: parchment ? 'sepia(0.82) saturate(0.62) contrast(1.08)' : undefined,
+          mixBlendMode: parchment ? 'multiply' : undefined,
+        }}
+      />
+      <div
+        style={{
+          position: 'absolute',
+          inset: 0,
+          background: parchment ? '#d7b878' : palette.background,
+          opacity: parchment ? 0.2 : 0.22,
+          mixBlendMode: parchment ? 'color' : undefined,
+        }}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,1 @@
+export { CardStudio } from './CardStudio';

@@ -1,0 +1,108 @@
+// Uploading, generating and restyling the picture of a card. Each action remembers the card it
+// was started for by identity, so a picture that finishes after its card moved still lands on
+// it, and one whose card is gone is dropped with a message.
+import { useState } from 'react';
+import { errorMessage } from '../../services/errorText';
+import { imageGenerate, imageStyleTransfer } from '../../services/imageCommands';
+import { useSettingsStore } from '../../services/settingsStore';
+import { cardIdAt, useCardStore } from './cardStore';
+import { cardImagePrompt, importCardImage, newCardImage, resolveImageEndpoint } from './pictures';
+import type { CardStudioTexts } from './texts';
+import { ART_STYLES, type CardImage } from './vocabulary';
+
+export function usePictureActions(lang: string, texts: CardStudioTexts, setError: (text: string) => void) {
+  const [uploading, setUploading] = useState(false);
+  const [generating, setGenerating] = useState(false);
+  const [restyling, setRestyling] = useState(false);
+  const [artStyle, setArtStyle] = useState(ART_STYLES[0].value);
+
+  const endpoint = () => {
+    const { llmConfig, providerConfigs } = useSettingsStore.getState();
+    return resolveImageEndpoint(llmConfig, providerConfigs, texts);
+  };
+
+  /** Stores the picture on the card with that identity, or says that the card is gone. */
+  const storeOn = (cardId: string, update: (current: CardImage | undefined) => CardImage | undefined) => {
+    if (!useCardStore.getState().setCardImageById(cardId, update)) setError(texts.pictureDropped);
+  };
+
+  const uploadCardImage = async (file: File | undefined) => {
+    const s = useCardStore.getState();
+    const cardId = cardIdAt(s, s.activeCardIndex);
+    if (!file || cardId === null) return;
+    setUploading(true);
+    setError('');
+    try {
+      const src = await importCardImage(file);
+      storeOn(cardId, () => newCardImage(src, file.name));
+    } catch (error) {
+      setError(texts.importFailed + ': ' + errorMessage(error));
+    } finally {
+      setUploading(false);
+    }
+  };
+
+  const generateCardImage = async (index: number) => {
+    const s = useCardStore.getState();
+    const cardId = cardIdAt(s, index);
+    if (cardId === null) return;
+    const copy = s.cards[index].copy;
+    setGenerating(true);
+    setError('');
+    try {
+      const { baseUrl, apiKey, imageModel } = endpoint();
+      const src = await imageGenerate({ baseUrl, apiKey, model: imageModel, prompt: cardImagePrompt(lang, copy) });
+      storeOn(cardId, (current) => newCardImage(src, 'AI-' + copy.title + '.png', current));
+    } catch (error) {
+      setError(texts.illustrationFailed + ': ' + errorMessage(error));
+    } finally {
+      setGenerating(false);
+    }
+  };
+
+  const restyleCardImage = async () => {
+    const s = useCardStore.getState();
+    const cardId = cardIdAt(s, s.activeCardIndex);
+    const picture = s.cards[s.activeCardIndex]?.image;
+    if (cardId === null || !picture) return;
+    const style = ART_STYLES.find((a) => a.value === artStyle) ?? ART_STYLES[0];
+    setRestyling(true);
+    setError('');
+    try {
+      const { baseUrl, apiKey, imageModel } = endpoint();
+      const source = picture.originalSrc || picture.src;
+      const src = await imageStyleTransfer({ baseUrl, apiKey, model: imageModel, imageDataUrl: source, prompt: style.prompt });
+      // The picture as it stands now keeps its layout; the last action to finish decides.
+      storeOn(cardId, (current) => ({
+        ...(current ?? picture),
+        src,
+        originalSrc: source,
+        name: style.label + '-' + picture.name,
+      }));
+    } catch (error) {
+      setError(texts.transformFailed + ': ' + errorMessage(error));
+    } finally {
+      setRestyling(false);
+    }
+  };
+
+  const updateActiveImage = (patch: Partial<CardImage>) => {
+    const s = useCardStore.getState();
+    const image = s.cards[s.activeCardIndex]?.image;
+    if (image) s.setCardImage(s.activeCardIndex, { ...image, ...patch });
+  };
+
+  return {
+    uploading,
+    generating,
+    restyling,
+    artStyle,
+    setArtStyle,
+    uploadCardImage,
+    generateCardImage,
+    restyleCardImage,
+    updateActiveImage,
+  };
+}
+
+export type PictureActions = ReturnType<typeof usePictureActions>;

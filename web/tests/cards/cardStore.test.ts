@@ -1,0 +1,212 @@
+import { describe, expect, it } from 'vitest';
+import { cardIdAt, CARD_STORE_KEY, createCardStore, onCardStoreWriteError } from '../../src/screens/cards/cardStore';
+import { createPictureStore } from '../../src/screens/cards/pictureStore';
+import { DEFAULT_CUSTOM_PALETTE, SAMPLE_CARD_SOURCE, type CardItem } from '../../src/screens/cards/vocabulary';
+import type { LayoutPreset } from '../../src/services/layoutPresetFile';
+
+/** A local storage in memory; `quota` bytes of text at most, like the web view's. */
+function memoryStorage(quota = Infinity) {
+  const items = new Map<string, string>();
+  return {
+    items,
+    storage: {
+      getItem: (k: string) => items.get(k) ?? null,
+      setItem: (k: string, v: string) => {
+        if (v.length > quota) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        items.set(k, v);
+      },
+      removeItem: (k: string) => void items.delete(k),
+    } as unknown as Storage,
+  };
+}
+
+function memoryPictures(fail = false) {
+  const records = new Map<string, string>();
+  let n = 0;
+  const pictures = createPictureStore({
+    store: async (url) => {
+      if (fail) throw new Error('保存本地图片失败');
+      const id = 'id-' + ++n;
+      records.set(id, url);
+      return 'qv-image://' + id;
+    },
+    load: async (id) => records.get(id) ?? null,
+  });
+  return { pictures, records };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+const PIC = 'data:image/webp;base64,' + 'A'.repeat(4000);
+const card = (title: string, image?: string): CardItem => ({
+  copy: { title, subtitle: '', sections: [{ heading: 'h', body: 'b' }], footer: '' },
+  plan: null,
+  ...(image ? { image: { src: image, originalSrc: image, name: 'a.png', mode: 'floating', opacity: 0.9, size: 34, x: 72, y: 22 } } : {}),
+});
+const preset = (id: string, name = id): LayoutPreset => ({
+  id,
+  name,
+  updatedAt: 1,
+  config: { cardStyle: 'swiss', emphasisMode: 'default', themeId: 'family-default', customPalette: DEFAULT_CUSTOM_PALETTE, width: 1080, height: 1080, titleFont: 64, bodyFont: 28, hasFooter: true },
+});
+
+function storeWith(stored?: unknown, quota?: number) {
+  const mem = memoryStorage(quota);
+  if (stored !== undefined) mem.storage.setItem(CARD_STORE_KEY, JSON.stringify(stored));
+  const pics = memoryPictures();
+  // The persisted-storage helpers read window.localStorage.
+  (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
+  const store = createCardStore(pics.pictures, () => mem.storage);
+  return { store, mem, pics };
+}
+
+const stored = (mem: ReturnType<typeof memoryStorage>) => JSON.parse(mem.items.get(CARD_STORE_KEY) ?? 'null');
+
+describe('card store', () => {
+  it('starts from the defaults on a fresh installation', () => {
+    const { store } = storeWith();
+    const s = store.getState();
+    expect([s.source, s.themeId, s.customPalette, s.layoutPresets, s.cards, s.activeCardIndex]).toEqual([
+      SAMPLE_CARD_SOURCE,
+      'family-default',
+      DEFAULT_CUSTOM_PALETTE,
+      [],
+      [],
+      0,
+    ]);
+  });
+
+  it.each([
+    [1, 0, 0],
+    [3, 2, 1],
+    [3, 0, 0],
+  ])('removeCard with %i cards at %i leaves active index %i', (count, at, active) => {
+    const { store } = storeWith();
+    store.getState().setCards(Array.from({ length: count }, (_v, i) => card('c' + i)));
+    store.getState().removeCard(at);
+    expect(store.getState().cards).toHaveLength(count - 1);
+    expect(store.getState().activeCardIndex).toBe(active);
+  });
+
+  it('moves a re-saved preset to the end and merges imports by id in file order', () => {
+    const { store } = storeWith();
+    const s = store.getState;
+    ['a', 'b', 'c'].forEach((id) => s().saveLayoutPreset(preset(id)));
+    s().saveLayoutPreset(preset('a', 'again'));
+    expect(s().layoutPresets.map((p) => p.id)).toEqual(['b', 'c', 'a']);
+    s().importLayoutPresets([preset('x'), preset('b', 'new b')]);
+    expect(s().layoutPresets.map((p) => p.name)).toEqual(['c', 'again', 'x', 'new b']);
+    s().removeLayoutPreset('x');
+    expect(s().layoutPresets.map((p) => p.id)).toEqual(['c', 'a', 'b']);
+  });
+
+  it('ignores an index that names no card', () => {
+    const { store } = storeWith();
+    store.getState().setCards([card('one')]);
+    const before = store.getState().cards;
+    store.getState().setCardCopy(3, card('x').copy);
+    store.getState().setCardImage(-1, undefined);
+    expect(store.getState().cards).toBe(before);
+  });
+
+  it('loads an earlier state without presets and keeps its cards', () => {
+    const { store } = storeWith({ state: { source: 's', cards: [card('kept')], activeCardIndex: 0 }, version: 0 });
+    expect(store.getState().layoutPresets).toEqual([]);
+    expect(store.getState().cards[0].copy.title).toBe('kept');
+  });
+
+  it('refuses an envelope of another version and stored junk in a field', () => {
+    expect(storeWith({ state: { source: 'x' }, version: 1 }).store.getState().source).toBe(SAMPLE_CARD_SOURCE);
+    const { store } = storeWith({ state: { source: 'kept', cards: 'nope', themeId: 7 }, version: 0 });
+    expect([store.getState().source, store.getState().cards, store.getState().themeId]).toEqual(['kept', [], 'family-default']);
+  });
+});
+
+describe('card pictures in storage', () => {
+  it('stores pictures as references and loads them back as data URLs', async () => {
+    const first = storeWith();
+    first.store.getState().setCards([card('a', PIC), card('b')]);
+    await flush();
+    const text = first.mem.items.get(CARD_STORE_KEY) ?? '';
+    expect(text).not.toContain('base64');
+    const image = stored(first.mem).state.cards[0].image;
+    expect(image.src).toMatch(/^qv-image:\/\//);
+    expect(image.originalSrc).toBe(image.src);
+
+    // A new page over the same storage and pictures.
+    (globalThis as { window?: unknown }).window = { localStorage: first.mem.storage };
+    const again = createCardStore(first.pics.pictures, () => first.mem.storage);
+    await flush();
+    expect(again.getState().cards[0].image?.src).toBe(PIC);
+    expect(again.getState().cards[1].image).toBeUndefined();
+  });
+
+  it('moves inline pictures of an older state into the picture store', async () => {
+    const { store, mem, pics } = storeWith({ state: { cards: [card('old', PIC)] }, version: 0 });
+    expect(store.getState().cards[0].image?.src).toBe(PIC);
+    await flush();
+    await flush();
+    expect(stored(mem).state.cards[0].image.src).toMatch(/^qv-image:\/\//);
+    expect([...pics.records.values()]).toEqual([PIC]);
+  });
+
+  it('keeps what is stored and reports a refused write', async () => {
+    const { store, mem } = storeWith(undefined, 3000);
+    store.getState().setCards([card('small')]);
+    const before = mem.items.get(CARD_STORE_KEY);
+    const errors: string[] = [];
+    const stop = onCardStoreWriteError((m) => errors.push(m));
+    store.getState().setSource('长'.repeat(4000));
+    stop();
+    expect(errors).toEqual(['The quota has been exceeded.']);
+    expect(mem.items.get(CARD_STORE_KEY)).toBe(before);
+  });
+
+  it('writes nothing when a picture cannot be stored', async () => {
+    const mem = memoryStorage();
+    const failing = memoryPictures(true);
+    (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
+    const store = createCardStore(failing.pictures, () => mem.storage);
+    store.getState().setCards([card('x')]);
+    const before = mem.items.get(CARD_STORE_KEY);
+    const errors: string[] = [];
+    const stop = onCardStoreWriteError((m) => errors.push(m));
+    store.getState().setCardImage(0, card('x', PIC).image);
+    await flush();
+    stop();
+    expect(errors).toEqual(['保存本地图片失败']);
+    expect(mem.items.get(CARD_STORE_KEY)).toBe(before);
+  });
+
+  it('stores a picture once however often the state is written', async () => {
+    const { store, pics } = storeWith();
+    store.getState().setCards([card('a', PIC), card('b', PIC)]);
+    store.getState().setSource('one');
+    store.getState().setSource('two');
+    await flush();
+    store.getState().setSource('three');
+    await flush();
+    expect(pics.records.size).toBe(1);
+  });
+});
+
+describe('card identity', () => {
+  it('finds a card by identity after others were removed, and not once it is gone', () => {
+    const { store } = storeWith();
+    store.getState().setCards([card('a'), card('b'), card('c')]);
+    const id = cardIdAt(store.getState(), 2) as string;
+    store.getState().removeCard(0);
+    expect(store.getState().setCardImageById(id, () => card('c', PIC).image)).toBe(true);
+    expect(store.getState().cards[1].image?.src).toBe(PIC);
+    store.getState().removeCard(1);
+    expect(store.getState().setCardImageById(id, () => card('c', PIC).image)).toBe(false);
+  });
+
+  it('keeps identities by position across a new set', () => {
+    const { store } = storeWith();
+    store.getState().setCards([card('a'), card('b')]);
+    const ids = store.getState().cardIds;
+    store.getState().setCards([card('x'), card('y'), card('z')]);
+    expect(store.getState().cardIds.slice(0, 2)).toEqual(ids);
+    expect(new Set(store.getState().cardIds).size).toBe(3);
+  });
+});
