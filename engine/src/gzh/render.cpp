@@ -122,7 +122,16 @@ struct BlockRenderer {
 
     std::string normalised(std::string_view s) const { return norm(options.fullwidth_punct, s); }
 
-    void operator()(const markdown::Block::Intro& b) const { out += theme.render_intro(normalised(b.text)); }
+    // A quote's runs with their punctuation normalised; code keeps what the author typed.
+    std::vector<markdown::Inline> normalised_runs(std::string_view s) const {
+        std::vector<markdown::Inline> runs = markdown::parse_inline(s);
+        if (options.fullwidth_punct)
+            for (auto& run : runs)
+                if (run.kind != markdown::Inline::Code) run.text = normalised(run.text);
+        return runs;
+    }
+
+    void operator()(const markdown::Block::Intro& b) const { out += theme.render_intro(normalised_runs(b.text)); }
 
     void operator()(const markdown::Block::Heading& b) const {
         if (b.level == 2) {
@@ -145,7 +154,7 @@ struct BlockRenderer {
     }
 
     void operator()(const markdown::Block::Tags& b) const { out += theme.render_paragraph(b.runs, {}); }
-    void operator()(const markdown::Block::Quote& b) const { out += theme.render_quote(normalised(b.text)); }
+    void operator()(const markdown::Block::Quote& b) const { out += theme.render_quote(normalised_runs(b.text)); }
     void operator()(const markdown::Block::Code& b) const { out += theme.render_code(b.lang, b.code); }
     void operator()(const markdown::Block::Image& b) const { out += theme.render_image(b.alt, b.url, b.gif); }
     void operator()(const markdown::Block::List& b) const { out += theme.render_list(b.ordered, b.items); }

@@ -158,44 +158,61 @@ std::string Theme::text_with_keywords(std::string_view text,
 
 std::string Theme::render_paragraph(const std::vector<markdown::Inline>& runs,
                                     const std::vector<std::string>& keywords) const {
-    using markdown::Inline;
-    // Split the keywords once per paragraph rather than once per run.
-    const std::vector<Chars> split = split_keywords(keywords);
-    const std::string underline = escape_html(underline_css);
     std::string body;
-    for (const Inline& run : runs) {
-        switch (run.kind) {
-            case Inline::Text:
-                if (keywords.empty()) body += leaf(run.text);
-                else append_with_keywords(body, run.text, split, keywords, underline);
-                break;
-            case Inline::Bold:
-                fill(body, R"(<span leaf="" style="color:{};font-weight:700;">{}</span>)",
-                     {escape_html(primary), escape_html(run.text)});
-                break;
-            case Inline::Code:
-                fill(body,
-                     R"(<span style="background:#F1F5F9;color:{};padding:1px 6px;border-radius:4px;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;">{}</span>)",
-                     {escape_html(primary), escape_html(run.text)});
-                break;
-            case Inline::Highlight:
-                fill(body,
-                     R"(<span leaf="" style="background:linear-gradient(transparent 60%, {} 60%);font-weight:600;">{}</span>)",
-                     {escape_html(light_tag), escape_html(run.text)});
-                break;
-            case Inline::Underline:
-                fill(body, R"(<span leaf="" style="{}">{}</span>)", {underline, escape_html(run.text)});
-                break;
-            case Inline::Mark:
-                fill(body, R"(<span leaf="" style="border-bottom:2px solid {};background:{};">{}</span>)",
-                     {escape_html(rule_color), escape_html(light_bg), escape_html(run.text)});
-                break;
-        }
-    }
+    detail::append_runs(body, *this, runs, keywords);
     std::string out;
     fill(out, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">{}</p>)",
          {num(body_font_size), escape_html(body_color), body});
     return out;
 }
+
+namespace detail {
+
+void append_runs(std::string& out, const Theme& t, const std::vector<markdown::Inline>& runs,
+                 const std::vector<std::string>& keywords) {
+    using markdown::Inline;
+    // Split the keywords once per paragraph rather than once per run.
+    const std::vector<Chars> split = split_keywords(keywords);
+    const std::string underline = escape_html(t.underline_css);
+    for (const Inline& run : runs) {
+        switch (run.kind) {
+            case Inline::Text:
+                if (keywords.empty()) out += leaf(run.text);
+                else append_with_keywords(out, run.text, split, keywords, underline);
+                break;
+            case Inline::Bold:
+                fill(out, R"(<span leaf="" style="color:{};font-weight:700;">{}</span>)",
+                     {escape_html(t.primary), escape_html(run.text)});
+                break;
+            case Inline::Code:
+                // A leaf like every other run, so the editor keeps its text; the monospace
+                // font still exempts it from the punctuation check.
+                fill(out,
+                     R"(<span leaf="" style="background:#F1F5F9;color:{};padding:1px 6px;border-radius:4px;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;">{}</span>)",
+                     {escape_html(t.primary), escape_html(run.text)});
+                break;
+            case Inline::Highlight:
+                fill(out,
+                     R"(<span leaf="" style="background:linear-gradient(transparent 60%, {} 60%);font-weight:600;">{}</span>)",
+                     {escape_html(t.light_tag), escape_html(run.text)});
+                break;
+            case Inline::Underline:
+                fill(out, R"(<span leaf="" style="{}">{}</span>)", {underline, escape_html(run.text)});
+                break;
+            case Inline::Mark:
+                fill(out, R"(<span leaf="" style="border-bottom:2px solid {};background:{};">{}</span>)",
+                     {escape_html(t.rule_color), escape_html(t.light_bg), escape_html(run.text)});
+                break;
+        }
+    }
+}
+
+void append_block_runs(std::string& out, const Theme& t, const std::vector<markdown::Inline>& runs) {
+    // An empty text has no runs; it still gets its (empty) leaf, as a plain text always did.
+    if (runs.empty()) out += leaf("");
+    else append_runs(out, t, runs, {});
+}
+
+}  // namespace detail
 
 }  // namespace quorvel::engine::theme
