@@ -158,59 +158,71 @@ std::string Theme::text_with_keywords(std::string_view text,
 
 std::string Theme::render_paragraph(const std::vector<markdown::Inline>& runs,
                                     const std::vector<std::string>& keywords) const {
-    std::string body;
-    detail::append_runs(body, *this, runs, keywords);
     std::string out;
-    fill(out, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">{}</p>)",
-         {num(body_font_size), escape_html(body_color), body});
+    detail::append_paragraph(out, *this, detail::RunTags(*this), runs, keywords);
     return out;
 }
 
 namespace detail {
 
-void append_runs(std::string& out, const Theme& t, const std::vector<markdown::Inline>& runs,
+RunTags::RunTags(const Theme& t) {
+    fill(bold, R"(<span leaf="" style="color:{};font-weight:700;">)", {escape_html(t.primary)});
+    // A leaf like every other run, so the editor keeps its text; the monospace font still
+    // exempts it from the punctuation check.
+    fill(code,
+         R"(<span leaf="" style="background:#F1F5F9;color:{};padding:1px 6px;border-radius:4px;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;">)",
+         {escape_html(t.primary)});
+    fill(highlight, R"(<span leaf="" style="background:linear-gradient(transparent 60%, {} 60%);font-weight:600;">)",
+         {escape_html(t.light_tag)});
+    underline_css = escape_html(t.underline_css);
+    fill(underline, R"(<span leaf="" style="{}">)", {underline_css});
+    fill(mark, R"(<span leaf="" style="border-bottom:2px solid {};background:{};">)",
+         {escape_html(t.rule_color), escape_html(t.light_bg)});
+}
+
+void append_leaf(std::string& out, std::string_view s) {
+    out += R"(<span leaf="">)";
+    append_escaped(out, s);
+    out += "</span>";
+}
+
+void append_paragraph(std::string& out, const Theme& t, const RunTags& tags,
+                      const std::vector<markdown::Inline>& runs, const std::vector<std::string>& keywords) {
+    fill(out, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">)",
+         {num(t.body_font_size), escape_html(t.body_color)});
+    append_runs(out, tags, runs, keywords);
+    out += "</p>";
+}
+
+void append_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs,
                  const std::vector<std::string>& keywords) {
     using markdown::Inline;
     // Split the keywords once per paragraph rather than once per run.
-    const std::vector<Chars> split = split_keywords(keywords);
-    const std::string underline = escape_html(t.underline_css);
+    const std::vector<Chars> split = keywords.empty() ? std::vector<Chars>{} : split_keywords(keywords);
     for (const Inline& run : runs) {
+        const std::string* open = nullptr;
         switch (run.kind) {
             case Inline::Text:
-                if (keywords.empty()) out += leaf(run.text);
-                else append_with_keywords(out, run.text, split, keywords, underline);
-                break;
-            case Inline::Bold:
-                fill(out, R"(<span leaf="" style="color:{};font-weight:700;">{}</span>)",
-                     {escape_html(t.primary), escape_html(run.text)});
-                break;
-            case Inline::Code:
-                // A leaf like every other run, so the editor keeps its text; the monospace
-                // font still exempts it from the punctuation check.
-                fill(out,
-                     R"(<span leaf="" style="background:#F1F5F9;color:{};padding:1px 6px;border-radius:4px;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;">{}</span>)",
-                     {escape_html(t.primary), escape_html(run.text)});
-                break;
-            case Inline::Highlight:
-                fill(out,
-                     R"(<span leaf="" style="background:linear-gradient(transparent 60%, {} 60%);font-weight:600;">{}</span>)",
-                     {escape_html(t.light_tag), escape_html(run.text)});
-                break;
-            case Inline::Underline:
-                fill(out, R"(<span leaf="" style="{}">{}</span>)", {underline, escape_html(run.text)});
-                break;
-            case Inline::Mark:
-                fill(out, R"(<span leaf="" style="border-bottom:2px solid {};background:{};">{}</span>)",
-                     {escape_html(t.rule_color), escape_html(t.light_bg), escape_html(run.text)});
-                break;
+                if (keywords.empty()) append_leaf(out, run.text);
+                else append_with_keywords(out, run.text, split, keywords, tags.underline_css);
+                continue;
+            case Inline::Bold: open = &tags.bold; break;
+            case Inline::Code: open = &tags.code; break;
+            case Inline::Highlight: open = &tags.highlight; break;
+            case Inline::Underline: open = &tags.underline; break;
+            case Inline::Mark: open = &tags.mark; break;
         }
+        if (open == nullptr) continue;
+        out += *open;
+        append_escaped(out, run.text);
+        out += "</span>";
     }
 }
 
-void append_block_runs(std::string& out, const Theme& t, const std::vector<markdown::Inline>& runs) {
+void append_block_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs) {
     // An empty text has no runs; it still gets its (empty) leaf, as a plain text always did.
-    if (runs.empty()) out += leaf("");
-    else append_runs(out, t, runs, {});
+    if (runs.empty()) append_leaf(out, "");
+    else append_runs(out, tags, runs, {});
 }
 
 }  // namespace detail
