@@ -35,8 +35,10 @@ struct Chars {
     std::vector<std::size_t> starts;  // byte offset of each character, plus the end
 };
 
-Chars split_chars(std::string_view s) {
-    Chars c;
+// Cuts `s` into `c`, whose buffers are reused from one text to the next.
+void split_chars_into(Chars& c, std::string_view s) {
+    c.cps.clear();
+    c.starts.clear();
     c.cps.reserve(s.size());
     c.starts.reserve(s.size() + 1);
     for (std::size_t pos = 0; pos < s.size();) {
@@ -46,6 +48,11 @@ Chars split_chars(std::string_view s) {
         pos += ch.len > 0 ? ch.len : 1;  // always advance, whatever the decoder says
     }
     c.starts.push_back(s.size());
+}
+
+Chars split_chars(std::string_view s) {
+    Chars c;
+    split_chars_into(c, s);
     return c;
 }
 
@@ -68,8 +75,8 @@ std::vector<Chars> split_keywords(const std::vector<std::string>& keywords) {
 // written in the underline style, the plain stretches between them with an empty style.
 // Matches never overlap: the search resumes behind each one.
 void append_with_keywords(std::string& out, std::string_view text, const std::vector<Chars>& kws,
-                          const std::vector<std::string>& keywords, std::string_view underline) {
-    const Chars txt = split_chars(text);
+                          const std::vector<std::string>& keywords, std::string_view underline, Chars& txt) {
+    split_chars_into(txt, text);
     const std::size_t n = txt.cps.size();
     std::size_t stretch_from = 0;  // character index where the pending stretch begins
     std::size_t i = 0;
@@ -78,7 +85,7 @@ void append_with_keywords(std::string& out, std::string_view text, const std::ve
         std::size_t best_len = 0;
         for (std::size_t k = 0; k < kws.size(); ++k) {
             const std::size_t len = kws[k].cps.size();
-            if (len < 2 || len > n - i || len <= best_len) continue;
+            if (len < 2 || len > n - i || len <= best_len || kws[k].cps[0] != txt.cps[i]) continue;
             const auto at = txt.cps.begin() + static_cast<std::ptrdiff_t>(i);
             if (std::equal(kws[k].cps.begin(), kws[k].cps.end(), at)) {
                 best = &keywords[k];
@@ -152,7 +159,8 @@ std::string Theme::render_subheading(std::string_view text) const {
 std::string Theme::text_with_keywords(std::string_view text,
                                       const std::vector<std::string>& keywords) const {
     std::string out;
-    append_with_keywords(out, text, split_keywords(keywords), keywords, escape_html(underline_css));
+    Chars scratch;
+    append_with_keywords(out, text, split_keywords(keywords), keywords, escape_html(underline_css), scratch);
     return out;
 }
 
@@ -199,12 +207,13 @@ void append_runs(std::string& out, const RunTags& tags, const std::vector<markdo
     using markdown::Inline;
     // Split the keywords once per paragraph rather than once per run.
     const std::vector<Chars> split = keywords.empty() ? std::vector<Chars>{} : split_keywords(keywords);
+    Chars scratch;
     for (const Inline& run : runs) {
         const std::string* open = nullptr;
         switch (run.kind) {
             case Inline::Text:
                 if (keywords.empty()) append_leaf(out, run.text);
-                else append_with_keywords(out, run.text, split, keywords, tags.underline_css);
+                else append_with_keywords(out, run.text, split, keywords, tags.underline_css, scratch);
                 continue;
             case Inline::Bold: open = &tags.bold; break;
             case Inline::Code: open = &tags.code; break;
