@@ -12,6 +12,10 @@
 #include "quorvel/engine/markdown.hpp"
 #include "quorvel/engine/text.hpp"
 
+#ifdef QUORVEL_BENCH_MD4C
+#include <md4c-html.h>
+#endif
+
 namespace gzh = quorvel::engine::gzh;
 namespace md = quorvel::engine::markdown;
 namespace text = quorvel::engine::text;
@@ -73,6 +77,48 @@ std::string article(std::size_t bytes) {
     return out;
 }
 
+constexpr std::array<std::string_view, 40> EN_WORDS{
+    "the", "article", "editor", "keeps", "inline", "styles", "and", "every", "visible", "text", "run",
+    "inside", "a", "leaf", "span", "so", "that", "pasting", "loses", "nothing", "readers", "notice",
+    "when", "headings", "carry", "numbers", "of", "their", "own", "while", "lists", "tables", "quotes",
+    "stay", "readable", "on", "small", "phone", "screens", "today"};
+constexpr std::array<std::string_view, 6> EN_PUNCT{", ", ". ", "; ", ": ", " - ", " (see notes) "};
+
+std::string en_sentence(Rng& rng, std::size_t words) {
+    std::string s;
+    for (std::size_t i = 0; i < words; ++i) {
+        if (i > 0) s += rng.below(7) == 0 ? EN_PUNCT[rng.below(EN_PUNCT.size())] : " ";
+        s += EN_WORDS[rng.below(EN_WORDS.size())];
+    }
+    return s;
+}
+
+// An English article of about `bytes` bytes with the same block mix as the Chinese one,
+// written the way English authors write Markdown: wrapped lines, links left as text.
+std::string english_article(std::size_t bytes) {
+    Rng rng{43};
+    std::string out = "---\ntitle: \"Typesetting for the article editor\"\n---\n> " + en_sentence(rng, 18) +
+                      ".\n\n";
+    std::size_t section = 0;
+    while (out.size() < bytes) {
+        ++section;
+        out += "## " + en_sentence(rng, 4) + "\n\n";
+        out += en_sentence(rng, 14) + "\n" + en_sentence(rng, 12) + " **" + en_sentence(rng, 3) + "** " +
+               en_sentence(rng, 10) + " `render()` " + en_sentence(rng, 12) + ".\n" + en_sentence(rng, 16) +
+               " [docs](https://example.com/docs?a=1&b=2).\n\n";
+        out += "### " + en_sentence(rng, 3) + "\n\n";
+        out += "- " + en_sentence(rng, 8) + "\n- **" + en_sentence(rng, 2) + "**: " + en_sentence(rng, 6) +
+               "\n1. " + en_sentence(rng, 7) + "\n\n";
+        out += "> " + en_sentence(rng, 20) + ".\n\n";
+        out += "| Name | Meaning |\n|---|---|\n| " + en_sentence(rng, 2) + " | " + en_sentence(rng, 5) + " |\n\n";
+        out += "```js\nconst a = 1;\nconsole.log(a < 2 && a > 0);\n```\n\n";
+        out += "![" + en_sentence(rng, 3) + "](https://example.com/img-" + std::to_string(section) + ".png)\n\n";
+        out += en_sentence(rng, 30) + " ==" + en_sentence(rng, 2) + "== " + en_sentence(rng, 20) + ".\n\n";
+        if (section % 5 == 0) out += "---\n\n";
+    }
+    return out;
+}
+
 gzh::GzhOptions options() {
     gzh::GzhOptions o;
     o.theme_id = "zuvi-red-annotation";
@@ -96,6 +142,51 @@ void BM_Render(benchmark::State& state) {
     state.counters["markdown_bytes"] = static_cast<double>(markdown.size());
 }
 BENCHMARK(BM_Render)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// --- 500 KB side by side: render and validate, and a plain Markdown-to-HTML reference. ---
+
+const std::string& corpus(std::int64_t which) {
+    static const std::string chinese = article(500 * 1024);
+    static const std::string english = english_article(500 * 1024);
+    return which == 0 ? chinese : english;
+}
+
+const char* corpus_name(std::int64_t which) { return which == 0 ? "chinese" : "english"; }
+
+// The whole pipeline, parse to report, as the host runs it on every keystroke.
+void BM_RenderCorpus(benchmark::State& state) {
+    const std::string& markdown = corpus(state.range(0));
+    const gzh::GzhOptions o = options();
+    for (auto _ : state) {
+        auto r = gzh::render(markdown, o);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetLabel(corpus_name(state.range(0)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+}
+BENCHMARK(BM_RenderCorpus)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+#ifdef QUORVEL_BENCH_MD4C
+void append_chunk(const MD_CHAR* text, MD_SIZE size, void* userdata) {
+    static_cast<std::string*>(userdata)->append(text, size);
+}
+
+// md4c-html over the same text: plain CommonMark HTML with tables and strike-through, no
+// styles and no validation. A reference for the figures above, measured in the same run.
+void BM_Md4cHtml(benchmark::State& state) {
+    const std::string& markdown = corpus(state.range(0));
+    std::string html;
+    for (auto _ : state) {
+        html.clear();
+        md_html(markdown.data(), static_cast<MD_SIZE>(markdown.size()), append_chunk, &html,
+                MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH, 0);
+        benchmark::DoNotOptimize(html);
+    }
+    state.SetLabel(corpus_name(state.range(0)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+}
+BENCHMARK(BM_Md4cHtml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
 
 void BM_ValidateArticle(benchmark::State& state) {
     const std::string markdown = article(static_cast<std::size_t>(state.range(0)) * 1024);

@@ -207,6 +207,52 @@ INSTANTIATE_TEST_SUITE_P(
                   {"title \"T\"", "h2 \"S\""}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
+// A line break inside a paragraph: between two Chinese characters (or full-width punctuation)
+// the lines join directly; anywhere else the line feed stays, and shows as a space.
+INSTANTIATE_TEST_SUITE_P(
+    LineBreaks, ParseTest,
+    testing::Values(
+        ParseCase{"ChineseJoinsChinese", "中文\n写作", {"no title", "p text\"中文写作\""}},
+        ParseCase{"ExtensionAJoins", "\xE3\x90\x80\n\xE3\x90\x81", {"no title", "p text\"\xE3\x90\x80\xE3\x90\x81\""}},
+        ParseCase{"FullStopJoinsChinese", "第一句。\n第二句", {"no title", "p text\"第一句。第二句\""}},
+        ParseCase{"ChineseJoinsFullWidthParen", "说明\n（注）", {"no title", "p text\"说明（注）\""}},
+        ParseCase{"FullWidthCommaJoins", "甲，\n乙！\n丙", {"no title", "p text\"甲，乙！丙\""}},
+        ParseCase{"LatinWordsKeepTheLineFeed", "hello\nworld", {"no title", "p text\"hello\\nworld\""}},
+        ParseCase{"ChineseThenLatinKeepsIt", "中文\nAI", {"no title", "p text\"中文\\nAI\""}},
+        ParseCase{"LatinThenChineseKeepsIt", "AI\n中文", {"no title", "p text\"AI\\n中文\""}},
+        ParseCase{"DigitKeepsIt", "第3\n章", {"no title", "p text\"第3\\n章\""}},
+        ParseCase{"CurlyQuoteKeepsIt", "他说\u201c\n好", {"no title", "p text\"他说\u201c\\n好\""}},
+        ParseCase{"IndentedNextLineKeepsIt", "中文\n  写作", {"no title", "p text\"中文\\n  写作\""}},
+        ParseCase{"TrailingSpaceIsTrimmedFirst", "中文 \xE3\x80\x80\n写作", {"no title", "p text\"中文写作\""}},
+        ParseCase{"CarriageReturnLines", "中文\r\n写作\r\n", {"no title", "p text\"中文写作\""}},
+        ParseCase{"ManyLines", "一\n二\nthree\n四\n五", {"no title", "p text\"一二\\nthree\\n四五\""}},
+        ParseCase{"MarkAcrossTheBreak", "**粗\n体**", {"no title", "p bold\"粗体\""}},
+        ParseCase{"InvalidByteKeepsIt", "中\xE4\xB8\n文", {"no title", "p text\"中\xE4\xB8\\n文\""}},
+        ParseCase{"BlankLineStillSeparates", "中文\n\n写作", {"no title", "p text\"中文\"", "p text\"写作\""}},
+        ParseCase{"QuotesAreNotParagraphs", "> 引言\n> 第二行", {"no title", "intro \"引言\\n第二行\""}}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+// An optional title after the image address is not part of it.
+INSTANTIATE_TEST_SUITE_P(
+    ImageAddresses, ParseTest,
+    testing::Values(
+        ParseCase{"DoubleQuotedTitle", "![a](x.png \"标题\")", {"no title", "img alt=\"a\" url=\"x.png\""}},
+        ParseCase{"SingleQuotedTitle", "![a](x.png 'title')", {"no title", "img alt=\"a\" url=\"x.png\""}},
+        ParseCase{"TitleAfterTabsAndSpaces", "![a](x.png \t \"t\" )", {"no title", "img alt=\"a\" url=\"x.png\""}},
+        ParseCase{"TitleWithQuotesAndSpaces", "![a](x.png \"a \"b\" c\")", {"no title", "img alt=\"a\" url=\"x.png\""}},
+        ParseCase{"AddressWithSpaceKeptBeforeTitle", "![a](my pic.png \"t\")", {"no title", "img alt=\"a\" url=\"my pic.png\""}},
+        ParseCase{"AddressWithSpaceAndNoTitle", "![a](my pic.png)", {"no title", "img alt=\"a\" url=\"my pic.png\""}},
+        ParseCase{"GifWithTitle", "![动图](x.gif \"动\")", {"no title", "img alt=\"动图\" url=\"x.gif\" gif"}},
+        ParseCase{"DataUrlWithTitle", "![图](data:image/gif;base64,R0lG \"t\")",
+                  {"no title", "img alt=\"图\" url=\"data:image/gif;base64,R0lG\" gif"}},
+        ParseCase{"QuoteWithoutSpaceIsAddress", "![a](x.png\"t\")", {"no title", "img alt=\"a\" url=\"x.png\\\"t\\\"\""}},
+        ParseCase{"UnclosedTitleIsAddress", "![a](x.png \"t)", {"no title", "img alt=\"a\" url=\"x.png \\\"t\""}},
+        ParseCase{"MismatchedQuotesAreAddress", "![a](x.png \"t')", {"no title", "img alt=\"a\" url=\"x.png \\\"t'\""}},
+        ParseCase{"LoneQuoteIsAddress", "![a](x.png \")", {"no title", "img alt=\"a\" url=\"x.png \\\"\""}},
+        ParseCase{"TitleOnly", "![a]( \"t\")", {"no title", "img alt=\"a\" url=\"\""}},
+        ParseCase{"QueryGif", "![a](x.gif?v=1)", {"no title", "img alt=\"a\" url=\"x.gif?v=1\" gif"}}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
 struct InlineCase {
     const char* name;
     std::string input;
@@ -477,6 +523,10 @@ INSTANTIATE_TEST_SUITE_P(
                     GifCase{"data:image/gifs;base64,x", false},
                     GifCase{"data:text/plain;name=image/gif,x", false},
                     GifCase{"data:image/gif", false},
-                    GifCase{"qv-image://gif", false}));
+                    GifCase{"qv-image://gif", false},
+                    // The file name ends at the query or the fragment.
+                    GifCase{"x.gif?v=1", true}, GifCase{"x.GIF#a", true}, GifCase{"x.gif?", true},
+                    GifCase{"https://e.x/a.gif?w=1#f", true}, GifCase{"x.png?f=.gif", false},
+                    GifCase{"x.png#.gif", false}, GifCase{"x?.gif", false}));
 
 }  // namespace

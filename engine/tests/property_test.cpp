@@ -3,10 +3,12 @@
 // tag walker agrees with a plain reference walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "gzh/leaf_checker.hpp"
@@ -41,10 +43,12 @@ constexpr std::array<std::string_view, 24> CJK_WORDS{
     "入门", "对比", "我们可以"};
 constexpr std::array<std::string_view, 10> ASCII_WORDS{"hello", "AI", "code", "x", "3.14", "README",
                                                         "a-b", "100%", "UTF8", "v1.0"};
-// Characters and marks that stay clear of every validator warning: no ASCII ! , ; ? " ' and
-// nothing that escapes into a character reference.
-constexpr std::array<std::string_view, 18> CLEAN_MARKS{
-    "**", "==", "++", "~~", "。", "，", "：", "、", ".", ":", "*", "_", "|", "\\*", "\\#", "#", "-", "（）"};
+// Characters and marks that stay clear of every validator warning: no ASCII ! , ; ? " '.
+// Characters that escape into a character reference and Chinese inline code belong here too:
+// the engine's own escaping and code spans must not look like faults.
+constexpr std::array<std::string_view, 23> CLEAN_MARKS{
+    "**", "==", "++", "~~", "。", "，", "：", "、", ".", ":", "*", "_", "|", "\\*", "\\#", "#", "-", "（）",
+    "&", "<", ">", "`代码`", "`a & b`"};
 // Everything else the reader or the validator might trip over.
 constexpr std::array<std::string_view, 30> RISKY_MARKS{
     ",", "!", "?", ";", "\"", "'", "&", "<", ">", "<div>", "<u>", "</u>", "<span leaf=\"\">", "</span>",
@@ -250,6 +254,8 @@ std::size_t count_of(std::string_view hay, std::string_view needle) {
     return n;
 }
 
+const std::string NO_LEAF = "全文没有任何 <span leaf=\"\"> 包裹——粘贴到公众号后样式会大面积丢失";
+
 // The validator's messages and the texts that raise them (several for the font rule).
 struct ErrorSource {
     std::string_view message;
@@ -313,6 +319,15 @@ void check_report(const std::string& md, const gzh::GzhOptions& o, bool valid_in
         EXPECT_TRUE(r->errors.empty()) << r->errors.front();
         EXPECT_TRUE(r->warnings.empty()) << r->warnings.front();
     }
+    // Whatever the input, every visible text is leaf-wrapped, and half-width punctuation is
+    // reported only when the author typed some.
+    for (const auto& w : r->warnings) {
+        EXPECT_FALSE(w.find(" 处中文文本未被 <span leaf> 包裹") != std::string::npos) << w;
+        if (md.find_first_of("!,;?\"'") == std::string::npos) {
+            EXPECT_FALSE(w.find(" 处正文疑似半角标点") != std::string::npos) << w;
+        }
+    }
+    EXPECT_TRUE(std::find(r->errors.begin(), r->errors.end(), NO_LEAF) == r->errors.end());
 }
 
 TEST(Property, CleanCorpusRendersWithoutErrorsOrWarnings) {
@@ -378,7 +393,28 @@ struct ReferenceWalk {
         return false;
     }
 
-    void text_piece(std::string_view piece) {
+    // The references the soup below holds, read left to right.
+    static std::string decoded(std::string_view s) {
+        static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> refs{
+            {{"&quot;", "\""}, {"&amp;", "&"}, {"&#44;", ","}, {"&nbsp;", "\xC2\xA0"}}};
+        std::string out;
+        for (std::size_t i = 0; i < s.size();) {
+            bool replaced = false;
+            for (const auto& [ref, ch] : refs) {
+                if (s.substr(i).starts_with(ref)) {
+                    out += ch;
+                    i += ref.size();
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) out += s[i++];
+        }
+        return out;
+    }
+
+    void text_piece(std::string_view raw) {
+        const std::string piece = decoded(raw);
         const auto t = text::trim(piece);
         if (t.empty() || !has_cjk(t)) return;
         if (!stack.empty()) {
@@ -439,11 +475,12 @@ struct ReferenceWalk {
 };
 
 TEST(Property, TagWalkerAgreesWithThePlainWalk) {
-    static constexpr std::array<std::string_view, 34> soup{
+    static constexpr std::array<std::string_view, 39> soup{
         "<span leaf=\"\">", "<SPAN Leaf>", "</span>", "</SPAN>", "<b>", "</b>", "<i>", "</i>", "</I>", "<br>",
         "<br/>", "<span leaf/>", "<span leaf / >", "<code style=\"font-family:monospace\">", "</code>",
         "<p style=\"white-space:pre\">", "</p>", "<title>", "</title>", "<!-- c -->", "</>", "<>", "中文",
-        "好,", "他说\"好\"", "x", " ", "\xE3\x80\x80", "<", ">", "<my-box>", "</my>", "\xFF", "<span class=leafy>"};
+        "好,", "他说\"好\"", "x", " ", "\xE3\x80\x80", "<", ">", "<my-box>", "</my>", "\xFF", "<span class=leafy>",
+        "&quot;", "&amp;", "&#44;", "&nbsp;", "&"};
     Rng rng{23};
     for (int round = 0; round < 2000; ++round) {
         std::string html;

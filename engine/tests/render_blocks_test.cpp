@@ -29,8 +29,8 @@ struct TextCase {
 TEST(RenderIntro, GoldenPlainAndMinimal) {
     const std::vector<TextCase> cases = {
         // tinted box, 4px border
-        {"wexa-green", "引言 **不解析** & <b>",
-         R"html(<section style="margin:0 0 28px;background:#ECFDF5;border-left:4px solid #059669;border-radius:0 10px 10px 0;padding:18px 22px;"><p style="margin:0;font-size:16px;font-weight:700;color:#065F46;line-height:1.9;"><span leaf="">引言 **不解析** &amp; &lt;b&gt;</span></p></section>)html"},
+        {"wexa-green", "引言 **粗体** & <b>",
+         R"html(<section style="margin:0 0 28px;background:#ECFDF5;border-left:4px solid #059669;border-radius:0 10px 10px 0;padding:18px 22px;"><p style="margin:0;font-size:16px;font-weight:700;color:#065F46;line-height:1.9;"><span leaf="">引言 </span><span leaf="" style="color:#059669;font-weight:700;">粗体</span><span leaf=""> &amp; &lt;b&gt;</span></p></section>)html"},
         // minimal: transparent, 3px
         {"graphite-minimal", "引言",
          R"html(<section style="margin:0 0 28px;background:transparent;border-left:3px solid #52525B;border-radius:0 10px 10px 0;padding:18px 22px;"><p style="margin:0;font-size:16px;font-weight:700;color:#404040;line-height:1.9;"><span leaf="">引言</span></p></section>)html"},
@@ -48,7 +48,7 @@ TEST(RenderQuote, GoldenPerLayout) {
     const std::vector<TextCase> cases = {
         // box, style 0
         {"wexa-green", "引用 ==标记== & \"q\"",
-         R"html(<section style="margin:0 0 24px;background:#ECFDF5;border-left:4px solid #059669;border-radius:0 10px 10px 0;padding:16px 20px;"><p style="margin:0;font-size:16px;font-weight:800;color:#065F46;line-height:1.8;"><span leaf="">引用 ==标记== &amp; &quot;q&quot;</span></p></section>)html"},
+         R"html(<section style="margin:0 0 24px;background:#ECFDF5;border-left:4px solid #059669;border-radius:0 10px 10px 0;padding:16px 20px;"><p style="margin:0;font-size:16px;font-weight:800;color:#065F46;line-height:1.8;"><span leaf="">引用 </span><span leaf="" style="background:linear-gradient(transparent 60%, #A7F3D0 60%);font-weight:600;">标记</span><span leaf=""> &amp; &quot;q&quot;</span></p></section>)html"},
         // box, minimal (style 4): transparent, 3px
         {"zuvi-ink-line", "引用",
          R"html(<section style="margin:0 0 24px;background:transparent;border-left:3px solid #000000;border-radius:0 10px 10px 0;padding:16px 20px;"><p style="margin:0;font-size:18px;font-weight:800;color:#111111;line-height:1.8;"><span leaf="">引用</span></p></section>)html"},
@@ -104,8 +104,8 @@ TEST(RenderList, Golden) {
     const std::vector<ListCase> cases = {
         {"ordered: numbering is the engine's own", true, {"第三项", "第七项"},
          R"html(<section style="margin:0 0 8px;"><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">1. </span><span leaf="">第三项</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">2. </span><span leaf="">第七项</span></p></section>)html"},
-        {"bullets", false, {"a & b", "**粗** 不解析", ""},
-         R"html(<section style="margin:0 0 8px;"><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf="">a &amp; b</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf="">**粗** 不解析</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf=""></span></p></section>)html"},
+        {"bullets", false, {"a & b", "**粗** 体", ""},
+         R"html(<section style="margin:0 0 8px;"><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf="">a &amp; b</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf="" style="color:#059669;font-weight:700;">粗</span><span leaf=""> 体</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf=""></span></p></section>)html"},
         {"empty list", false, {},
          R"html(<section style="margin:0 0 8px;"></section>)html"},
         {"ordered, ten items", true, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},

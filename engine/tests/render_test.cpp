@@ -94,11 +94,9 @@ TEST(Render, ReportIsTheValidatorsReportOnTheHtml) {
     // The author's own text trips the rules; escaped markup in it does not, and the engine's
     // markup never does.
     EXPECT_EQ(r.errors, Strings{"float 不被支持"});
-    // Chinese inline code stands outside leaf spans, and the escaped "<" brings a ";".
-    EXPECT_EQ(r.warnings,
-              (Strings{"1 处中文文本未被 <span leaf> 包裹，样式可能丢失。例：代码",
-                       "2 处正文疑似半角标点/英文引号，应改中文全角（代码块内不计）。例："
-                       "请设置 float: left，以及 &lt;d；,后文"}));
+    // Inline code is leaf-wrapped, and the escaped "<" reads as "<", not as a ";": only the
+    // author's own ASCII comma is reported.
+    EXPECT_EQ(r.warnings, Strings{"1 处正文疑似半角标点/英文引号，应改中文全角（代码块内不计）。例：,后文"});
 }
 
 TEST(Render, BlocksInDocumentOrderWithTitleAndContentsFirst) {
@@ -300,6 +298,103 @@ TEST(Render, QuoteIsNormalisedAndTheSameParagraphIsNot) {
     const th::Theme t = theme_of("wexa-green");
     EXPECT_TRUE(has(html, t.render_quote("好，对")));
     EXPECT_TRUE(has(html, t.render_paragraph({md::Inline{md::Inline::Text, "好,对"}}, {})));
+}
+
+// List items, quotes (the intro too) and table cells read inline marks as paragraphs do, but
+// without keyword emphasis; headings, the title and captions keep their marks as text.
+TEST(Render, InlineMarksInsideBlocks) {
+    const std::string bold = "<span leaf=\"\" style=\"color:#059669;font-weight:700;\">要点</span>";
+    const std::string code =
+        "<span leaf=\"\" style=\"background:#F1F5F9;color:#059669;padding:1px 6px;border-radius:4px;"
+        "font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;\">代码</span>";
+    const std::string marker = "<span style=\"color:#059669;font-weight:700;\">• </span>";
+    const std::string cell = "padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;\">";
+    struct Case {
+        std::string_view what;
+        std::string md;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"bullet item", "- **要点**：说明", marker + bold + "<span leaf=\"\">：说明</span></p>"},
+        {"ordered item", "1. 先 `代码`", "1. </span><span leaf=\"\">先 </span>" + code + "</p>"},
+        {"every item of a list", "- **要点**\n- ==亮==",
+         marker + bold + "</p>" +
+             "<p style=\"margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;"
+             "text-indent:-18px;\">" +
+             marker + "<span leaf=\"\" style=\"background:linear-gradient(transparent 60%, #A7F3D0 60%);font-weight:600;\">亮</span></p>"},
+        {"escapes in an item", "- \\*不是粗体\\*", marker + "<span leaf=\"\">*不是粗体*</span></p>"},
+        {"unclosed mark in an item stays text", "- **要点", marker + "<span leaf=\"\">**要点</span></p>"},
+        {"intro", "> **要点**", "line-height:1.9;\">" + bold + "</p></section>"},
+        {"later quote", "> 先\n\n> <u>要点</u>",
+         "line-height:1.8;\"><span leaf=\"\" style=\"border-bottom:2px solid #A7F3D0;font-weight:600;\">要点</span></p>"},
+        {"header cell", "| **要点** |", cell + bold + "</span>"},
+        {"body cell", "| 表头 |\n|---|\n| `代码` |", cell + code + "</span>"},
+        {"mark cell", "| ~~标~~ |",
+         cell + "<span leaf=\"\" style=\"border-bottom:2px solid #A7F3D0;background:#ECFDF5;\">标</span></span>"},
+        {"heading keeps its marks", "## **要点**", "<span leaf=\"\">**要点**</span></span></section>"},
+        {"subheading keeps its marks", "### **要点**", "<span leaf=\"\">**要点**</span></p>"},
+        {"title keeps its marks", "# **要点**", "<span leaf=\"\">**要点**</span></p></section>"},
+        {"caption keeps its marks", "![**要点**](a.png)", "<span leaf=\"\">**要点**</span></p>"},
+    };
+    gzh::GzhOptions o;
+    o.keyword_mode = gzh::KeywordMode::Off;
+    for (const auto& c : cases) {
+        const std::string html = run(c.md, o).html;
+        EXPECT_TRUE(has(html, c.want)) << c.what << "\n" << html;
+    }
+}
+
+TEST(Render, KeywordsAreEmphasisedInParagraphsOnly) {
+    gzh::GzhOptions o;
+    o.keyword_mode = gzh::KeywordMode::Ai;
+    o.ai_keywords = {"要点"};
+    const std::string html = run("要点一\n\n- 要点二\n\n> 要点三\n\n> 要点四\n\n| 要点五 |\n", o).html;
+    const std::string emphasised = "<span leaf=\"\" style=\"border-bottom:2px solid #A7F3D0;font-weight:600;\">要点</span>";
+    EXPECT_EQ(html.find(emphasised), html.rfind(emphasised));
+    EXPECT_TRUE(has(html, emphasised + "<span leaf=\"\" style=\"\">一</span>"));
+    for (const auto* rest : {"二", "三", "四", "五"})
+        EXPECT_TRUE(has(html, std::string("<span leaf=\"\">要点") + rest + "</span>")) << rest;
+}
+
+TEST(Render, QuoteCodeIsNotNormalised) {
+    gzh::GzhOptions o;
+    o.fullwidth_punct = true;
+    o.keyword_mode = gzh::KeywordMode::Off;
+    const std::string html = run("> 先\n\n> 写`中,文`,好,对\n", o).html;
+    EXPECT_TRUE(has(html, "<span leaf=\"\">写</span><span leaf=\"\" style=\"background:#F1F5F9;"));
+    EXPECT_TRUE(has(html, "font-size:14px;\">中,文</span><span leaf=\"\">，好，对</span>")) << html;
+}
+
+// Whatever the author writes in these, the engine's own markup and escaping give the paste
+// check nothing to report.
+TEST(Render, OwnMarkupRaisesNoWarning) {
+    const std::vector<std::string_view> cases = {
+        "正文 `代码` 正文",
+        "`中,文`",
+        "- `代码`",
+        "> `代码`",
+        "> 先\n\n> `代码`",
+        "| `代码` | 单元 |\n|---|---|\n| `代码` | 单元 |",
+        "甲 & 乙 < 丙 > 丁",
+        "**甲 & 乙** ==<丙>== ++丁 & 戊++ ~~己 > 庚~~",
+        "- 甲 & 乙 <丙>",
+        "> 甲 & 乙",
+        "> 先\n\n> 甲 <乙>",
+        "| 甲 & 乙 | <丙> |",
+        "## 甲 & 乙\n### 丙 <丁>\n# 戊 & 己",
+        "```\n中文 & <x>\n```",
+        "![图 & 说明](a.png?x=1&y=2 \"标题\")",
+        "中文\n写作\n继续",
+    };
+    for (const auto& t : th::default_themes()) {
+        gzh::GzhOptions o = with_theme(t.id);
+        o.toc = true;
+        for (const auto md : cases) {
+            const auto r = run(md, o);
+            EXPECT_TRUE(r.errors.empty()) << t.id << " " << md << ": " << r.errors.front();
+            EXPECT_TRUE(r.warnings.empty()) << t.id << " " << md << ": " << r.warnings.front();
+        }
+    }
 }
 
 TEST(Render, KeywordModes) {

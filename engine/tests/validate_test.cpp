@@ -187,12 +187,32 @@ TEST(Validate, FullStopAndColonAreNotCounted) {
     EXPECT_TRUE(gzh::validate("<span leaf=\"\">好.好:好</span>").warnings.empty());
 }
 
-TEST(Validate, CharacterReferencesAreNotDecoded) {
-    // The ";" of the reference counts as ASCII punctuation.
-    const auto r = gzh::validate("<span leaf=\"\">他说&quot;好&quot;</span>");
-    EXPECT_EQ(r.warnings, Strings{"1 处正文疑似半角标点/英文引号，应改中文全角（代码块内不计）。例：他说&quot;好&quot;"});
-    // Half-width punctuation alone, without Chinese text, is no fault.
-    EXPECT_TRUE(gzh::validate("<span leaf=\"\">a, b; c!</span>").warnings.empty());
+TEST(Validate, CharacterReferencesReadAsTheCharactersTheyStandFor) {
+    const std::string half = "1 处正文疑似半角标点/英文引号，应改中文全角（代码块内不计）。例：";
+    const std::string unwrapped = "1 处中文文本未被 <span leaf> 包裹，样式可能丢失。例：";
+    struct Case {
+        std::string_view what;
+        std::string html;
+        Strings warnings;
+    };
+    const std::vector<Case> cases = {
+        {"escaped &, < and > bring no \";\"", "<span leaf=\"\">甲&amp;乙&lt;丙&gt;丁</span>", {}},
+        {"an escaped double quote is one", "<span leaf=\"\">他说&quot;好&quot;</span>", {half + "他说\"好\""}},
+        {"upper-case legacy names", "<span leaf=\"\">甲&AMP;乙&QUOT;</span>", {half + "甲&乙\""}},
+        {"apostrophe", "<span leaf=\"\">好&apos;</span>", {half + "好'"}},
+        {"decimal and hexadecimal", "<span leaf=\"\">好&#44;好&#x3002;&#X3002;</span>", {half + "好,好。。"}},
+        {"typographic names", "<span leaf=\"\">好&hellip;&mdash;&ldquo;好&rdquo;&middot;</span>", {}},
+        {"unknown names stay as written", "<span leaf=\"\">好&foo;</span>", {half + "好&foo;"}},
+        {"no \";\", no reference", "<span leaf=\"\">好&amp 好&#44 好</span>", {}},
+        {"read once: \"&amp;quot;\" is \"&quot;\"", "<span leaf=\"\">好&amp;quot;</span>", {half + "好&quot;"}},
+        {"references to no character", "<span leaf=\"\">好&#0;&#xD800;&#x110000;&#99999999999;</span>", {}},
+        {"a referenced Chinese character is Chinese", "<span leaf=\"\">x</span><p>&#20013;&#x6587;</p>",
+         {unwrapped + "中文"}},
+        {"a no-break space is trimmed", "<span leaf=\"\">&nbsp;好,&nbsp;</span>", {half + "好,"}},
+        {"punctuation without Chinese text is no fault", "<span leaf=\"\">a&#44; b&quot; c!</span>", {}},
+        {"code stays exempt", "<span leaf=\"\" style=\"font-family:monospace\">代码&quot;</span>", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gzh::validate(c.html).warnings, c.warnings) << c.what;
 }
 
 TEST(Validate, PiecesAreTrimmedOfUnicodeWhiteSpace) {

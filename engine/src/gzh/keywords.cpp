@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/text.hpp"
@@ -34,10 +36,24 @@ std::vector<std::string> extract_keywords(const std::vector<markdown::Inline>& r
     for (const markdown::Inline& run : runs) joined += run.text;
     const std::string_view s = joined;
 
-    // The tally keeps first-met order; the map only finds an entry, so a paragraph with many
-    // distinct phrases stays linear.
+    // The tally keeps first-met order; an open-addressing index finds an entry, so a paragraph
+    // with many distinct phrases stays linear. A chunk takes three bytes a character or more,
+    // so there are at most size / 6 of them; twice that many slots keep the probes short.
     std::vector<Tally> tally;
-    std::unordered_map<std::string_view, std::size_t> index_of;
+    std::size_t slots = 16;
+    while (slots < s.size() / 3) slots <<= 1;
+    std::vector<std::uint32_t> index(slots, 0);  // tally position + 1; 0 is an empty slot
+    const auto find_or_add = [&](std::string_view chunk, std::size_t first) -> Tally& {
+        std::size_t h = std::hash<std::string_view>{}(chunk) & (slots - 1);
+        while (index[h] != 0) {
+            Tally& t = tally[index[h] - 1];
+            if (t.phrase == chunk) return t;
+            h = (h + 1) & (slots - 1);
+        }
+        tally.push_back({chunk, first, 0});
+        index[h] = static_cast<std::uint32_t>(tally.size());
+        return tally.back();
+    };
 
     std::size_t pos = 0;    // byte offset
     std::size_t chars = 0;  // character index of pos
@@ -61,11 +77,7 @@ std::vector<std::string> extract_keywords(const std::vector<markdown::Inline>& r
         const std::string_view chunk = s.substr(start, pos - start);
         if (length == 1 || (length == 2 && is_stop_word(chunk))) continue;
 
-        const auto [it, inserted] = index_of.try_emplace(chunk, tally.size());
-        if (inserted)
-            tally.push_back({chunk, start_char, 1});
-        else
-            ++tally[it->second].count;
+        ++find_or_add(chunk, start_char).count;
     }
 
     std::stable_sort(tally.begin(), tally.end(), [](const Tally& a, const Tally& b) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "gzh/char_refs.hpp"
 #include "gzh/leaf_checker.hpp"
 #include "gzh/validator_rules.hpp"
 #include "quorvel/engine/text.hpp"
@@ -137,6 +138,12 @@ void LeafChecker::feed(std::string_view html) {
 }
 
 void LeafChecker::handle_text(std::string_view piece) {
+    // The text as a reader sees it: "&quot;" is one double quote, and "&amp;" holds no ";".
+    if (piece.find('&') != std::string_view::npos) {
+        decoded_.clear();
+        append_decoded(decoded_, piece);
+        piece = decoded_;
+    }
     // White space is neither Chinese nor punctuation, so both tests may look at the untrimmed
     // piece; only an example needs the trimmed text.
     if (!contains_cjk(piece)) return;

@@ -70,6 +70,7 @@ private:
     rules::Patterns::Cursor cursor_;
     FaultList unwrapped_;
     FaultList halfwidth_;
+    std::string decoded_;  // the current text piece with its character references read
     std::size_t leaf_depth_ = 0;
     std::size_t code_depth_ = 0;
     std::size_t leaf_count_ = 0;

@@ -20,7 +20,7 @@ public:
         // table small (and its compile-time construction within the evaluation limits).
         std::size_t classes = 1;
         for (const auto pattern : patterns) {
-            if (pattern.empty()) throw "empty pattern";
+            if (pattern.size() < 2) throw "patterns have two bytes at least";
             for (const char c : pattern) {
                 const auto b = static_cast<unsigned char>(c);
                 if (b >= 0x80 || (b >= 'A' && b <= 'Z')) throw "patterns are lower-case ASCII";
@@ -33,6 +33,18 @@ public:
             folded_class_[b] = class_of_[b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b];
         folded_class_[0xE2] = LEAD_OF_FOLDED;
         folded_class_[0xC4] = LEAD_OF_FOLDED;
+        // Byte pairs that may begin a pattern, in either letter case; any pair holding the
+        // first byte of a character that lower-cases to ASCII is kept too.
+        for (const auto pattern : patterns)
+            for (const unsigned char a : case_variants(static_cast<unsigned char>(pattern[0])))
+                for (const unsigned char b : case_variants(static_cast<unsigned char>(pattern[1])))
+                    set_pair(a, b);
+        for (std::size_t x = 0; x < 256; ++x) {
+            for (const unsigned char lead : {0xE2, 0xC4}) {
+                set_pair(static_cast<unsigned char>(x), lead);
+                set_pair(lead, static_cast<unsigned char>(x));
+            }
+        }
         // The trie; 0 is the root, and no edge leads back to it.
         std::size_t states = 1;
         for (std::size_t p = 0; p < Patterns; ++p) {
@@ -88,7 +100,15 @@ public:
             state = next_[state][k];
             found |= out_[state];
         };
-        for (std::size_t i = 0; i < s.size(); ++i) {
+        const std::size_t n = s.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (state == 0) {
+                // At the root, a byte can lead into a pattern only together with the next one:
+                // when the two begin none, reading the first leaves the root or a one-byte
+                // prefix, and the second then ends where it would have from the root. So the
+                // first is passed over without a step. Most bytes of article HTML go this way.
+                while (i + 1 < n && !begins_pattern(s[i], s[i + 1])) ++i;
+            }
             std::uint8_t k = folded_class_[static_cast<unsigned char>(s[i])];
             if (k == LEAD_OF_FOLDED) [[unlikely]] {
                 k = 0;
@@ -116,6 +136,21 @@ public:
     }
 
 private:
+    bool begins_pattern(char a, char b) const noexcept {
+        const std::size_t pair = std::size_t{static_cast<unsigned char>(a)} << 8 | static_cast<unsigned char>(b);
+        return (pairs_[pair >> 6] >> (pair & 63)) & 1u;
+    }
+
+    consteval void set_pair(unsigned char a, unsigned char b) {
+        const std::size_t pair = std::size_t{a} << 8 | b;
+        pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    }
+
+    static consteval std::array<unsigned char, 2> case_variants(unsigned char c) {
+        if (c >= 'a' && c <= 'z') return {c, static_cast<unsigned char>(c - 'a' + 'A')};
+        return {c, c};
+    }
+
     // A power of two, so that a row is found by a shift.
     static constexpr std::size_t MAX_CLASSES = 64;
     // Marks the first bytes of the two non-ASCII characters that lower-case to ASCII.
@@ -126,6 +161,7 @@ private:
     std::array<std::uint8_t, 256> folded_class_{};
     std::array<std::array<std::uint8_t, MAX_CLASSES>, MaxStates> next_{};
     std::array<std::uint32_t, MaxStates> out_{};
+    std::array<std::uint64_t, 1024> pairs_{};  // one bit per byte pair, first byte high
 };
 
 }  // namespace quorvel::engine::gzh

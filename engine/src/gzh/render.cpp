@@ -12,6 +12,7 @@
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/markdown.hpp"
 #include "quorvel/engine/theme.hpp"
+#include "theme/markup.hpp"
 
 namespace quorvel::engine::gzh {
 
@@ -116,13 +117,23 @@ std::string open_outer_section(const theme::Theme& t, std::size_t markdown_size)
 
 struct BlockRenderer {
     const theme::Theme& theme;
+    const theme::detail::RunTags& tags;
     const GzhOptions& options;
     std::size_t& counter;
     std::string& out;
 
     std::string normalised(std::string_view s) const { return norm(options.fullwidth_punct, s); }
 
-    void operator()(const markdown::Block::Intro& b) const { out += theme.render_intro(normalised(b.text)); }
+    // A quote's runs with their punctuation normalised; code keeps what the author typed.
+    std::vector<markdown::Inline> normalised_runs(std::string_view s) const {
+        std::vector<markdown::Inline> runs = markdown::parse_inline(s);
+        if (options.fullwidth_punct)
+            for (auto& run : runs)
+                if (run.kind != markdown::Inline::Code) run.text = normalised(run.text);
+        return runs;
+    }
+
+    void operator()(const markdown::Block::Intro& b) const { out += theme.render_intro(normalised_runs(b.text)); }
 
     void operator()(const markdown::Block::Heading& b) const {
         if (b.level == 2) {
@@ -136,16 +147,19 @@ struct BlockRenderer {
 
     void operator()(const markdown::Block::Paragraph& b) const {
         switch (options.keyword_mode) {
-            case KeywordMode::Ai: out += theme.render_paragraph(b.runs, options.ai_keywords); break;
-            case KeywordMode::Off: out += theme.render_paragraph(b.runs, {}); break;
-            case KeywordMode::Heuristic:
-                out += theme.render_paragraph(b.runs, extract_keywords(b.runs));
-                break;
+            case KeywordMode::Ai: paragraph(b.runs, options.ai_keywords); break;
+            case KeywordMode::Off: paragraph(b.runs, {}); break;
+            case KeywordMode::Heuristic: paragraph(b.runs, extract_keywords(b.runs)); break;
         }
     }
 
-    void operator()(const markdown::Block::Tags& b) const { out += theme.render_paragraph(b.runs, {}); }
-    void operator()(const markdown::Block::Quote& b) const { out += theme.render_quote(normalised(b.text)); }
+    void operator()(const markdown::Block::Tags& b) const { paragraph(b.runs, {}); }
+
+    // Paragraphs are most of an article: they go straight into the output.
+    void paragraph(const std::vector<markdown::Inline>& runs, const std::vector<std::string>& keywords) const {
+        theme::detail::append_paragraph(out, theme, tags, runs, keywords);
+    }
+    void operator()(const markdown::Block::Quote& b) const { out += theme.render_quote(normalised_runs(b.text)); }
     void operator()(const markdown::Block::Code& b) const { out += theme.render_code(b.lang, b.code); }
     void operator()(const markdown::Block::Image& b) const { out += theme.render_image(b.alt, b.url, b.gif); }
     void operator()(const markdown::Block::List& b) const { out += theme.render_list(b.ordered, b.items); }
@@ -207,7 +221,8 @@ std::expected<GzhReport, std::string> render(std::string_view markdown, const Gz
     if (options.toc && !toc.empty()) html += t.render_toc(toc);
 
     std::size_t counter = 0;
-    const BlockRenderer renderer{t, options, counter, html};
+    const theme::detail::RunTags tags(t);
+    const BlockRenderer renderer{t, tags, options, counter, html};
     for (const auto& block : doc.blocks) std::visit(renderer, block.value);
 
     html += t.render_signoff(options.author, options.bio);

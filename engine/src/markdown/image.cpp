@@ -7,13 +7,33 @@ namespace quorvel::engine::markdown::detail {
 bool is_gif_url(std::string_view url) {
     const std::string lower = text::ascii_lower(url);
     const std::string_view u = lower;
-    if (u.ends_with(".gif")) return true;
+    // "x.gif?v=1" and "x.gif#top" name a GIF too: the file name ends before the query.
+    if (u.substr(0, u.find_first_of("?#")).ends_with(".gif")) return true;
     // Local pictures arrive inlined as "data:image/gif;base64,...", which has no file name.
     constexpr std::string_view scheme = "data:";
     if (!u.starts_with(scheme)) return false;
     const std::string_view rest = u.substr(scheme.size());
     const std::size_t end = rest.find_first_of(";,");
     return end != std::string_view::npos && rest.substr(0, end) == "image/gif";
+}
+
+// The address without an optional title written after it: `x.png "title"` or `x.png 'title'`.
+// The title begins at the first quote that follows white space, and runs to that same quote
+// at the very end; a quote anywhere else, or a title not closed at the end, is address.
+std::string_view without_title(std::string_view url) {
+    const std::string_view t = text::trim_end(url);
+    for (std::size_t i = 0; i < t.size();) {
+        if (t[i] != ' ' && t[i] != '\t') {
+            ++i;
+            continue;
+        }
+        std::size_t q = i;
+        while (q < t.size() && (t[q] == ' ' || t[q] == '\t')) ++q;
+        if (q + 1 < t.size() && (t[q] == '"' || t[q] == '\'') && t.back() == t[q])
+            return text::trim_end(t.substr(0, i));
+        i = q;
+    }
+    return url;
 }
 
 std::optional<Block::Image> parse_image_line(std::string_view line) {
@@ -23,6 +43,7 @@ std::optional<Block::Image> parse_image_line(std::string_view line) {
     image.alt = std::string(line.substr(2, close - 2));
     std::string_view url = line.substr(close + 2);
     while (url.ends_with(')')) url.remove_suffix(1);
+    url = without_title(url);
     image.url = std::string(url);
     image.gif = is_gif_url(url);
     return image;

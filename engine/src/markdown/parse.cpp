@@ -37,6 +37,22 @@ std::string_view strip_double_quotes(std::string_view s) {
     return s;
 }
 
+// Chinese text and its full-width punctuation: a line break between two of these is no word
+// break, so the lines join without the space a line feed would show as.
+bool is_wide(char32_t cp) {
+    return text::is_cjk(cp) || (cp >= 0x3001 && cp <= 0x303F) || (cp >= 0xFF01 && cp <= 0xFF60) ||
+           (cp >= 0xFFE0 && cp <= 0xFFE6);
+}
+
+bool starts_wide(std::string_view s) { return !s.empty() && is_wide(text::decode(s, 0).cp); }
+
+bool ends_wide(std::string_view s) {
+    // A wide character takes three bytes; anything shorter at the end is not one.
+    if (s.size() < 3) return false;
+    const text::Char c = text::decode(s, s.size() - 3);
+    return c.len == 3 && is_wide(c.cp);
+}
+
 bool is_table_line(std::string_view t) {
     return !t.empty() && t.starts_with('|') && t.ends_with('|');
 }
@@ -190,7 +206,7 @@ private:
         if (paragraph_.empty()) return;
         std::string joined;
         for (std::size_t k = 0; k < paragraph_.size(); ++k) {
-            if (k > 0) joined.push_back('\n');
+            if (k > 0 && !(ends_wide(paragraph_[k - 1]) && starts_wide(paragraph_[k]))) joined.push_back('\n');
             joined.append(paragraph_[k]);
         }
         paragraph_.clear();

@@ -8,34 +8,6 @@ constexpr bool is_continuation(unsigned char b) noexcept { return (b & 0xC0) == 
 
 }  // namespace
 
-Char decode(std::string_view s, std::size_t pos) noexcept {
-    const auto b0 = static_cast<unsigned char>(s[pos]);
-    const Char invalid{static_cast<char32_t>(0xDC00 + b0), 1};
-    if (b0 < 0x80) return {b0, 1};
-
-    std::size_t len = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return invalid;
-    }
-    if (s.size() - pos < len) return invalid;
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(s[pos + i]);
-        if (!is_continuation(b)) return invalid;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return invalid;
-    return {cp, len};
-}
-
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -65,9 +37,6 @@ bool is_white_space(char32_t cp) noexcept {
     }
 }
 
-bool is_cjk(char32_t cp) noexcept {
-    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF);
-}
 
 std::string_view trim_start(std::string_view s) noexcept {
     std::size_t pos = 0;

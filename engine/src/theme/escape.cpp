@@ -1,4 +1,8 @@
 // The engine's one escaping function, and the small markup builders built on it.
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "quorvel/engine/theme.hpp"
 #include "theme/markup.hpp"
 
@@ -12,26 +16,50 @@ std::string escape_html(std::string_view s) {
 
 namespace detail {
 
+namespace {
+
+// Offset of the first byte at or after `from` that escaping replaces, or s.size().
+std::size_t next_special(std::string_view s, std::size_t from) noexcept {
+#ifdef __SSE2__
+    // Sixteen bytes at a time: most text holds none of the four.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    while (from + 16 <= s.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + from));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, amp)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        from += 16;
+    }
+#endif
+    for (; from < s.size(); ++from) {
+        const char c = s[from];
+        if (c == '"' || c == '&' || c == '<' || c == '>') return from;
+    }
+    return s.size();
+}
+
+}  // namespace
+
 void append_escaped(std::string& out, std::string_view s) {
     // The four replaced characters are ASCII, and ASCII bytes never occur inside a multi-byte
     // UTF-8 sequence, so a byte walk is a character walk here and leaves every other byte,
     // valid or not, exactly as it was.
-    out.reserve(out.size() + s.size());
     std::size_t from = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::string_view rep;
+    for (std::size_t i = next_special(s, 0); i < s.size(); i = next_special(s, from)) {
+        out.append(s, from, i - from);
         switch (s[i]) {
-            case '"': rep = "&quot;"; break;
-            case '&': rep = "&amp;"; break;
-            case '<': rep = "&lt;"; break;
-            case '>': rep = "&gt;"; break;
-            default: continue;
+            case '"': out.append("&quot;"); break;
+            case '&': out.append("&amp;"); break;
+            case '<': out.append("&lt;"); break;
+            default: out.append("&gt;"); break;
         }
-        out.append(s.substr(from, i - from));
-        out.append(rep);
         from = i + 1;
     }
-    out.append(s.substr(from));
+    out.append(s, from);
 }
 
 std::string leaf(std::string_view s) {

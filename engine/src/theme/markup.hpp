@@ -6,6 +6,13 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "quorvel/engine/markdown.hpp"
+
+namespace quorvel::engine::theme {
+struct Theme;
+}
 
 namespace quorvel::engine::theme::detail {
 
@@ -21,5 +28,29 @@ std::string num(std::uint16_t n);
 // Appends the template with each "{}" replaced by the next argument, in order. Arguments
 // are inserted as given: callers escape them first. Templates hold no other braces.
 void fill(std::string& out, std::string_view tmpl, std::initializer_list<std::string_view> args);
+
+// The opening tags of the marked runs in one theme, escaped and filled in once per article
+// rather than once per run. Every run closes with "</span>".
+struct RunTags {
+    explicit RunTags(const Theme& t);
+    std::string bold, code, highlight, underline, mark;
+    std::string underline_css;  // escaped, for keyword emphasis
+};
+
+// Appends the leaf run of a text.
+void append_leaf(std::string& out, std::string_view s);
+
+// Appends a whole paragraph: its element and its runs.
+void append_paragraph(std::string& out, const Theme& t, const RunTags& tags,
+                      const std::vector<markdown::Inline>& runs, const std::vector<std::string>& keywords);
+
+// Appends the inline runs of a paragraph, each in its run template, with keyword emphasis of
+// the plain runs when keywords are given.
+void append_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs,
+                 const std::vector<std::string>& keywords);
+
+// Appends the runs of a list item, quote or table cell: the paragraph's run templates without
+// keyword emphasis. No runs at all (an empty text) give one empty leaf span.
+void append_block_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs);
 
 }  // namespace quorvel::engine::theme::detail

@@ -11,6 +11,18 @@ namespace {
 using detail::fill;
 using detail::leaf;
 using detail::num;
+using markdown::Inline;
+
+// A list item, quote or table cell in the paragraph's run templates.
+std::string block_text(const detail::RunTags& tags, const std::vector<Inline>& runs) {
+    std::string out;
+    detail::append_block_runs(out, tags, runs);
+    return out;
+}
+
+std::string block_text(const detail::RunTags& tags, std::string_view text) {
+    return block_text(tags, markdown::parse_inline(text));
+}
 
 std::string box_background(const Theme& t) {
     return t.minimal ? std::string("transparent") : escape_html(t.light_bg);
@@ -58,18 +70,26 @@ std::string code_line_leaf(std::string_view line) {
 }  // namespace
 
 std::string Theme::render_intro(std::string_view text) const {
+    return render_intro(markdown::parse_inline(text));
+}
+
+std::string Theme::render_intro(const std::vector<Inline>& runs) const {
     std::string out;
     fill(out,
          R"(<section style="margin:0 0 28px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:18px 22px;"><p style="margin:0;font-size:16px;font-weight:700;color:{};line-height:1.9;">{}</p></section>)",
-         {box_background(*this), box_border_width(*this), escape_html(primary), escape_html(dark_text), leaf(text)});
+         {box_background(*this), box_border_width(*this), escape_html(primary), escape_html(dark_text), block_text(detail::RunTags(*this), runs)});
     return out;
 }
 
 std::string Theme::render_quote(std::string_view text) const {
+    return render_quote(markdown::parse_inline(text));
+}
+
+std::string Theme::render_quote(const std::vector<Inline>& runs) const {
     const std::string accent = escape_html(primary);
     const std::string size = num(quote_font_size);
     const std::string ink = escape_html(dark_text);
-    const std::string body = leaf(text);
+    const std::string body = block_text(detail::RunTags(*this), runs);
     std::string out;
     switch (quote_layout(style_index)) {
         case QuoteLayout::CentredTopRule:
@@ -95,6 +115,7 @@ std::string Theme::render_list(bool ordered, const std::vector<std::string>& ite
     const std::string size = num(list_font_size);
     const std::string ink = escape_html(body_color);
     const std::string accent = escape_html(primary);
+    const detail::RunTags tags(*this);
     std::string body;
     std::size_t n = 0;
     for (const auto& item : items) {
@@ -103,7 +124,7 @@ std::string Theme::render_list(bool ordered, const std::vector<std::string>& ite
         const std::string marker = ordered ? std::to_string(n) + ". " : std::string("\u2022 ");
         fill(body,
              R"(<p style="margin:0 0 10px;font-size:{}px;line-height:1.9;color:{};padding-left:18px;text-indent:-18px;"><span style="color:{};font-weight:700;">{}</span>{}</p>)",
-             {size, ink, accent, escape_html(marker), leaf(item)});
+             {size, ink, accent, escape_html(marker), block_text(tags, item)});
     }
     std::string out;
     fill(out, R"(<section style="margin:0 0 8px;">{}</section>)", {body});
@@ -113,11 +134,12 @@ std::string Theme::render_list(bool ordered, const std::vector<std::string>& ite
 std::string Theme::render_table(const std::vector<std::string>& header,
                                 const std::vector<std::vector<std::string>>& rows) const {
     const std::string accent = escape_html(primary);
+    const detail::RunTags tags(*this);
     std::string head;
     for (const auto& cell : header)
         fill(head,
              R"(<span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
-             {accent, leaf(cell)});
+             {accent, block_text(tags, cell)});
 
     const std::string ink = escape_html(body_color);
     const std::string tint = escape_html(light_bg);
@@ -127,7 +149,7 @@ std::string Theme::render_table(const std::vector<std::string>& header,
         for (const auto& cell : row)
             fill(cells,
                  R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
-                 {ink, tint, leaf(cell)});
+                 {ink, tint, block_text(tags, cell)});
         fill(body, R"(<p style="margin:0 0 6px;">{}</p>)", {cells});
     }
     std::string out;

@@ -35,8 +35,10 @@ struct Chars {
     std::vector<std::size_t> starts;  // byte offset of each character, plus the end
 };
 
-Chars split_chars(std::string_view s) {
-    Chars c;
+// Cuts `s` into `c`, whose buffers are reused from one text to the next.
+void split_chars_into(Chars& c, std::string_view s) {
+    c.cps.clear();
+    c.starts.clear();
     c.cps.reserve(s.size());
     c.starts.reserve(s.size() + 1);
     for (std::size_t pos = 0; pos < s.size();) {
@@ -46,6 +48,11 @@ Chars split_chars(std::string_view s) {
         pos += ch.len > 0 ? ch.len : 1;  // always advance, whatever the decoder says
     }
     c.starts.push_back(s.size());
+}
+
+Chars split_chars(std::string_view s) {
+    Chars c;
+    split_chars_into(c, s);
     return c;
 }
 
@@ -68,8 +75,8 @@ std::vector<Chars> split_keywords(const std::vector<std::string>& keywords) {
 // written in the underline style, the plain stretches between them with an empty style.
 // Matches never overlap: the search resumes behind each one.
 void append_with_keywords(std::string& out, std::string_view text, const std::vector<Chars>& kws,
-                          const std::vector<std::string>& keywords, std::string_view underline) {
-    const Chars txt = split_chars(text);
+                          const std::vector<std::string>& keywords, std::string_view underline, Chars& txt) {
+    split_chars_into(txt, text);
     const std::size_t n = txt.cps.size();
     std::size_t stretch_from = 0;  // character index where the pending stretch begins
     std::size_t i = 0;
@@ -78,7 +85,7 @@ void append_with_keywords(std::string& out, std::string_view text, const std::ve
         std::size_t best_len = 0;
         for (std::size_t k = 0; k < kws.size(); ++k) {
             const std::size_t len = kws[k].cps.size();
-            if (len < 2 || len > n - i || len <= best_len) continue;
+            if (len < 2 || len > n - i || len <= best_len || kws[k].cps[0] != txt.cps[i]) continue;
             const auto at = txt.cps.begin() + static_cast<std::ptrdiff_t>(i);
             if (std::equal(kws[k].cps.begin(), kws[k].cps.end(), at)) {
                 best = &keywords[k];
@@ -152,50 +159,81 @@ std::string Theme::render_subheading(std::string_view text) const {
 std::string Theme::text_with_keywords(std::string_view text,
                                       const std::vector<std::string>& keywords) const {
     std::string out;
-    append_with_keywords(out, text, split_keywords(keywords), keywords, escape_html(underline_css));
+    Chars scratch;
+    append_with_keywords(out, text, split_keywords(keywords), keywords, escape_html(underline_css), scratch);
     return out;
 }
 
 std::string Theme::render_paragraph(const std::vector<markdown::Inline>& runs,
                                     const std::vector<std::string>& keywords) const {
-    using markdown::Inline;
-    // Split the keywords once per paragraph rather than once per run.
-    const std::vector<Chars> split = split_keywords(keywords);
-    const std::string underline = escape_html(underline_css);
-    std::string body;
-    for (const Inline& run : runs) {
-        switch (run.kind) {
-            case Inline::Text:
-                if (keywords.empty()) body += leaf(run.text);
-                else append_with_keywords(body, run.text, split, keywords, underline);
-                break;
-            case Inline::Bold:
-                fill(body, R"(<span leaf="" style="color:{};font-weight:700;">{}</span>)",
-                     {escape_html(primary), escape_html(run.text)});
-                break;
-            case Inline::Code:
-                fill(body,
-                     R"(<span style="background:#F1F5F9;color:{};padding:1px 6px;border-radius:4px;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;">{}</span>)",
-                     {escape_html(primary), escape_html(run.text)});
-                break;
-            case Inline::Highlight:
-                fill(body,
-                     R"(<span leaf="" style="background:linear-gradient(transparent 60%, {} 60%);font-weight:600;">{}</span>)",
-                     {escape_html(light_tag), escape_html(run.text)});
-                break;
-            case Inline::Underline:
-                fill(body, R"(<span leaf="" style="{}">{}</span>)", {underline, escape_html(run.text)});
-                break;
-            case Inline::Mark:
-                fill(body, R"(<span leaf="" style="border-bottom:2px solid {};background:{};">{}</span>)",
-                     {escape_html(rule_color), escape_html(light_bg), escape_html(run.text)});
-                break;
-        }
-    }
     std::string out;
-    fill(out, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">{}</p>)",
-         {num(body_font_size), escape_html(body_color), body});
+    detail::append_paragraph(out, *this, detail::RunTags(*this), runs, keywords);
     return out;
 }
+
+namespace detail {
+
+RunTags::RunTags(const Theme& t) {
+    fill(bold, R"(<span leaf="" style="color:{};font-weight:700;">)", {escape_html(t.primary)});
+    // A leaf like every other run, so the editor keeps its text; the monospace font still
+    // exempts it from the punctuation check.
+    fill(code,
+         R"(<span leaf="" style="background:#F1F5F9;color:{};padding:1px 6px;border-radius:4px;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;">)",
+         {escape_html(t.primary)});
+    fill(highlight, R"(<span leaf="" style="background:linear-gradient(transparent 60%, {} 60%);font-weight:600;">)",
+         {escape_html(t.light_tag)});
+    underline_css = escape_html(t.underline_css);
+    fill(underline, R"(<span leaf="" style="{}">)", {underline_css});
+    fill(mark, R"(<span leaf="" style="border-bottom:2px solid {};background:{};">)",
+         {escape_html(t.rule_color), escape_html(t.light_bg)});
+}
+
+void append_leaf(std::string& out, std::string_view s) {
+    out += R"(<span leaf="">)";
+    append_escaped(out, s);
+    out += "</span>";
+}
+
+void append_paragraph(std::string& out, const Theme& t, const RunTags& tags,
+                      const std::vector<markdown::Inline>& runs, const std::vector<std::string>& keywords) {
+    fill(out, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">)",
+         {num(t.body_font_size), escape_html(t.body_color)});
+    append_runs(out, tags, runs, keywords);
+    out += "</p>";
+}
+
+void append_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs,
+                 const std::vector<std::string>& keywords) {
+    using markdown::Inline;
+    // Split the keywords once per paragraph rather than once per run.
+    const std::vector<Chars> split = keywords.empty() ? std::vector<Chars>{} : split_keywords(keywords);
+    Chars scratch;
+    for (const Inline& run : runs) {
+        const std::string* open = nullptr;
+        switch (run.kind) {
+            case Inline::Text:
+                if (keywords.empty()) append_leaf(out, run.text);
+                else append_with_keywords(out, run.text, split, keywords, tags.underline_css, scratch);
+                continue;
+            case Inline::Bold: open = &tags.bold; break;
+            case Inline::Code: open = &tags.code; break;
+            case Inline::Highlight: open = &tags.highlight; break;
+            case Inline::Underline: open = &tags.underline; break;
+            case Inline::Mark: open = &tags.mark; break;
+        }
+        if (open == nullptr) continue;
+        out += *open;
+        append_escaped(out, run.text);
+        out += "</span>";
+    }
+}
+
+void append_block_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs) {
+    // An empty text has no runs; it still gets its (empty) leaf, as a plain text always did.
+    if (runs.empty()) append_leaf(out, "");
+    else append_runs(out, tags, runs, {});
+}
+
+}  // namespace detail
 
 }  // namespace quorvel::engine::theme

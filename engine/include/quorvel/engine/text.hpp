@@ -16,8 +16,36 @@ struct Char {
     std::size_t len;  // bytes consumed, 1..4, never past the end
 };
 
-// Decodes the character starting at byte `pos` (pos < s.size()).
-Char decode(std::string_view s, std::size_t pos) noexcept;
+// Decodes the character starting at byte `pos` (pos < s.size()). Inline: the engine decodes
+// every character of an article several times over.
+inline Char decode(std::string_view s, std::size_t pos) noexcept {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    const Char invalid{static_cast<char32_t>(0xDC00 + b0), 1};
+    if (b0 < 0x80) return {b0, 1};
+
+    std::size_t len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return invalid;
+    }
+    if (s.size() - pos < len) return invalid;
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(s[pos + i]);
+        if ((b & 0xC0) != 0x80) return invalid;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    if (cp < min || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return invalid;
+    return {cp, len};
+}
+
 
 // Appends the UTF-8 form of a valid scalar value.
 void append_utf8(std::string& out, char32_t cp);
@@ -26,7 +54,9 @@ void append_utf8(std::string& out, char32_t cp);
 bool is_white_space(char32_t cp) noexcept;
 
 // U+4E00..U+9FFF or U+3400..U+4DBF.
-bool is_cjk(char32_t cp) noexcept;
+inline bool is_cjk(char32_t cp) noexcept {
+    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF);
+}
 
 // Remove Unicode white space at both ends / at the start / at the end.
 std::string_view trim(std::string_view s) noexcept;

@@ -46,9 +46,12 @@ struct Theme {
     // first) in the underline style.
     std::string text_with_keywords(std::string_view text, const std::vector<std::string>& keywords) const;
 
-    // Box, list, table, code, image, contents and sign-off blocks.
+    // Box, list, table, code, image, contents and sign-off blocks. Intro, quote, list items and
+    // table cells read their texts' inline marks; the run forms take texts already split.
     std::string render_intro(std::string_view text) const;
+    std::string render_intro(const std::vector<markdown::Inline>& runs) const;
     std::string render_quote(std::string_view text) const;
+    std::string render_quote(const std::vector<markdown::Inline>& runs) const;
     std::string render_list(bool ordered, const std::vector<std::string>& items) const;
     std::string render_table(const std::vector<std::string>& header,
                              const std::vector<std::vector<std::string>>& rows) const;
