@@ -4,6 +4,7 @@ import type { ComponentType, CSSProperties } from 'react';
 import { useI18n } from '../services/languageStore';
 import type { ScreenKey } from './NavRail';
 import { ArticleWorkspace } from '../screens/article';
+import { SettingsDialog as SettingsDialogView } from '../dialogs/settings';
 
 export interface InspirationScreenProps {
   entityId: null;
@@ -39,7 +40,7 @@ export const ArticleScreen: ComponentType = ArticleWorkspace;
 export const CardScreen: ComponentType = () => <ScreenName screen="card" />;
 
 /** The settings dialog, once built; the gear button opens it. */
-export const SettingsDialog: ComponentType<{ onClose: () => void }> | null = null;
+export const SettingsDialog: ComponentType<{ onClose: () => void }> | null = SettingsDialogView;
 /** The tipping dialog, once built; it is shown inside the shell's overlay. */
 export const TippingDialog: ComponentType<{ onClose: () => void; error: string; setError: (e: string) => void }> | null = null;
 
