@@ -48,14 +48,14 @@ std::span<const bridge::NetworkCommand> network_commands() {
 }
 }  // namespace
 
-int start(shell::RunMode mode) {
+int start(shell::RunMode mode, StartOptions options) {
     // 1-3: the builder, the dialog plugin before the file-system plugin, the dispatcher.
     shell::Builder builder = shell::default_builder();
     builder.plugins.push_back(shell::dialog_plugin());
     builder.plugins.push_back(shell::text_file_plugin());
     builder.plugins.push_back(shell::clipboard_plugin());
     auto services = std::make_shared<bridge::Services>(
-        bridge::Services{bridge::make_secret_store(), network_commands()});
+        bridge::Services{bridge::make_secret_store(), network_commands(), std::move(options.weread_gateway)});
     builder.invoke_handler = [services](bridge::Call&& call) {
         return bridge::invoke_handler(std::move(call), *services);
     };

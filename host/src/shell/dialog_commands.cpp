@@ -1,4 +1,5 @@
-// The dialog plugin: native open and save dialogs, and message boxes for the page's alerts.
+// The dialog plugin: native open and save dialogs, message boxes for the page's alerts, and
+// a question box that asks before the page replaces something of the user's.
 // A picked file joins the text-file scope for the rest of the run.
 #include <cctype>
 #include <memory>
@@ -130,6 +131,34 @@ void dialog_message(ShellCall& call) {
     g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
     gtk_widget_show(dialog);
 }
+void on_ask_response(GtkDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(data));
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    pending->responder.resolve(bridge::OrderedJson(response == GTK_RESPONSE_OK));
+}
+
+// Answers true only for the OK button; closing the box or Escape is a cancel. The cancel
+// button is the default, so a stray Return does not replace anything.
+void dialog_ask(ShellCall& call) {
+    auto text = text_arg(call, "message");
+    if (!text) return;
+    auto title = optional_text_arg(call, "title");
+    if (!title) return;
+    auto ok_label = optional_text_arg(call, "okLabel");
+    if (!ok_label) return;
+    auto cancel_label = optional_text_arg(call, "cancelLabel");
+    if (!cancel_label) return;
+    GtkWidget* dialog = gtk_message_dialog_new(call.shell.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text->c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), cancel_label->value_or("取消").c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label->value_or("确定").c_str(), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    const std::string heading = title->value_or(std::string(call.shell.context->package.name));
+    gtk_window_set_title(GTK_WINDOW(dialog), heading.c_str());
+    auto* pending = new PendingDialog{std::move(call.responder), &call.shell};
+    g_signal_connect(dialog, "response", G_CALLBACK(on_ask_response), pending);
+    gtk_widget_show(dialog);
+}
 }  // namespace
 
 Plugin dialog_plugin() {
@@ -138,6 +167,7 @@ Plugin dialog_plugin() {
                       {"dialog:open", dialog_open},
                       {"dialog:save", dialog_save},
                       {"dialog:message", dialog_message},
+                      {"dialog:ask", dialog_ask},
                   }};
 }
 

@@ -31,3 +31,14 @@ export function save(options: SaveOptions = {}): Promise<string | null> {
 export function message(text: string, options: { title?: string } = {}): Promise<void> {
   return invoke<void>('dialog:message', { message: text, ...options });
 }
+
+export interface AskOptions {
+  title?: string;
+  okLabel?: string;
+  cancelLabel?: string;
+}
+
+/** A native question box; true when the user chose the OK button, false on cancel or close. */
+export function ask(text: string, options: AskOptions = {}): Promise<boolean> {
+  return invoke<boolean>('dialog:ask', { message: text, ...options }).then((answer) => answer === true);
+}
