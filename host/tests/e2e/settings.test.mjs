@@ -171,8 +171,9 @@ test('models are discovered from an Ollama stand-in, and a server that refuses t
     await js(SET_VALUE, '[data-testid="base-url-input"]', `${ollama.origin}/v1/`);
     await runTest();
     assert.equal(await text('[data-testid="test-status"]'), null);
-    // The current model leads while it is not in the list; here it is, so the list is all.
-    assert.deepEqual(await modelOptions(), ['qwen3:8b', 'gemma3:latest']);
+    // Switching back to Ollama left no model chosen (it has no saved one), so an empty
+    // current option leads the found list.
+    assert.deepEqual(await modelOptions(), ['', 'qwen3:8b', 'gemma3:latest']);
     assert.equal(ollama.requests.at(-1).url, '/api/tags');
     assert.equal(ollama.requests.at(-1).headers.authorization, undefined);
     assert.deepEqual((await storedConfig()).providerConfigs.ollama.models, ['qwen3:8b', 'gemma3:latest']);
@@ -256,9 +257,15 @@ test('the fallback tab adds, moves and removes models, and a chat falls back alo
   const server = createServer(async (req, res) => {
     let body = '';
     for await (const part of req) body += part;
+    const cors = { 'access-control-allow-origin': ORIGIN, 'access-control-allow-headers': 'content-type', 'access-control-allow-methods': 'POST' };
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, cors);
+      res.end();
+      return;
+    }
     asked.push({ url: req.url, model: JSON.parse(body || '{}').model });
     if (req.url.startsWith('/broken')) {
-      res.writeHead(500, { 'content-type': 'application/json' });
+      res.writeHead(500, { ...cors, 'content-type': 'application/json' });
       res.end('{"error":"down"}');
       return;
     }
@@ -268,11 +275,13 @@ test('the fallback tab adds, moves and removes models, and a chat falls back alo
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   const base = `http://127.0.0.1:${server.address().port}`;
   try {
-    // The current model's address is broken; two custom models are configured.
+    // The current model is a local Ollama model whose server fails; a custom endpoint offers two more.
     await js(
       `const s = JSON.parse(localStorage.getItem('quorvel-config'));
-       s.state.llmConfig = { provider: 'custom', baseUrl: '', model: 'primary-m' };
-       s.state.providerConfigs = { custom: { baseUrl: arguments[0] + '/broken/v1', model: 'primary-m', models: ['fb-a', 'fb-b'] } };
+       s.state.llmConfig = { provider: 'ollama', baseUrl: '', model: 'primary-m' };
+       s.state.providerConfigs = {
+         ollama: { baseUrl: arguments[0] + '/broken', model: 'primary-m' },
+         custom: { baseUrl: arguments[0] + '/good/v1', model: 'fb-a', models: ['fb-b'] } };
        s.state.fallbacks = [];
        localStorage.setItem('quorvel-config', JSON.stringify(s));
        localStorage.setItem('quorvel-markdown-draft', '# 备用链\\n\\n正文。');`,
@@ -302,11 +311,9 @@ test('the fallback tab adds, moves and removes models, and a chat falls back alo
     await button.click();
     await waitFor(async () => js("return document.body.textContent.includes('备用模型写的标题1')"), 'the fallback reply did not appear', 10000);
     assert.deepEqual(asked.map((a) => [a.url, a.model]), [
-      ['/broken/v1/chat/completions', 'primary-m'],
-      ['/broken/v1/chat/completions', 'fb-b'],
-    ].slice(0, 1).concat(asked.slice(1).map((a) => [a.url, a.model])));
-    assert.equal(asked[0].model, 'primary-m');
-    assert.equal(asked.at(-1).model, 'fb-b');
+      ['/broken/api/chat', 'primary-m'],
+      ['/good/v1/chat/completions', 'fb-b'],
+    ]);
   } finally {
     await new Promise((r) => server.close(r));
   }
