@@ -162,18 +162,76 @@ describe('application shell', () => {
 });
 
 describe('materials output', () => {
-  it('replaces the article draft and shows the article screen, or hands cards their source', async () => {
-    const { routeMaterialsOutput } = await import('../src/shell/materialsRoute');
-    localStorage.setItem('quorvel-markdown-draft', 'old draft');
+  const route = async () => (await import('../src/shell/materialsRoute')).routeMaterialsOutput;
+  const targetsFor = (answer?: boolean) => {
     const shown: string[] = [];
     const sources: string[] = [];
-    const targets = { showScreen: (s: string) => shown.push(s), setCardSource: (m: string) => sources.push(m) };
-    routeMaterialsOutput('# new', 'article', targets);
+    const asked: number[] = [];
+    const targets = {
+      showScreen: (s: string) => shown.push(s),
+      setCardSource: (m: string) => sources.push(m),
+      confirmReplaceDraft: async () => (asked.push(1), answer ?? true),
+    };
+    return { shown, sources, asked, targets };
+  };
+
+  it('replaces the article draft and shows the article screen, or hands cards their source', async () => {
+    const routeMaterialsOutput = await route();
+    localStorage.setItem('quorvel-markdown-draft', 'old draft');
+    const { shown, sources, targets } = targetsFor(true);
+    await routeMaterialsOutput('# new', 'article', targets);
     expect(localStorage.getItem('quorvel-markdown-draft')).toBe('# new');
-    routeMaterialsOutput('cards text', 'card', targets);
+    await routeMaterialsOutput('cards text', 'card', targets);
     expect(localStorage.getItem('quorvel-markdown-draft')).toBe('# new');
     expect(shown).toEqual(['gzh', 'card']);
     expect(sources).toEqual(['cards text']);
+  });
+
+  it.each([
+    ['no draft', null, false],
+    ['a blank draft', '  \n', false],
+    ['the same text', '# notes', false],
+    ['a different draft', 'my article', true],
+  ])('asks before replacing only when the draft holds other text: %s', async (_label, draft, asks) => {
+    const routeMaterialsOutput = await route();
+    if (draft !== null) localStorage.setItem('quorvel-markdown-draft', draft);
+    const { asked, shown, targets } = targetsFor(true);
+    await routeMaterialsOutput('# notes', 'article', targets);
+    expect(asked.length).toBe(asks ? 1 : 0);
+    expect(shown).toEqual(['gzh']);
+  });
+
+  it('changes nothing when the user cancels', async () => {
+    const routeMaterialsOutput = await route();
+    localStorage.setItem('quorvel-markdown-draft', 'my article');
+    const { shown, targets } = targetsFor(false);
+    await routeMaterialsOutput('# notes', 'article', targets);
+    expect(localStorage.getItem('quorvel-markdown-draft')).toBe('my article');
+    expect(shown).toEqual([]);
+  });
+
+  it('asks through the native question box in the page language', async () => {
+    const routeMaterialsOutput = await route();
+    localStorage.setItem('quorvel-markdown-draft', 'my article');
+    fake.dialogAsk.mockResolvedValue(false);
+    const shown: string[] = [];
+    await routeMaterialsOutput('# notes', 'article', { showScreen: (s) => shown.push(s), setCardSource: () => {} });
+    expect(fake.dialogAsk).toHaveBeenCalledWith(expect.stringContaining('替换'), expect.objectContaining({ okLabel: '替换', cancelLabel: '取消' }));
+    expect(shown).toEqual([]);
+  });
+
+  it('rejects without switching when storage refuses the draft', async () => {
+    const routeMaterialsOutput = await route();
+    const { shown, targets } = targetsFor(true);
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    try {
+      await expect(routeMaterialsOutput('# notes', 'article', targets)).rejects.toThrow('无法写入图文草稿');
+    } finally {
+      setItem.mockRestore();
+    }
+    expect(shown).toEqual([]);
   });
 });
 

@@ -67,7 +67,7 @@ export function App() {
   }, []);
 
   const onMaterialsOutput = useCallback((markdown: string, kind: string) => {
-    routeMaterialsOutput(markdown, kind, {
+    return routeMaterialsOutput(markdown, kind, {
       showScreen: setScreen,
       setCardSource: (text) => mounts.setCardSource?.(text),
     });

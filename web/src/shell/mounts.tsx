@@ -5,6 +5,7 @@ import { useI18n } from '../services/languageStore';
 import type { ScreenKey } from './NavRail';
 import { ArticleWorkspace } from '../screens/article';
 import { SettingsDialog as SettingsDialogView } from '../dialogs/settings';
+import { MaterialsScreen as MaterialsScreenView } from '../screens/materials';
 
 export interface InspirationScreenProps {
   entityId: null;
@@ -13,7 +14,8 @@ export interface InspirationScreenProps {
 }
 
 export interface MaterialsScreenProps {
-  onOutput: (markdown: string, kind: string) => void;
+  /** A rejection is shown on the materials screen; nothing was handed on. */
+  onOutput: (markdown: string, kind: string) => void | Promise<void>;
 }
 
 function ScreenName({ screen }: { screen: ScreenKey }) {
@@ -35,7 +37,7 @@ function ScreenName({ screen }: { screen: ScreenKey }) {
 }
 
 export const InspirationScreen: ComponentType<InspirationScreenProps> = () => <ScreenName screen="inspiration" />;
-export const MaterialsScreen: ComponentType<MaterialsScreenProps> = () => <ScreenName screen="materials" />;
+export const MaterialsScreen: ComponentType<MaterialsScreenProps> = MaterialsScreenView;
 export const ArticleScreen: ComponentType = ArticleWorkspace;
 export const CardScreen: ComponentType = () => <ScreenName screen="card" />;
 
