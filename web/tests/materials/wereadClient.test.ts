@@ -17,7 +17,7 @@ type Call = { apiName: string; params: Record<string, unknown> };
 const calls = (): Call[] => fake.calls.map((c) => c.args as Call);
 
 /** Answers weread_call by API name; a function gets the params. */
-function gateway(answers: Record<string, unknown | ((p: Record<string, unknown>) => unknown)>) {
+function gateway(answers: Record<string, object | ((p: Record<string, unknown>) => unknown)>) {
   fake.handlers.set('weread_call', ({ apiName, params }) => {
     const a = answers[String(apiName)];
     if (a === undefined) throw '不支持该微信读书接口';
