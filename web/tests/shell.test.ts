@@ -216,7 +216,7 @@ describe('materials output', () => {
     fake.dialogAsk.mockResolvedValue(false);
     const shown: string[] = [];
     await routeMaterialsOutput('# notes', 'article', { showScreen: (s) => shown.push(s), setCardSource: () => {} });
-    expect(fake.dialogAsk).toHaveBeenCalledWith(expect.stringContaining('替换'), expect.objectContaining({ okLabel: '替换', cancelLabel: '取消' }));
+    expect(fake.dialogAsk).toHaveBeenCalledWith(expect.stringContaining('替换'), expect.objectContaining({ okLabel: '替换(_R)', cancelLabel: '取消(_C)' }));
     expect(shown).toEqual([]);
   });
 

@@ -14,14 +14,15 @@ export interface MaterialsTargets {
   confirmReplaceDraft?: () => Promise<boolean>;
 }
 
+// Button labels carry GTK mnemonics: Alt+R replaces, Alt+C cancels.
 function replaceQuestion(lang: string) {
   return lang === 'zh'
-    ? { text: '图文草稿中已有其他内容。用导入的笔记替换它吗？当前草稿将被覆盖。', title: '替换图文草稿', okLabel: '替换', cancelLabel: '取消' }
+    ? { text: '图文草稿中已有其他内容。用导入的笔记替换它吗？当前草稿将被覆盖。', title: '替换图文草稿', okLabel: '替换(_R)', cancelLabel: '取消(_C)' }
     : {
         text: 'The article draft holds other text. Replace it with the imported notes? The current draft will be overwritten.',
         title: 'Replace article draft',
-        okLabel: 'Replace',
-        cancelLabel: 'Cancel',
+        okLabel: '_Replace',
+        cancelLabel: '_Cancel',
       };
 }
 
