@@ -12,7 +12,21 @@ export const FIELD_STYLE: CSSProperties = {
   minWidth: 0,
 };
 
-export const SELECT_STYLE: CSSProperties = { ...FIELD_STYLE, cursor: 'pointer' };
+// The web view paints a native select with the GTK theme whatever the page's colours; drawn
+// without native appearance it takes the field look, with an arrow of its own.
+const SELECT_ARROW =
+  "url(\"data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='10' height='6'%3E%3Cpath d='M0 0l5 6 5-6z' fill='%239090b0'/%3E%3C/svg%3E\")";
+
+export const SELECT_STYLE: CSSProperties = {
+  ...FIELD_STYLE,
+  cursor: 'pointer',
+  appearance: 'none',
+  WebkitAppearance: 'none',
+  paddingRight: 28,
+  backgroundImage: SELECT_ARROW,
+  backgroundRepeat: 'no-repeat',
+  backgroundPosition: 'right 10px center',
+};
 
 /** Options take the page colours; the web view would otherwise paint them with the GTK theme. */
 export const OPTION_STYLE: CSSProperties = { background: 'var(--bg-input)', color: 'var(--text-primary)' };
