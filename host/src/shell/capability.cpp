@@ -44,7 +44,7 @@ constexpr std::string_view GRANTED[] = {
     "window:close", "window:minimize", "window:set_fullscreen", "window:set_size", "window:set_min_size",
     "window:set_max_size", "window:start_dragging", "window:toggle_maximize", "window:unmaximize",
     // dialogs, one by one
-    "dialog:ask", "dialog:message", "dialog:open", "dialog:save",
+    "dialog:message", "dialog:open", "dialog:save",
     // text files, one by one
     "text_file:read", "text_file:write",
     // the article copy, written with its exact markup

@@ -14,7 +14,7 @@ TEST_P(Granted, ForMainOnLocalOrigin) {
     EXPECT_FALSE(check_capability(GetParam(), "main", false).has_value());
 }
 INSTANTIATE_TEST_SUITE_P(PageUses, Granted,
-                         ::testing::Values("dialog:open", "dialog:save", "dialog:message", "dialog:ask", "text_file:read",
+                         ::testing::Values("dialog:open", "dialog:save", "dialog:message", "text_file:read",
                                            "text_file:write", "window:start_dragging", "window:minimize",
                                            "window:toggle_maximize", "window:close", "event:listen",
                                            "event:unlisten", "app:name", "app:version", "app:identifier",

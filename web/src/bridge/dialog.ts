@@ -38,7 +38,10 @@ export interface AskOptions {
   cancelLabel?: string;
 }
 
-/** A native question box; true when the user chose the OK button, false on cancel or close. */
+/**
+ * A native message box with an OK and a cancel button; true when the user chose OK, false on
+ * cancel or when the box was closed.
+ */
 export function ask(text: string, options: AskOptions = {}): Promise<boolean> {
-  return invoke<boolean>('dialog:ask', { message: text, ...options }).then((answer) => answer === true);
+  return invoke<unknown>('dialog:message', { message: text, cancelLabel: '取消', ...options }).then((answer) => answer === true);
 }
