@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake } from './fakeBridge';
 
 vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
@@ -41,6 +41,12 @@ const byTitle = (title: string) => container.querySelector(`button[title="${titl
 const byTestId = (id: string) => container.querySelector(`[data-testid="${id}"]`) as HTMLElement;
 const navLabels = () => [...container.querySelectorAll('nav button')].map((b) => b.textContent);
 const click = async (el: Element) => act(async () => (el as HTMLElement).click());
+
+// The first import transforms the whole page (every screen and dialog); done once here, it is
+// not charged to the first test's time limit when many test files run side by side.
+beforeAll(async () => {
+  await import('../src/shell/App');
+}, 120_000);
 
 beforeEach(() => {
   fake.reset();

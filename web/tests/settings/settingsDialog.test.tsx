@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake } from '../fakeBridge';
 
 vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeModule);
@@ -35,6 +35,11 @@ function setValue(el: HTMLInputElement | HTMLSelectElement, value: string) {
 }
 const type = (el: Element, value: string) => act(async () => setValue(el as HTMLInputElement, value));
 
+// The first import transforms the dialog's modules; done once, outside the tests' time limits.
+beforeAll(async () => {
+  await import('../../src/dialogs/settings');
+}, 120_000);
+
 beforeEach(() => {
   fake.reset();
   localStorage.clear();
@@ -62,8 +67,8 @@ describe('settings dialog', () => {
 
   it('switches provider to its saved model, keeps llmConfig.baseUrl and shows that provider’s list', async () => {
     const store = await mount();
-    store.getState().setProviderConfig('openai', { model: 'gpt-4.1', models: ['gpt-4.1', 'o3'] });
-    store.getState().setProviderConfig('ollama', { models: ['qwen3'] });
+    await act(async () => void store.getState().setProviderConfig('openai', { model: 'gpt-4.1', models: ['gpt-4.1', 'o3'] }));
+    await act(async () => void store.getState().setProviderConfig('ollama', { models: ['qwen3'] }));
     fake.handlers.set('llm_key_status', () => false);
     await act(async () => setValue($('[data-testid="provider-select"]'), 'openai'));
     expect(store.getState().llmConfig).toMatchObject({ provider: 'openai', model: 'gpt-4.1', baseUrl: 'http://127.0.0.1:11434' });
@@ -75,7 +80,7 @@ describe('settings dialog', () => {
 
   it('saves a trimmed key, clears it, and keeps a refused key in the field', async () => {
     const store = await mount();
-    store.getState().setLlmConfig({ provider: 'deepseek' });
+    await act(async () => void store.getState().setLlmConfig({ provider: 'deepseek' }));
     let stored = false;
     fake.handlers.set('llm_key_status', () => stored);
     fake.handlers.set('llm_save_key', ({ apiKey }) => {
@@ -188,7 +193,7 @@ describe('settings dialog', () => {
 
   it('adds, moves and removes fallbacks through the store', async () => {
     const store = await mount();
-    store.getState().setProviderConfig('ollama', { models: ['gemma3:latest', 'qwen3', 'llama3'] });
+    await act(async () => void store.getState().setProviderConfig('ollama', { models: ['gemma3:latest', 'qwen3', 'llama3'] }));
     await click($('[data-tab="fallback"]'));
     expect(container.textContent).toContain('尚未配置备用模型');
     await act(async () => setValue($('[data-testid="fallback-add"]'), 'ollama::qwen3'));
