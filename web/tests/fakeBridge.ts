@@ -14,6 +14,7 @@ const state = {
   listeners: new Map<string, Set<(payload: unknown) => void>>(),
   dialogOpen: vi.fn<(options: unknown) => Promise<unknown>>(),
   dialogSave: vi.fn<(options: unknown) => Promise<string | null>>(),
+  dialogAsk: vi.fn<(text: string, options?: unknown) => Promise<boolean>>(),
   readTextFile: vi.fn<(path: string) => Promise<string>>(),
   writeTextFile: vi.fn<(path: string, contents: string) => Promise<void>>(),
 
@@ -24,6 +25,7 @@ const state = {
     this.listeners.clear();
     this.dialogOpen.mockReset();
     this.dialogSave.mockReset();
+    this.dialogAsk.mockReset();
     this.readTextFile.mockReset();
     this.writeTextFile.mockReset();
   },
@@ -60,7 +62,7 @@ export const bridgeModule = {
     };
   },
   unlisten: (stop: () => void) => stop(),
-  loadDialog: async () => ({ open: fake.dialogOpen, save: fake.dialogSave, message: vi.fn() }),
+  loadDialog: async () => ({ open: fake.dialogOpen, save: fake.dialogSave, ask: fake.dialogAsk, message: vi.fn() }),
   loadTextFile: async () => ({ readTextFile: fake.readTextFile, writeTextFile: fake.writeTextFile }),
   // Window controls are recorded in `fake.calls` under these names.
   minimizeWindow: async () => void fake.calls.push({ command: 'window:minimize', args: {} }),

@@ -42,11 +42,11 @@ const byTestId = (id: string) => container.querySelector(`[data-testid="${id}"]`
 const navLabels = () => [...container.querySelectorAll('nav button')].map((b) => b.textContent);
 const click = async (el: Element) => act(async () => (el as HTMLElement).click());
 
-// Each test imports the shell afresh; the first import transforms the whole page, which on a
-// busy machine takes longer than one test may.
+// The first import transforms the whole page (every screen and dialog); done once here, it is
+// not charged to the first test's time limit when many test files run side by side.
 beforeAll(async () => {
   await import('../src/shell/App');
-}, 60000);
+}, 120_000);
 
 beforeEach(() => {
   fake.reset();
@@ -168,19 +168,97 @@ describe('application shell', () => {
 });
 
 describe('materials output', () => {
-  it('replaces the article draft and shows the article screen, or hands cards their source', async () => {
-    const { routeMaterialsOutput } = await import('../src/shell/materialsRoute');
-    const { handOverArticle } = await import('../src/screens/article/session');
-    localStorage.setItem('quorvel-markdown-draft', 'old draft');
+  const route = async () => (await import('../src/shell/materialsRoute')).routeMaterialsOutput;
+  let handOverArticle: (markdown: string) => unknown;
+  beforeEach(async () => {
+    const session = await import('../src/screens/article/session');
+    handOverArticle = session.handOverArticle;
+    session.useArticleSession.setState({ text: null, saved: '' });
+  });
+  const targetsFor = (answer?: boolean) => {
     const shown: string[] = [];
     const sources: string[] = [];
-    const targets = { showScreen: (s: string) => shown.push(s), setArticle: handOverArticle, setCardSource: (m: string) => sources.push(m) };
-    routeMaterialsOutput('# new', 'article', targets);
+    const asked: number[] = [];
+    const targets = {
+      showScreen: (s: string) => shown.push(s),
+      setArticle: handOverArticle,
+      setCardSource: (m: string) => sources.push(m),
+      confirmReplaceDraft: async () => (asked.push(1), answer ?? true),
+    };
+    return { shown, sources, asked, targets };
+  };
+
+  it('replaces the article draft and shows the article screen, or hands cards their source', async () => {
+    const routeMaterialsOutput = await route();
+    localStorage.setItem('quorvel-markdown-draft', 'old draft');
+    const { shown, sources, targets } = targetsFor(true);
+    await routeMaterialsOutput('# new', 'article', targets);
     expect(localStorage.getItem('quorvel-markdown-draft')).toBe('# new');
-    routeMaterialsOutput('cards text', 'card', targets);
+    await routeMaterialsOutput('cards text', 'card', targets);
     expect(localStorage.getItem('quorvel-markdown-draft')).toBe('# new');
     expect(shown).toEqual(['gzh', 'card']);
     expect(sources).toEqual(['cards text']);
+  });
+
+  it.each([
+    ['no draft', null, false],
+    ['a blank draft', '  \n', false],
+    ['the same text', '# notes', false],
+    ['a different draft', 'my article', true],
+  ])('asks before replacing only when the draft holds other text: %s', async (_label, draft, asks) => {
+    const routeMaterialsOutput = await route();
+    if (draft !== null) localStorage.setItem('quorvel-markdown-draft', draft);
+    const { asked, shown, targets } = targetsFor(true);
+    await routeMaterialsOutput('# notes', 'article', targets);
+    expect(asked.length).toBe(asks ? 1 : 0);
+    expect(shown).toEqual(['gzh']);
+  });
+
+  it('changes nothing when the user cancels', async () => {
+    const routeMaterialsOutput = await route();
+    localStorage.setItem('quorvel-markdown-draft', 'my article');
+    const { shown, targets } = targetsFor(false);
+    await routeMaterialsOutput('# notes', 'article', targets);
+    expect(localStorage.getItem('quorvel-markdown-draft')).toBe('my article');
+    expect(shown).toEqual([]);
+  });
+
+  it('asks through the native question box in the page language', async () => {
+    const routeMaterialsOutput = await route();
+    localStorage.setItem('quorvel-markdown-draft', 'my article');
+    fake.dialogAsk.mockResolvedValue(false);
+    const shown: string[] = [];
+    await routeMaterialsOutput('# notes', 'article', { showScreen: (s) => shown.push(s), setArticle: handOverArticle, setCardSource: () => {} });
+    expect(fake.dialogAsk).toHaveBeenCalledWith(expect.stringContaining('替换'), expect.objectContaining({ okLabel: '替换(_R)', cancelLabel: '取消(_C)' }));
+    expect(shown).toEqual([]);
+  });
+
+  it('shows the notes as the unsaved article when storage refuses the draft', async () => {
+    const routeMaterialsOutput = await route();
+    const { useArticleSession, hasUnsavedArticle } = await import('../src/screens/article/session');
+    const { shown, targets } = targetsFor(true);
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    try {
+      await routeMaterialsOutput('# notes', 'article', targets);
+    } finally {
+      setItem.mockRestore();
+    }
+    expect(shown).toEqual(['gzh']);
+    expect(useArticleSession.getState().text).toBe('# notes');
+    expect(hasUnsavedArticle()).toBe(true);
+  });
+
+  it('asks about unsaved edits in the editor, not only about the stored draft', async () => {
+    const routeMaterialsOutput = await route();
+    const { setArticleText } = await import('../src/screens/article/session');
+    localStorage.setItem('quorvel-markdown-draft', '# notes');
+    setArticleText('# notes, edited but not saved');
+    const { asked, shown, targets } = targetsFor(false);
+    await routeMaterialsOutput('# notes', 'article', targets);
+    expect(asked.length).toBe(1);
+    expect(shown).toEqual([]);
   });
 });
 

@@ -3,6 +3,7 @@
 // a task thread of its own. The relay provides the table; tests may provide their own.
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "bridge/call.hpp"
@@ -25,6 +26,9 @@ struct NetworkCommand {
 struct Services {
     std::shared_ptr<CredentialStore> credentials;
     std::span<const NetworkCommand> network;  // looked up by name for the eight network commands
+    // The reading service's gateway; empty means the product's fixed address. Only the
+    // automation build sets another (a local stand-in for end-to-end tests).
+    std::string weread_gateway{};
 };
 
 }  // namespace quorvel::bridge

@@ -48,15 +48,15 @@ std::span<const bridge::NetworkCommand> network_commands() {
 }
 }  // namespace
 
-int start(shell::RunMode mode, std::string automation_script) {
+int start(shell::RunMode mode, StartOptions options) {
     // 1-3: the builder, the dialog plugin before the file-system plugin, the dispatcher.
     shell::Builder builder = shell::default_builder();
     builder.plugins.push_back(shell::dialog_plugin());
     builder.plugins.push_back(shell::text_file_plugin());
     builder.plugins.push_back(shell::clipboard_plugin());
-    if (mode == shell::RunMode::Automation) builder.automation_script = std::move(automation_script);
+    if (mode == shell::RunMode::Automation) builder.automation_script = std::move(options.automation_script);
     auto services = std::make_shared<bridge::Services>(
-        bridge::Services{bridge::make_secret_store(), network_commands()});
+        bridge::Services{bridge::make_secret_store(), network_commands(), std::move(options.weread_gateway)});
     builder.invoke_handler = [services](bridge::Call&& call) {
         return bridge::invoke_handler(std::move(call), *services);
     };

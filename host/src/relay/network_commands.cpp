@@ -16,7 +16,8 @@ void image_style_transfer_body(bridge::Call& call, const bridge::Services&) {
     run_image_style_transfer(call, production_config());
 }
 void weread_call_body(bridge::Call& call, const bridge::Services& services) {
-    run_weread_call(call, services.credentials.get(), production_config(), WEREAD_GATEWAY_URL);
+    const std::string_view gateway = services.weread_gateway.empty() ? WEREAD_GATEWAY_URL : services.weread_gateway;
+    run_weread_call(call, services.credentials.get(), production_config(), gateway);
 }
 void payment_create_order_body(bridge::Call& call, const bridge::Services&) {
     run_payment_create_order(call, production_config());

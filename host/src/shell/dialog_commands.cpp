@@ -1,4 +1,5 @@
-// The dialog plugin: native open and save dialogs, and message boxes for the page's alerts.
+// The dialog plugin: native open and save dialogs, and message boxes for the page's alerts and
+// for the questions it asks before replacing something of the user's.
 // A picked file joins the text-file scope for the rest of the run.
 #include <cctype>
 #include <memory>
@@ -112,19 +113,39 @@ void file_dialog(ShellCall& call, GtkFileChooserAction action) {
 void dialog_open(ShellCall& call) { file_dialog(call, GTK_FILE_CHOOSER_ACTION_OPEN); }
 void dialog_save(ShellCall& call) { file_dialog(call, GTK_FILE_CHOOSER_ACTION_SAVE); }
 
-void on_message_response(GtkDialog* dialog, gint, gpointer data) {
+void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
     std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(data));
+    const bool asked = g_object_get_data(G_OBJECT(dialog), "quorvel-asks") != nullptr;
     gtk_widget_destroy(GTK_WIDGET(dialog));
-    pending->responder.resolve_null();
+    if (asked) {
+        pending->responder.resolve(bridge::OrderedJson(response == GTK_RESPONSE_OK));
+    } else {
+        pending->responder.resolve_null();
+    }
 }
 
+// A message box for the page's alerts. Given a `cancelLabel` it becomes a question: an OK and a
+// cancel button, answered true only for OK (closing the box or Escape is a cancel). The
+// cancel button is then the default, so a stray Return replaces nothing.
 void dialog_message(ShellCall& call) {
     auto text = text_arg(call, "message");
     if (!text) return;
     auto title = optional_text_arg(call, "title");
     if (!title) return;
+    auto ok_label = optional_text_arg(call, "okLabel");
+    if (!ok_label) return;
+    auto cancel_label = optional_text_arg(call, "cancelLabel");
+    if (!cancel_label) return;
+    const bool asks = cancel_label->has_value();
     GtkWidget* dialog = gtk_message_dialog_new(call.shell.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", readable_message(*text).c_str());
+                                               asks ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                                               asks || ok_label->has_value() ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s", readable_message(*text).c_str());
+    if (asks) {
+        gtk_dialog_add_button(GTK_DIALOG(dialog), cancel_label->value().c_str(), GTK_RESPONSE_CANCEL);
+        g_object_set_data(G_OBJECT(dialog), "quorvel-asks", GINT_TO_POINTER(1));
+    }
+    if (asks || ok_label->has_value()) gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label->value_or("确定").c_str(), GTK_RESPONSE_OK);
+    if (asks) gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     const std::string heading = title->value_or(std::string(call.shell.context->package.name));
     gtk_window_set_title(GTK_WINDOW(dialog), heading.c_str());
     auto* pending = new PendingDialog{std::move(call.responder), &call.shell};

@@ -31,3 +31,17 @@ export function save(options: SaveOptions = {}): Promise<string | null> {
 export function message(text: string, options: { title?: string } = {}): Promise<void> {
   return invoke<void>('dialog:message', { message: text, ...options });
 }
+
+export interface AskOptions {
+  title?: string;
+  okLabel?: string;
+  cancelLabel?: string;
+}
+
+/**
+ * A native message box with an OK and a cancel button; true when the user chose OK, false on
+ * cancel or when the box was closed.
+ */
+export function ask(text: string, options: AskOptions = {}): Promise<boolean> {
+  return invoke<unknown>('dialog:message', { message: text, cancelLabel: '取消', ...options }).then((answer) => answer === true);
+}

@@ -3,7 +3,9 @@
 export const ANTHROPIC_MESSAGES_URL = 'https://api.anthropic.com/v1/messages';
 export const ANTHROPIC_VERSION = '2023-06-01';
 export const GITHUB_COPILOT_TOKEN_URL = 'https://api.github.com/copilot_internal/v2/token';
-export const COPILOT_API_BASE_URL = 'https://api.githubcopilot.com';
+/** The Copilot API endpoint, a build setting (VITE_COPILOT_API_BASE_URL) with the public one as default. */
+export const COPILOT_API_BASE_URL: string =
+  (import.meta.env.VITE_COPILOT_API_BASE_URL as string | undefined)?.trim() || 'https://api.githubcopilot.com';
 export const GITHUB_MODELS_BASE_URL = 'https://models.inference.ai.azure.com';
 /** Prefixes of GitHub OAuth-app and user-to-server tokens, which must be exchanged first. */
 export const GITHUB_OAUTH_TOKEN_PREFIXES = ['gho_', 'ghu_'];

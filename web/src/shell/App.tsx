@@ -76,7 +76,7 @@ export function App() {
   }, []);
 
   const onMaterialsOutput = useCallback((markdown: string, kind: string) => {
-    routeMaterialsOutput(markdown, kind, {
+    return routeMaterialsOutput(markdown, kind, {
       showScreen: setScreen,
       setArticle: handOverArticle,
       setCardSource: (text) => mounts.setCardSource?.(text),

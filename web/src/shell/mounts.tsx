@@ -5,6 +5,8 @@ import { useI18n } from '../services/languageStore';
 import type { ScreenKey } from './NavRail';
 import { ArticleWorkspace } from '../screens/article';
 import { useCardStore } from '../screens/cards/cardStore';
+import { SettingsDialog as SettingsDialogView } from '../dialogs/settings';
+import { MaterialsScreen as MaterialsScreenView } from '../screens/materials';
 
 export interface InspirationScreenProps {
   entityId: null;
@@ -13,7 +15,8 @@ export interface InspirationScreenProps {
 }
 
 export interface MaterialsScreenProps {
-  onOutput: (markdown: string, kind: string) => void;
+  /** A rejection is shown on the materials screen; nothing was handed on. */
+  onOutput: (markdown: string, kind: string) => void | Promise<void>;
 }
 
 function ScreenName({ screen }: { screen: ScreenKey }) {
@@ -35,7 +38,7 @@ function ScreenName({ screen }: { screen: ScreenKey }) {
 }
 
 export const InspirationScreen: ComponentType<InspirationScreenProps> = () => <ScreenName screen="inspiration" />;
-export const MaterialsScreen: ComponentType<MaterialsScreenProps> = () => <ScreenName screen="materials" />;
+export const MaterialsScreen: ComponentType<MaterialsScreenProps> = MaterialsScreenView;
 export const ArticleScreen: ComponentType = ArticleWorkspace;
 // The card studio (with its PNG encoder) loads on its first visit; its store loads at start.
 const CardStudio = lazy(() => import('../screens/cards').then((m) => ({ default: m.CardStudio })));
@@ -46,7 +49,7 @@ export const CardScreen: ComponentType = () => (
 );
 
 /** The settings dialog, once built; the gear button opens it. */
-export const SettingsDialog: ComponentType<{ onClose: () => void }> | null = null;
+export const SettingsDialog: ComponentType<{ onClose: () => void }> | null = SettingsDialogView;
 /** The tipping dialog, once built; it is shown inside the shell's overlay. */
 export { TippingDialog } from '../dialogs/tipping';
 

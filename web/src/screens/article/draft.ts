@@ -32,14 +32,18 @@ export const SAMPLE_ARTICLE = [
   '',
 ].join('\n');
 
+/** The stored draft, or null when none is stored or storage cannot be read. */
+export function storedDraft(): string | null {
+  try {
+    return localStorage.getItem(MARKDOWN_DRAFT_KEY);
+  } catch {
+    return null;
+  }
+}
+
 /** The stored draft, or the sample article when none is stored or storage cannot be read. */
 export function loadMarkdownDraft(): string {
-  try {
-    const stored = localStorage.getItem(MARKDOWN_DRAFT_KEY);
-    return stored ?? SAMPLE_ARTICLE;
-  } catch {
-    return SAMPLE_ARTICLE;
-  }
+  return storedDraft() ?? SAMPLE_ARTICLE;
 }
 
 export type DraftWrite = { ok: true } | { ok: false; reason: string };

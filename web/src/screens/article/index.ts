@@ -1,3 +1,3 @@
 export { ArticleWorkspace } from './ArticleWorkspace';
-export { handOverArticle, hasUnsavedArticle, useArticleSession } from './session';
+export { currentArticleText, handOverArticle, hasUnsavedArticle, useArticleSession } from './session';
 export { UnsavedChangesDialog } from './UnsavedChangesDialog';

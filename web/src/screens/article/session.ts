@@ -2,7 +2,7 @@
 // the text it holds stays here, so a switch to another screen and back keeps unsaved edits,
 // and the shell can tell at closing time whether anything is unsaved.
 import { create } from 'zustand';
-import { loadMarkdownDraft, removeMarkdownDraft, SAMPLE_ARTICLE, writeMarkdownDraft, type DraftWrite } from './draft';
+import { loadMarkdownDraft, removeMarkdownDraft, SAMPLE_ARTICLE, storedDraft, writeMarkdownDraft, type DraftWrite } from './draft';
 
 interface ArticleSession {
   /** The editor text; null until the screen first opens. */
@@ -30,6 +30,16 @@ export function setArticleText(text: string): void {
 
 export function hasUnsavedArticle(state: ArticleSession = useArticleSession.getState()): boolean {
   return state.text !== null && state.text !== state.saved;
+}
+
+/**
+ * The article as the user has it now: the editor's text (saved or not) once the screen has
+ * opened, else the stored draft; null when there is neither, or only the untouched sample.
+ */
+export function currentArticleText(): string | null {
+  const { text } = useArticleSession.getState();
+  const current = text ?? storedDraft();
+  return current === SAMPLE_ARTICLE ? null : current;
 }
 
 /** Writes the editor text as the draft; on a refusal the text stays, still unsaved. */
