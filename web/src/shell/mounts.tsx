@@ -4,6 +4,7 @@ import type { ComponentType, CSSProperties } from 'react';
 import { useI18n } from '../services/languageStore';
 import type { ScreenKey } from './NavRail';
 import { ArticleWorkspace } from '../screens/article';
+import { InspirationScreen as InspirationHome } from '../screens/inspiration';
 
 export interface InspirationScreenProps {
   entityId: null;
@@ -33,7 +34,7 @@ function ScreenName({ screen }: { screen: ScreenKey }) {
   );
 }
 
-export const InspirationScreen: ComponentType<InspirationScreenProps> = () => <ScreenName screen="inspiration" />;
+export const InspirationScreen: ComponentType<InspirationScreenProps> = InspirationHome;
 export const MaterialsScreen: ComponentType<MaterialsScreenProps> = () => <ScreenName screen="materials" />;
 export const ArticleScreen: ComponentType = ArticleWorkspace;
 export const CardScreen: ComponentType = () => <ScreenName screen="card" />;
