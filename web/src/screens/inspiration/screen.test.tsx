@@ -285,7 +285,7 @@ describe('reply actions', () => {
     await mount();
     await send('q');
     await feed(streams()[0], piece('<think>先想'));
-    await act(async () => new Promise((r) => requestAnimationFrame(() => r(null))));
+    await act(async () => new Promise<void>((r) => requestAnimationFrame(() => r())));
     expect(q('.chat-thinking-head')?.textContent).toBe('🤔 思考中... ▼');
     expect(q('.chat-thinking-body')?.textContent).toBe('先想▌');
     expect(q('.chat-thinking-body .blink')).not.toBeNull();
