@@ -3,7 +3,8 @@
 //   scripts/with-services node host/tests/e2e/inspiration_perf.mjs
 // with QUORVEL_AUTOMATION_BINARY (and QUORVEL_PRODUCT_BINARY) set by hand.
 //  - frames per second of the home view's backdrop under Xvfb
-//  - resident memory of the web process with the home view open, and after the first reply
+//  - resident memory of the web process with the home view open, after a short first reply
+//    (the backdrop released) and after the long reply
 //  - a 50 KB Markdown reply streamed by a mock server in 10-byte pieces at full speed: the
 //    longest main-thread stall while streaming (a timer-gap probe: the longest time between
 //    two zero-delay timers), and the time from the server's last piece to the final bubble
@@ -44,7 +45,12 @@ function webProcessRss(app) {
 const reply = markdownReply(50 * 1024);
 const bytes = Buffer.from(reply, 'utf8');
 let lastPieceAt = 0;
-const server = await mockServer(async (_req, _record, res) => {
+const server = await mockServer(async (_req, record, res) => {
+  if (record.json?.messages?.at(-1)?.content === '你好') {
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    res.end(`data: ${JSON.stringify({ choices: [{ delta: { content: '你好！' } }] })}\n\ndata: [DONE]\n\n`);
+    return;
+  }
   res.writeHead(200, { 'content-type': 'text/event-stream' });
   // 10-byte pieces, cut at character borders so each piece is whole UTF-8.
   let i = 0;
@@ -83,17 +89,31 @@ try {
   await sleep(3000);
   console.log(`web process resident memory, home view open: ${webProcessRss(app)}`);
 
-  await driver.executeScript(`window.__probe = { maxGap: 0, running: true, final: 0 };
+  // The first message replaces the home view: the backdrop is released.
+  const area0 = await driver.findElement(By.css('.inspiration-page textarea'));
+  await area0.sendKeys('你好');
+  await area0.sendKeys(Key.ENTER);
+  await driver.wait(async () => driver.executeScript("return !!document.querySelector('.chat-response-actions')"), 120000);
+  await sleep(5000);
+  const gone = await driver.executeScript("return !document.querySelector('canvas') && !document.querySelector('.inspiration-home')");
+  console.log(`web process resident memory, 5 s after a short first reply (backdrop gone: ${gone}): ${webProcessRss(app)}`);
+
+  await driver.executeScript(`window.__probe = { maxGap: 0, running: true, final: 0, gaps: [], first: 0 };
+    // The long reply is the second exchange: messages 3 and 4.
+    const replies = () => document.querySelectorAll('.inspiration-messages > .chat-message-assistant');
     let last = performance.now();
     const tick = () => {
       const now = performance.now();
+      if (now - last > 50) window.__probe.gaps.push([Math.round(Date.now() - (now - last)), Math.round(now - last)]);
+      if (!window.__probe.first && replies().length >= 2) window.__probe.first = Date.now();
       window.__probe.maxGap = Math.max(window.__probe.maxGap, now - last);
       last = now;
       if (window.__probe.running) setTimeout(tick, 0);
     };
     setTimeout(tick, 0);
     new MutationObserver((_, observer) => {
-      if (document.querySelector('.chat-response-actions')) { window.__probe.final = Date.now(); observer.disconnect(); }
+      const all = replies();
+      if (all.length >= 2 && all[1].querySelector('.chat-response-actions')) { window.__probe.final = Date.now(); observer.disconnect(); }
     }).observe(document.body, { childList: true, subtree: true });`);
   const area = await driver.findElement(By.css('.inspiration-page textarea'));
   await area.sendKeys('写一篇长文');
@@ -101,14 +121,14 @@ try {
   await area.sendKeys(Key.ENTER);
   await driver.wait(async () => driver.executeScript('return window.__probe.final > 0'), 120000);
   const probe = await driver.executeScript('window.__probe.running = false; return window.__probe;');
-  const shown = await driver.executeScript("return document.querySelector('.chat-message-assistant .chat-markdown').textContent.length");
+  const shown = await driver.executeScript("return document.querySelectorAll('.chat-message-assistant .chat-markdown')[1].textContent.length");
   console.log(`50 KB reply (${bytes.length} bytes, ${Math.ceil(bytes.length / 10)} pieces of about 10 bytes, ${shown} characters shown):`);
   console.log(`  send to final bubble: ${probe.final - sentAt} ms`);
   console.log(`  longest main-thread stall while streaming (timer-gap probe): ${probe.maxGap.toFixed(0)} ms`);
   console.log(`  server's last piece to final bubble: ${probe.final - lastPieceAt} ms`);
+  if (process.env.GAPS) console.log('  first bubble at', probe.first - sentAt, 'last piece at', lastPieceAt - sentAt, 'gaps over 50 ms [start after send, length]:', JSON.stringify(probe.gaps.map(([t, g]) => [t - sentAt, g])));
   await sleep(5000);
-  const released = await driver.executeScript("return { canvas: !!document.querySelector('canvas'), home: !!document.querySelector('.inspiration-home') }");
-  console.log(`web process resident memory, after the first reply (canvas in page: ${released.canvas}): ${webProcessRss(app)}`);
+  console.log(`web process resident memory, 5 s after the 50 KB reply: ${webProcessRss(app)}`);
 } finally {
   await app.stop();
   profile.remove();

@@ -7,7 +7,7 @@ import { AiUsageMark } from '../../services/AiUsageMark';
 import { useI18n, useLanguageStore } from '../../services/languageStore';
 import type { ChatMessage } from '../../services/types';
 import { copyPlainText } from './copyText';
-import { splitMarkdownBlocks } from './markdownBlocks';
+import { groupMarkdownBlocks } from './markdownBlocks';
 import { messageText, splitThinkBlock } from './thinkBlock';
 import { ThinkingBox } from './ThinkingBox';
 
@@ -26,13 +26,15 @@ export const Markdown = memo(function Markdown({ text }: { text: string }) {
   );
 });
 
-/** A reply still growing: finished pieces keep their rendering, only the last is parsed again. */
-function StreamingMarkdown({ text }: { text: string }) {
-  const blocks = splitMarkdownBlocks(text);
+/**
+ * A reply in pieces: while it streams, and when it is complete, only its last piece is parsed
+ * again; the pieces before it keep their rendering.
+ */
+function ReplyMarkdown({ text }: { text: string }) {
   return (
     <>
-      {blocks.map((block, i) => (
-        <Markdown key={i} text={block} />
+      {groupMarkdownBlocks(text).map((group, i) => (
+        <Markdown key={i} text={group} />
       ))}
     </>
   );
@@ -42,8 +44,6 @@ export interface ChatBubbleProps {
   message: ChatMessage;
   showActions?: boolean;
   onRedo?: () => void;
-  /** Set on the reply being streamed. */
-  streaming?: boolean;
 }
 
 function CopyButton({ text }: { text: string }) {
@@ -66,7 +66,7 @@ function CopyButton({ text }: { text: string }) {
   );
 }
 
-export const ChatBubble = memo(function ChatBubble({ message, showActions = false, onRedo, streaming = false }: ChatBubbleProps) {
+export const ChatBubble = memo(function ChatBubble({ message, showActions = false, onRedo }: ChatBubbleProps) {
   const t = useI18n();
   const lang = useLanguageStore((s) => s.lang);
   const text = messageText(message.content);
@@ -84,7 +84,9 @@ export const ChatBubble = memo(function ChatBubble({ message, showActions = fals
     <div className="chat-message chat-message-assistant">
       <div className="chat-assistant-content">
         <ThinkingBox content={thinkContent} thinking={isThinking} />
-        <div className="chat-markdown">{streaming ? <StreamingMarkdown text={visibleContent} /> : <Markdown text={visibleContent} />}</div>
+        <div className="chat-markdown">
+          <ReplyMarkdown text={visibleContent} />
+        </div>
         {showActions && (
           <div className="chat-response-actions">
             <CopyButton text={visibleContent} />

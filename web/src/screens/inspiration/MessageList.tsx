@@ -21,19 +21,17 @@ export default function MessageList({ messages, streamingText, sending, onRedo }
     end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
   }, [messages, streamingText]);
   const last = messages.length - 1;
+  const bubbles = messages.map((message, i) => (
+    <ChatBubble key={i} message={message} showActions={i === last && message.role === 'assistant' && !sending} onRedo={onRedo} />
+  ));
+  // In the same list and under the key of the message it becomes, so that the finished reply
+  // keeps the pieces already drawn instead of being drawn again from the start.
+  if (sending && streamingText !== '') {
+    bubbles.push(<ChatBubble key={messages.length} message={{ role: 'assistant', content: withCaret(streamingText) }} />);
+  }
   return (
     <div className="inspiration-messages">
-      {messages.map((message, i) => (
-        <ChatBubble
-          key={i}
-          message={message}
-          showActions={i === last && message.role === 'assistant' && !sending}
-          onRedo={onRedo}
-        />
-      ))}
-      {sending && streamingText !== '' && (
-        <ChatBubble message={{ role: 'assistant', content: withCaret(streamingText) }} streaming />
-      )}
+      {bubbles}
       <div ref={end} className="inspiration-messages-end" />
     </div>
   );

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildAssistantSystemPrompt, formatKnowledgeAppendix, formatMemoryAppendix, formatSkillsAppendix } from './appendices';
-import { splitMarkdownBlocks } from './markdownBlocks';
+import { groupMarkdownBlocks, splitMarkdownBlocks } from './markdownBlocks';
 import { inspirationModelOptions, reconcileModelKey, splitModelKey } from './modelOptions';
 import { cosineSimilarity, embedText, embeddingUrl, topKChunks, vectorOfReply } from './retrieval';
 import { buildSession, historyRowText, newSessionId, redoTarget, sessionTitle, upsertInto, HISTORY_LIMIT, type ChatSession } from './sessions';
@@ -210,5 +210,30 @@ describe('markdown blocks of a streaming reply', () => {
   ])('%s', (_name, text, blocks) => {
     expect(splitMarkdownBlocks(text)).toEqual(blocks);
     expect(splitMarkdownBlocks(text).join('\n')).toBe(text);
+  });
+});
+
+describe('markdown pieces of a reply', () => {
+  const long = Array.from({ length: 40 }, (_, i) => '段落 ' + i + ' ' + 'x'.repeat(200)).join('\n\n');
+
+  it('puts blocks together into pieces that add up to the whole text', () => {
+    const groups = groupMarkdownBlocks(long, 1000);
+    expect(groups.length).toBeGreaterThan(5);
+    expect(groups.join('\n')).toBe(long);
+    expect(groups.slice(0, -1).every((g) => g.length >= 999)).toBe(true);
+  });
+
+  it('keeps the earlier pieces as the text grows', () => {
+    const before = groupMarkdownBlocks(long, 1000);
+    const after = groupMarkdownBlocks(long + ' more\n\n## next', 1000);
+    expect(after.slice(0, before.length - 1)).toEqual(before.slice(0, -1));
+  });
+
+  it.each([
+    ['a short text', 'a\n\nb'],
+    ['a footnote', long + '\n\n[^1]: note'],
+    ['a link definition', '[x]: https://example.com\n\n' + long],
+  ])('leaves %s whole', (_name, text) => {
+    expect(groupMarkdownBlocks(text, 1000)).toEqual([text]);
   });
 });

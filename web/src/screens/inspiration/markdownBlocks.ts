@@ -32,3 +32,29 @@ export function splitMarkdownBlocks(text: string): string[] {
   blocks.push(lines.slice(start).join('\n'));
   return blocks;
 }
+
+// Link reference and footnote definitions reach across blocks: such a text is never cut.
+const DEFINITION = /^ {0,3}\[[^\]\n]+\]:/m;
+
+/**
+ * The pieces a reply is rendered in: top-level blocks put together until each holds at least
+ * `minChars` characters. Text added at the end changes only the last piece, so the pieces
+ * before it keep their rendering while the reply streams and when it is complete.
+ */
+export function groupMarkdownBlocks(text: string, minChars = 2000): string[] {
+  if (text.length <= minChars || DEFINITION.test(text)) return [text];
+  const groups: string[] = [];
+  let current: string[] = [];
+  let size = 0;
+  for (const block of splitMarkdownBlocks(text)) {
+    current.push(block);
+    size += block.length + 1;
+    if (size >= minChars) {
+      groups.push(current.join('\n'));
+      current = [];
+      size = 0;
+    }
+  }
+  if (current.length > 0) groups.push(current.join('\n'));
+  return groups;
+}

@@ -1,7 +1,7 @@
 // The conversation of the inspiration screen: sending with context, streaming, stop, redo and
 // saving to the history. Each send holds a token; once another send, a stop, a new chat,
 // another session or leaving the screen has taken its place, its stream writes nothing more.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { startTransition, useCallback, useEffect, useRef, useState } from 'react';
 import { errorMessage } from '../../services/errorText';
 import { dictionaryFor } from '../../services/i18n';
 import type { StreamChat } from '../../services/llmChat';
@@ -71,15 +71,21 @@ export function useInspirationChat(context: SendContext) {
   const live = useRef<{ token: number; base: ChatMessage[]; prompt: string; reply: string } | null>(null);
   const frame = useRef(0);
 
+  // The reply is drawn at most once a display frame, as a transition: drawing a long reply
+  // yields between its pieces, so the page stays responsive however fast the text comes.
   const showStreaming = useCallback(() => {
-    // One re-render per display frame, however fast the pieces come.
     if (frame.current) return;
     frame.current = requestAnimationFrame(() => {
       frame.current = 0;
       const current = live.current;
-      if (current) setStreamingText(current.reply);
+      if (current) startTransition(() => setStreamingText(current.reply));
     });
   }, []);
+
+  // A finished reply becomes a message once the streaming bubble shows all of it: the message
+  // then keeps the pieces already drawn, and only the last one is drawn again.
+  const finishing = useRef<{ token: number; all: ChatMessage[]; prompt: string; reply: string } | null>(null);
+  const shown = useRef('');
 
   const endStreaming = useCallback(() => {
     cancelAnimationFrame(frame.current);
@@ -109,6 +115,7 @@ export function useInspirationChat(context: SendContext) {
       setMessages(base);
 
       const ctx = ctxRef.current;
+      let handedOver = false;
       try {
         const knowledge = await knowledgeAppendixFor(prompt, ctx);
         if (!isCurrent()) return;
@@ -122,15 +129,24 @@ export function useInspirationChat(context: SendContext) {
           }
         }
         if (!isCurrent()) return;
-        const all: ChatMessage[] = [...base, { role: 'assistant', content: live.current!.reply }];
-        setMessages(all);
-        save(all, prompt);
+        const reply = live.current!.reply;
+        const all: ChatMessage[] = [...base, { role: 'assistant', content: reply }];
+        if (reply === '' || shown.current === reply) {
+          setMessages(all);
+          save(all, prompt);
+        } else {
+          finishing.current = { token: mine, all, prompt, reply };
+          cancelAnimationFrame(frame.current);
+          frame.current = 0;
+          startTransition(() => setStreamingText(reply));
+          handedOver = true; // the send ends when that drawing is on screen
+        }
       } catch (error) {
         if (!isCurrent()) return;
         const text = dictionaryFor(ctx.lang).copilot.error(errorMessage(error));
         setMessages([...base, { role: 'assistant', content: text }]);
       } finally {
-        if (isCurrent()) endStreaming();
+        if (isCurrent() && !handedOver) endStreaming();
       }
     },
     [endStreaming, save, showStreaming],
@@ -152,6 +168,17 @@ export function useInspirationChat(context: SendContext) {
   );
 
   const stop = useCallback(() => abandon(true), [abandon]);
+
+  useEffect(() => {
+    shown.current = streamingText;
+    const done = finishing.current;
+    if (!done || streamingText !== done.reply) return;
+    finishing.current = null;
+    if (token.current !== done.token) return;
+    setMessages(done.all);
+    save(done.all, done.prompt);
+    endStreaming();
+  }, [streamingText, endStreaming, save]);
 
   const redoLastReply = useCallback(() => {
     if (busy.current) return;
