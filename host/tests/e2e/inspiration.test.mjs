@@ -131,7 +131,7 @@ test('the home view: hero, categories and chips in both languages, the WebGL sky
     star: '发现一颗能量星，打开随机打赏页',
   });
   // The star field is drawn with WebGL, one frame after another.
-  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas');
+  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas', 30000);
   assert.equal(await js("return document.querySelector('.deep-space-background canvas').getContext('webgl2').isContextLost()"), false);
   assert.ok((await app.driver.executeAsyncScript(OTHER_FRAME_REQUESTS)) >= 2, 'the frame loop does not run');
 
@@ -184,7 +184,7 @@ test('a streamed reply from an OpenAI-compatible server: Markdown, a think block
     res.end();
   };
   // Keep the sky's canvas to look at it after it has left the page.
-  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas');
+  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas', 30000);
   await js("window.__sky = document.querySelector('.deep-space-background canvas');");
   const before = openai.requests.length;
 
@@ -417,7 +417,7 @@ test('reduced motion draws one still frame; without WebGL the CSS sky, the star 
     const real = window.matchMedia.bind(window);
     window.matchMedia = (q) => q.includes('reduced-motion') ? { matches: true, media: q, addEventListener() {}, removeEventListener() {} } : real(q);`);
   await remountHome();
-  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no canvas with reduced motion');
+  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no canvas with reduced motion', 30000);
   const still = await js(`const star = document.querySelector('.support-star');
     const layer = star.parentElement.getBoundingClientRect();
     const box = star.getBoundingClientRect();

@@ -43,17 +43,30 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion
     let sizeObserver: ResizeObserver | null = null;
 
     const start = async () => {
+      // Without WebGL on this machine or driver, the CSS sky, the star and the hint remain,
+      // and three.js is not even fetched.
+      const canvas = document.createElement('canvas');
+      let context: WebGL2RenderingContext | null = null;
+      try {
+        context = canvas.getContext('webgl2', { antialias: true, alpha: true, powerPreference: 'high-performance' });
+      } catch {
+        context = null;
+      }
+      if (!context) return;
       let module: typeof import('./spaceScene');
       try {
         module = await import('./spaceScene');
       } catch {
         return;
       }
-      if (cancelled) return;
+      if (cancelled) {
+        context.getExtension('WEBGL_lose_context')?.loseContext();
+        return;
+      }
       try {
-        scene = module.createSpaceScene(host, { reducedMotion, light: isLight() });
+        scene = module.createSpaceScene(host, { canvas, context, reducedMotion, light: isLight() });
       } catch {
-        // No WebGL on this machine or driver: the CSS sky, the star and the hint remain.
+        context.getExtension('WEBGL_lose_context')?.loseContext();
         return;
       }
       themeObserver = new MutationObserver(() => scene?.setLight(isLight()));

@@ -129,12 +129,18 @@ function starField(): { positions: Float32Array; colours: Float32Array } {
   return { positions, colours };
 }
 
-/**
- * Builds the scene into `container`. Throws when no WebGL context can be made; whatever was
- * made by then is released first.
- */
-export function createSpaceScene(container: HTMLElement, options: { reducedMotion: boolean; light: boolean }): SpaceScene {
-  const renderer = new WebGLRenderer({ antialias: true, alpha: true, powerPreference: 'high-performance' });
+/** Builds the scene on the given WebGL 2 context and puts its canvas into `container`. */
+export function createSpaceScene(
+  container: HTMLElement,
+  options: { canvas: HTMLCanvasElement; context: WebGL2RenderingContext; reducedMotion: boolean; light: boolean },
+): SpaceScene {
+  const renderer = new WebGLRenderer({
+    canvas: options.canvas,
+    context: options.context,
+    antialias: true,
+    alpha: true,
+    powerPreference: 'high-performance',
+  });
   renderer.setClearColor(0x03050d, 0);
   renderer.outputColorSpace = SRGBColorSpace;
   renderer.toneMapping = ACESFilmicToneMapping;
