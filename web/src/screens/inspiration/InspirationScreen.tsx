@@ -196,12 +196,16 @@ export function InspirationScreen({ entityId, onOpenSupport, style }: Inspiratio
   });
   const { messages, sending, streamingText, sendPrompt } = conversation;
 
-  // The conversation's renderer is fetched once the home view has been painted, so the first
-  // reply does not wait for it.
-  useEffect(() => {
-    const timer = setTimeout(() => void loadMessageList().catch(() => undefined), 300);
-    return () => clearTimeout(timer);
-  }, []);
+  // The conversation's renderer stays out of start-up: it is fetched as soon as the user
+  // starts on a prompt (or opens the history), well before the first reply needs it.
+  const preloadRenderer = useCallback(() => void loadMessageList().catch(() => undefined), []);
+  const editInput = useCallback(
+    (text: string) => {
+      preloadRenderer();
+      setInput(text);
+    },
+    [preloadRenderer],
+  );
 
   const send = useCallback(() => {
     const prompt = input.trim();
@@ -214,7 +218,7 @@ export function InspirationScreen({ entityId, onOpenSupport, style }: Inspiratio
     <Composer
       className={className}
       input={input}
-      setInput={setInput}
+      setInput={editInput}
       sending={sending}
       onSend={send}
       onStop={conversation.stop}
@@ -232,7 +236,10 @@ export function InspirationScreen({ entityId, onOpenSupport, style }: Inspiratio
   return (
     <div className="inspiration-page" data-screen="inspiration" style={style}>
       <div className="inspiration-page-actions">
-        <button type="button" className="inspiration-icon-button" title={t.copilot.history} aria-label={t.copilot.history} aria-pressed={historyOpen} onClick={() => setHistoryOpen((o) => !o)}>
+        <button type="button" className="inspiration-icon-button" title={t.copilot.history} aria-label={t.copilot.history} aria-pressed={historyOpen} onClick={() => {
+            preloadRenderer();
+            setHistoryOpen((o) => !o);
+          }}>
           ◷
         </button>
         <button
@@ -274,7 +281,7 @@ export function InspirationScreen({ entityId, onOpenSupport, style }: Inspiratio
             </div>
             <div className="inspiration-chips">
               {chosen.prompts.map((p) => (
-                <button type="button" key={p} className="inspiration-chip" onClick={() => setInput(p)}>
+                <button type="button" key={p} className="inspiration-chip" onClick={() => editInput(p)}>
                   {p}
                 </button>
               ))}
