@@ -22,6 +22,8 @@ const TEXTS = {
   },
 };
 
+const SCENE_START_DELAY_MS = 300;
+
 const isLight = () => document.documentElement.getAttribute('data-theme') === 'light';
 
 function prefersReducedMotion(): boolean {
@@ -80,10 +82,14 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion
       }
     };
 
-    // Two frames: the shell and the hero are painted before three.js is fetched and parsed.
+    // Animation-frame callbacks run before their frame is painted, and the web view puts the
+    // frame on screen later still: two frames and a pause let the shell and the hero reach
+    // the screen before three.js is parsed and its shaders compiled.
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => void start(), 0);
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        timer = setTimeout(() => void start(), SCENE_START_DELAY_MS);
+      });
     });
     return () => {
       cancelled = true;
