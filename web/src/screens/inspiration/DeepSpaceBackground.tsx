@@ -1,0 +1,178 @@
+// The home view's backdrop: a CSS sky at once, the WebGL star field once its code has loaded,
+// and the energy star that opens the tipping dialog.
+import { useEffect, useRef, useState, type AnimationEvent, type CSSProperties } from 'react';
+import { useLanguageStore } from '../../services/languageStore';
+import { makeStarFlight, type StarFlight } from './starFlight';
+import type { SpaceScene } from './spaceScene';
+
+const TEXTS = {
+  zh: {
+    hint: '留意从远处飞来的能量星，点击它会有惊喜',
+    closeHint: '关闭能量星提示',
+    close: '关闭',
+    star: '捕捉能量星',
+    starLabel: '发现一颗能量星，打开随机打赏页',
+  },
+  en: {
+    hint: 'Watch for the energy star flying in from afar: click it for a surprise',
+    closeHint: 'Close the energy star hint',
+    close: 'Close',
+    star: 'Catch the energy star',
+    starLabel: 'An energy star appeared: open a random tipping page',
+  },
+};
+
+const SCENE_START_DELAY_MS = 300;
+
+const isLight = () => document.documentElement.getAttribute('data-theme') === 'light';
+
+function prefersReducedMotion(): boolean {
+  try {
+    return typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+  } catch {
+    return false;
+  }
+}
+
+/** Loads the WebGL sky after the first paint; any failure leaves the CSS sky alone. */
+function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion: boolean) {
+  useEffect(() => {
+    const host = container.current;
+    if (!host) return;
+    let scene: SpaceScene | null = null;
+    let cancelled = false;
+    let themeObserver: MutationObserver | null = null;
+    let sizeObserver: ResizeObserver | null = null;
+
+    const start = async () => {
+      // Without WebGL on this machine or driver, the CSS sky, the star and the hint remain,
+      // and three.js is not even fetched.
+      const canvas = document.createElement('canvas');
+      let context: WebGL2RenderingContext | null = null;
+      try {
+        context = canvas.getContext('webgl2', { antialias: true, alpha: true, powerPreference: 'high-performance' });
+      } catch {
+        context = null;
+      }
+      if (!context) return;
+      let module: typeof import('./spaceScene');
+      try {
+        module = await import('./spaceScene');
+      } catch {
+        return;
+      }
+      if (cancelled) {
+        context.getExtension('WEBGL_lose_context')?.loseContext();
+        return;
+      }
+      try {
+        scene = module.createSpaceScene(host, { canvas, context, reducedMotion, light: isLight() });
+      } catch {
+        context.getExtension('WEBGL_lose_context')?.loseContext();
+        return;
+      }
+      themeObserver = new MutationObserver(() => scene?.setLight(isLight()));
+      themeObserver.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
+      if (typeof ResizeObserver !== 'undefined') {
+        sizeObserver = new ResizeObserver((entries) => {
+          const box = entries[entries.length - 1]?.contentRect;
+          if (box) scene?.resize(box.width, box.height);
+        });
+        sizeObserver.observe(host);
+      }
+    };
+
+    // Animation-frame callbacks run before their frame is painted, and the web view puts the
+    // frame on screen later still: two frames and a pause let the shell and the hero reach
+    // the screen before three.js is parsed and its shaders compiled.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        timer = setTimeout(() => void start(), SCENE_START_DELAY_MS);
+      });
+    });
+    return () => {
+      cancelled = true;
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+      themeObserver?.disconnect();
+      sizeObserver?.disconnect();
+      scene?.dispose();
+      scene = null;
+    };
+  }, [container, reducedMotion]);
+}
+
+function starStyle(flight: StarFlight): CSSProperties {
+  return {
+    '--support-star-x': flight.travelX.toFixed(2) + 'vw',
+    '--support-star-y': flight.travelY.toFixed(2) + 'vh',
+    '--support-star-angle': flight.angle.toFixed(2) + 'deg',
+    '--support-star-duration': flight.duration.toFixed(2) + 's',
+    '--support-star-delay': flight.delay.toFixed(2) + 's',
+    '--support-star-scale': flight.scale.toFixed(3),
+  } as CSSProperties;
+}
+
+function EnergyStar({ onOpenSupport, reducedMotion }: { onOpenSupport: () => void; reducedMotion: boolean }) {
+  const lang = useLanguageStore((s) => s.lang);
+  const texts = lang === 'en' ? TEXTS.en : TEXTS.zh;
+  const [flight, setFlight] = useState(() => makeStarFlight(0, true));
+  const [hintShown, setHintShown] = useState(true);
+
+  const onAnimationEnd = (event: AnimationEvent<HTMLButtonElement>) => {
+    if (event.target !== event.currentTarget) return;
+    setFlight((f) => makeStarFlight(f.id + 1, false));
+  };
+
+  return (
+    <div className={'support-star-layer' + (reducedMotion ? ' support-star-still' : '')}>
+      {hintShown && (
+        <div className="support-star-hint" role="status">
+          <span className="support-star-hint-spark" aria-hidden="true">
+            ✦
+          </span>
+          <span>{texts.hint}</span>
+          <button type="button" className="support-star-hint-close" aria-label={texts.closeHint} title={texts.close} onClick={() => setHintShown(false)}>
+            ×
+          </button>
+        </div>
+      )}
+      <button
+        key={flight.id}
+        type="button"
+        className="support-star"
+        data-flight={flight.id}
+        style={starStyle(flight)}
+        title={texts.star}
+        aria-label={texts.starLabel}
+        onAnimationEnd={onAnimationEnd}
+        onClick={() => {
+          setHintShown(false);
+          onOpenSupport();
+        }}
+      >
+        <span className="support-star-tail" aria-hidden="true" />
+        <span className="support-star-tail support-star-tail-short" aria-hidden="true" />
+        <span className="support-star-core" aria-hidden="true">
+          ✦
+        </span>
+        <span className="support-star-label" aria-hidden="true">
+          {texts.star}
+        </span>
+      </button>
+    </div>
+  );
+}
+
+export function DeepSpaceBackground({ onOpenSupport }: { onOpenSupport?: () => void }) {
+  const sky = useRef<HTMLDivElement>(null);
+  const [reducedMotion] = useState(prefersReducedMotion);
+  useSpaceScene(sky, reducedMotion);
+  return (
+    <>
+      <div ref={sky} className="deep-space-background" aria-hidden="true" />
+      {onOpenSupport && <EnergyStar onOpenSupport={onOpenSupport} reducedMotion={reducedMotion} />}
+    </>
+  );
+}

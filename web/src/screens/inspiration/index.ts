@@ -1,0 +1,2 @@
+export { InspirationScreen } from './InspirationScreen';
+export type { InspirationScreenProps } from './InspirationScreen';

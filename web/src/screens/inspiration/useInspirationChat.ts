@@ -1,0 +1,214 @@
+// The conversation of the inspiration screen: sending with context, streaming, stop, redo and
+// saving to the history. Each send holds a token; once another send, a stop, a new chat,
+// another session or leaving the screen has taken its place, its stream writes nothing more.
+import { startTransition, useCallback, useEffect, useRef, useState } from 'react';
+import { errorMessage } from '../../services/errorText';
+import { dictionaryFor } from '../../services/i18n';
+import type { StreamChat } from '../../services/llmChat';
+import type { ChatMessage, LlmConfig, ProviderConfigs } from '../../services/types';
+import { buildAssistantSystemPrompt, formatKnowledgeAppendix, formatMemoryAppendix, formatSkillsAppendix } from './appendices';
+import { GLOBAL_ENTITY, useKnowledgeBaseStore, useMemoryStore, useSkillsStore } from './contextStores';
+import { useChatHistoryStore } from './historyStore';
+import { splitModelKey } from './modelOptions';
+import { DEFAULT_EMBEDDING_BASE_URL, DEFAULT_EMBEDDING_MODEL, embedText, topKChunks } from './retrieval';
+import { buildSession, newSessionId, redoTarget, type ChatSession } from './sessions';
+import { messageText } from './thinkBlock';
+
+export const ALL = '__all__';
+export const NONE = '__none__';
+
+export interface SendContext {
+  chat: StreamChat;
+  llmConfig: LlmConfig;
+  providerConfigs: ProviderConfigs;
+  modelKey: string;
+  skillChoice: string;
+  knowledgeChoice: string;
+  lang: string;
+  entityId: string | null;
+}
+
+const blank = (v: unknown): boolean => typeof v !== 'string' || v.trim() === '';
+
+/** The knowledge appendix for a prompt; empty on any failure, and without a request when no chunk applies. */
+export async function knowledgeAppendixFor(prompt: string, ctx: SendContext): Promise<string> {
+  if (ctx.knowledgeChoice === NONE) return '';
+  let chunks = useKnowledgeBaseStore.getState().getAllEmbeddedChunks();
+  if (ctx.knowledgeChoice !== ALL) chunks = chunks.filter((c) => c.docId === ctx.knowledgeChoice);
+  if (chunks.length === 0) return '';
+  const ollama = ctx.providerConfigs.ollama;
+  try {
+    const query = await embedText(prompt, {
+      baseUrl: !blank(ollama?.baseUrl) ? (ollama!.baseUrl as string) : DEFAULT_EMBEDDING_BASE_URL,
+      model: !blank(ctx.llmConfig.embeddingModel) ? (ctx.llmConfig.embeddingModel as string) : DEFAULT_EMBEDDING_MODEL,
+    });
+    return formatKnowledgeAppendix(topKChunks(query, chunks));
+  } catch {
+    return '';
+  }
+}
+
+export function systemPromptFor(ctx: SendContext, knowledge: string): string {
+  const allSkills = useSkillsStore.getState().skills;
+  const skills = ctx.skillChoice === NONE ? [] : ctx.skillChoice === ALL ? allSkills : allSkills.filter((s) => s.name === ctx.skillChoice);
+  const memory = useMemoryStore.getState().getEntries(ctx.entityId ?? GLOBAL_ENTITY);
+  return buildAssistantSystemPrompt(formatSkillsAppendix(skills), formatMemoryAppendix(memory), knowledge, ctx.lang);
+}
+
+export function useInspirationChat(context: SendContext) {
+  const [messages, setMessages] = useState<ChatMessage[]>([]);
+  const [sending, setSending] = useState(false);
+  const [streamingText, setStreamingText] = useState('');
+  const ctxRef = useRef(context);
+  ctxRef.current = context;
+  const messagesRef = useRef(messages);
+  messagesRef.current = messages;
+
+  const token = useRef(0);
+  const busy = useRef(false);
+  const session = useRef<{ id: string; createdAt: number } | null>(null);
+  // The send in flight: its conversation, prompt and reply so far, for a stop to keep.
+  const live = useRef<{ token: number; base: ChatMessage[]; prompt: string; reply: string } | null>(null);
+  const frame = useRef(0);
+
+  // The reply is drawn at most once a display frame, as a transition: drawing a long reply
+  // yields between its pieces, so the page stays responsive however fast the text comes.
+  const showStreaming = useCallback(() => {
+    if (frame.current) return;
+    frame.current = requestAnimationFrame(() => {
+      frame.current = 0;
+      const current = live.current;
+      if (current) startTransition(() => setStreamingText(current.reply));
+    });
+  }, []);
+
+  // A finished reply becomes a message once the streaming bubble shows all of it: the message
+  // then keeps the pieces already drawn, and only the last one is drawn again.
+  const finishing = useRef<{ token: number; all: ChatMessage[]; prompt: string; reply: string } | null>(null);
+  const shown = useRef('');
+
+  const endStreaming = useCallback(() => {
+    cancelAnimationFrame(frame.current);
+    frame.current = 0;
+    busy.current = false;
+    live.current = null;
+    setSending(false);
+    setStreamingText('');
+  }, []);
+
+  const save = useCallback((all: ChatMessage[], prompt: string) => {
+    const now = Date.now();
+    if (!session.current) session.current = { id: newSessionId(now), createdAt: now };
+    useChatHistoryStore.getState().upsertSession(buildSession(session.current, all, prompt, ctxRef.current.entityId, now));
+  }, []);
+
+  const sendPrompt = useCallback(
+    async (prompt: string, history: ChatMessage[]) => {
+      if (prompt === '' || busy.current) return;
+      busy.current = true;
+      const mine = ++token.current;
+      const isCurrent = () => token.current === mine;
+      const base: ChatMessage[] = [...history, { role: 'user', content: prompt }];
+      live.current = { token: mine, base, prompt, reply: '' };
+      setSending(true);
+      setStreamingText('');
+      setMessages(base);
+
+      const ctx = ctxRef.current;
+      let handedOver = false;
+      try {
+        const knowledge = await knowledgeAppendixFor(prompt, ctx);
+        if (!isCurrent()) return;
+        const { provider, model } = splitModelKey(ctx.modelKey, ctx.llmConfig);
+        const stream = ctx.chat(base, systemPromptFor(ctx, knowledge), model, provider);
+        for await (const chunk of stream) {
+          if (!isCurrent()) return; // abandons the stream: the loop's exit closes it
+          if (chunk.content) {
+            live.current!.reply += chunk.content;
+            showStreaming();
+          }
+        }
+        if (!isCurrent()) return;
+        const reply = live.current!.reply;
+        const all: ChatMessage[] = [...base, { role: 'assistant', content: reply }];
+        if (reply === '' || shown.current === reply) {
+          setMessages(all);
+          save(all, prompt);
+        } else {
+          finishing.current = { token: mine, all, prompt, reply };
+          cancelAnimationFrame(frame.current);
+          frame.current = 0;
+          startTransition(() => setStreamingText(reply));
+          handedOver = true; // the send ends when that drawing is on screen
+        }
+      } catch (error) {
+        if (!isCurrent()) return;
+        const text = dictionaryFor(ctx.lang).copilot.error(errorMessage(error));
+        setMessages([...base, { role: 'assistant', content: text }]);
+      } finally {
+        if (isCurrent() && !handedOver) endStreaming();
+      }
+    },
+    [endStreaming, save, showStreaming],
+  );
+
+  /** Ends the send in flight; `keep` turns what arrived into the reply and saves it. */
+  const abandon = useCallback(
+    (keep: boolean) => {
+      const current = live.current;
+      token.current++;
+      if (current && keep) {
+        const all: ChatMessage[] = [...current.base, { role: 'assistant', content: current.reply }];
+        setMessages(all);
+        save(all, current.prompt);
+      }
+      endStreaming();
+    },
+    [endStreaming, save],
+  );
+
+  const stop = useCallback(() => abandon(true), [abandon]);
+
+  useEffect(() => {
+    shown.current = streamingText;
+    const done = finishing.current;
+    if (!done || streamingText !== done.reply) return;
+    finishing.current = null;
+    if (token.current !== done.token) return;
+    setMessages(done.all);
+    save(done.all, done.prompt);
+    endStreaming();
+  }, [streamingText, endStreaming, save]);
+
+  const redoLastReply = useCallback(() => {
+    if (busy.current) return;
+    const target = redoTarget(messagesRef.current);
+    if (target) void sendPrompt(target.prompt, target.history);
+  }, [sendPrompt]);
+
+  const newChat = useCallback(() => {
+    abandon(false);
+    session.current = null;
+    setMessages([]);
+  }, [abandon]);
+
+  const openSession = useCallback(
+    (s: ChatSession) => {
+      abandon(false);
+      session.current = { id: s.id, createdAt: s.createdAt };
+      setMessages(s.messages.map((m) => ({ role: m.role, content: messageText(m.content) })));
+    },
+    [abandon],
+  );
+
+  // Leaving the screen ends the send: nothing may arrive in a conversation no one sees.
+  useEffect(
+    () => () => {
+      token.current++;
+      cancelAnimationFrame(frame.current);
+    },
+    [],
+  );
+
+  return { messages, sending, streamingText, sendPrompt, stop, redoLastReply, newChat, openSession };
+}
