@@ -24,8 +24,9 @@ test('the product takes no options: an argument changes nothing', () => {
 
 test('when the context thread cannot be made, the program exits with 101 and the thread message', () => {
   // Shrink the address space until the 8 MiB stack of the context thread no longer fits.
-  // Less room only makes the start fail earlier, so the largest limit that does not reach
-  // the display check must fail at the thread (what runs before it needs far less than 8 MiB).
+  // Just below the smallest limit that reaches the display check, the toolkit's own start may
+  // run out first (it aborts inside GLib); a little lower the thread itself cannot be made,
+  // well before anything else needs much room.
   const env = { ...process.env };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
@@ -38,7 +39,15 @@ test('when the context thread cannot be made, the program exits with 101 and the
     if (reachesDisplay(mid)) high = mid;
     else low = mid;
   }
-  const r = run(low);
+  let r = null;
+  for (let mb = high - 1; mb > high - 64 && mb > 16; mb--) {
+    const attempt = run(mb);
+    if (/unable to create thread/.test(attempt.stderr)) {
+      r = attempt;
+      break;
+    }
+  }
+  assert.ok(r, `no limit below ${high} MiB reached the thread's failure`);
   assert.equal(r.status, 101, r.stderr);
   assert.match(r.stderr, /^unable to create thread with 8MiB stack: /);
 });
