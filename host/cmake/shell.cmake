@@ -25,7 +25,8 @@ add_library(quorvel_shell_core STATIC
   ${SHELL_SRC}/shell/message_text.cpp
   ${SHELL_SRC}/shell/navigation_rules.cpp
   ${SHELL_SRC}/shell/page_script.cpp
-  ${SHELL_SRC}/shell/path_scope.cpp)
+  ${SHELL_SRC}/shell/path_scope.cpp
+  ${SHELL_SRC}/shell/text_file_io.cpp)
 target_include_directories(quorvel_shell_core PUBLIC ${SHELL_SRC})
 target_link_libraries(quorvel_shell_core PUBLIC nlohmann_json::nlohmann_json PRIVATE PkgConfig::BROTLI)
 quorvel_warnings(quorvel_shell_core)

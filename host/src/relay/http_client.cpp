@@ -157,6 +157,9 @@ std::string pin_entry(const PinnedHost& pin) {
     return entry;
 }
 
+// curl's timers fire to the millisecond; a time-out this close to the deadline is the deadline's.
+constexpr Millis DEADLINE_SLACK{5};
+
 long to_ms(Millis m) { return static_cast<long>(std::max<Millis::rep>(1, m.count())); }
 
 }  // namespace
@@ -233,13 +236,9 @@ StreamOutcome perform_stream(const ClientSettings& settings, const HttpRequest& 
     if (settings.connect_timeout) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, to_ms(*settings.connect_timeout));
 
     std::optional<Millis> limit = settings.request_timeout;
-    bool deadline_bound = false;
     if (settings.deadline) {
         const auto left = std::chrono::duration_cast<Millis>(*settings.deadline - Clock::now());
-        if (!limit || left <= *limit) {
-            limit = left;
-            deadline_bound = true;
-        }
+        if (!limit || left <= *limit) limit = left;
     }
     if (limit) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, to_ms(*limit));
 
@@ -276,7 +275,9 @@ StreamOutcome perform_stream(const ClientSettings& settings, const HttpRequest& 
 
     TransportError e;
     e.timeout = rc == CURLE_OPERATION_TIMEDOUT;
-    e.deadline = e.timeout && deadline_bound;
+    // Only the caller's deadline itself counts as such: a connect or per-attempt time-out can
+    // strike earlier even when the deadline set the whole-request limit.
+    e.deadline = e.timeout && settings.deadline && Clock::now() + DEADLINE_SLACK >= *settings.deadline;
     e.connect = rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY;
     if (t.head) {
         e.stage = TransportError::Stage::Body;

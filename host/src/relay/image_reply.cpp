@@ -2,6 +2,7 @@
 
 #include "bridge/records.hpp"
 #include "relay/base64.hpp"
+#include "relay/json_wire.hpp"
 #include "relay/reply_text.hpp"
 #include "relay/url_rules.hpp"
 #include "relay/utf8.hpp"
@@ -12,9 +13,31 @@ namespace {
 
 constexpr std::size_t ERROR_TEXT_CHARS = 500;
 
-// The one place the reply document is read.
+// "at line L column C" of the end of the text's one value (surrounding white space left out).
+std::string end_position(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' || text[end - 1] == '\r')) {
+        --end;
+    }
+    std::size_t line = 1, line_start = 0;
+    for (std::size_t k = 0; k < end; ++k) {
+        if (text[k] == '\n') {
+            ++line;
+            line_start = k + 1;
+        }
+    }
+    return " at line " + std::to_string(line) + " column " + std::to_string(end - line_start);
+}
+
+// The one place the reply document is read. Its syntax is checked by the relay's JSON reader,
+// so that every fault reads "{} at line {} column {}" like the relay's other replies; a
+// document that is JSON but no image reply (a missing, repeated or mistyped field) is
+// reported where its value ends.
 std::expected<bridge::ImageEditResponse, std::string> read_reply_document(std::string_view text) {
-    return bridge::parse_image_edit_response(text);
+    if (auto syntax = read_json_text(text); !syntax) return std::unexpected(syntax.error());
+    auto doc = bridge::parse_image_edit_response(text);
+    if (!doc) return std::unexpected(doc.error() + end_position(text));
+    return doc;
 }
 
 ImageReplyFailure failure(std::string text, bool deadline = false) { return ImageReplyFailure{std::move(text), deadline}; }

@@ -8,13 +8,18 @@ namespace quorvel::relay {
 
 namespace {
 
-// The IPv4 address an IPv6 address carries: ::ffff:0:0/96, 64:ff9b::/96 and 2002::/16.
+// The IPv4 address an IPv6 address carries: ::ffff:0:0/96, 64:ff9b::/96, 2002::/16 and the
+// deprecated IPv4-compatible ::/96 (but :: and ::1, which are addresses of their own).
 std::optional<IpAddr> embedded_v4(const IpAddr& ip) {
     if (!ip.v6) return std::nullopt;
     const auto& b = ip.bytes;
     static constexpr std::uint8_t MAPPED[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
     static constexpr std::uint8_t NAT64[12] = {0, 0x64, 0xff, 0x9b, 0, 0, 0, 0, 0, 0, 0, 0};
+    static constexpr std::uint8_t COMPATIBLE[12] = {};
     if (std::memcmp(b.data(), MAPPED, 12) == 0 || std::memcmp(b.data(), NAT64, 12) == 0) {
+        return IpAddr::v4_of(b[12], b[13], b[14], b[15]);
+    }
+    if (std::memcmp(b.data(), COMPATIBLE, 12) == 0 && ((b[12] | b[13] | b[14]) != 0 || b[15] > 1)) {
         return IpAddr::v4_of(b[12], b[13], b[14], b[15]);
     }
     if (b[0] == 0x20 && b[1] == 0x02) return IpAddr::v4_of(b[2], b[3], b[4], b[5]);

@@ -150,14 +150,15 @@ std::expected<std::string, std::string> domain_to_ascii(std::string_view domain)
     return out;
 }
 
-std::expected<std::string, std::string> normalise_host(std::string_view raw, bool special) {
+// `raw` is the host as written, or (`decoded`) as the URL reader has already percent-decoded it.
+std::expected<std::string, std::string> normalise_host(std::string_view raw, bool special, bool decoded) {
     if (raw.starts_with('[')) {
         auto ip = parse_host_ip(raw);
         if (!ip) return std::unexpected(std::string("invalid IPv6 address"));
         return "[" + format_ip(*ip) + "]";
     }
     if (!special) return std::string(raw);
-    auto ascii = domain_to_ascii(percent_decode(raw));
+    auto ascii = domain_to_ascii(decoded ? std::string(raw) : percent_decode(raw));
     if (!ascii) return ascii;
     if (ends_in_number(*ascii)) {
         // curl turns every number form a browser accepts into dotted decimal; whatever is left
@@ -235,7 +236,11 @@ std::expected<RemoteUrl, std::string> parse_url(std::string_view input) {
     while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
     std::string text;
     for (char c : input) {
-        if (c != '\t' && c != '\n' && c != '\r') text.push_back(c);
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        // Any other control character inside (a NUL above all) would cut the text short
+        // where curl reads it, so that another address is checked than the one written.
+        if (static_cast<unsigned char>(c) < 0x20) return std::unexpected(std::string("control character in URL"));
+        text.push_back(c);
     }
     std::size_t colon = 0;
     while (colon < text.size() &&
@@ -265,7 +270,7 @@ std::expected<RemoteUrl, std::string> parse_url(std::string_view input) {
         url.path = percent_encode(after.substr(host_end), EncodeSet::Path);
         if (url.path.empty()) url.path = "/";
         if (!url.host.empty()) {
-            auto host = normalise_host(url.host, true);
+            auto host = normalise_host(url.host, true, false);
             if (!host) return std::unexpected(host.error());
             url.host = *host == "localhost" ? "" : *host;
         }
@@ -301,7 +306,9 @@ std::expected<RemoteUrl, std::string> parse_url(std::string_view input) {
     if (raw_host.empty()) {
         if (special) return std::unexpected(std::string("empty host"));
     } else {
-        auto host = normalise_host(raw_host, special);
+        // curl has percent-decoded the host already: decoding it again would read
+        // %2531%2530.0.0.1 as 10.0.0.1.
+        auto host = normalise_host(raw_host, special, true);
         if (!host) return std::unexpected(host.error());
         url.host = *std::move(host);
     }

@@ -34,38 +34,44 @@ bool is_low(std::uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 constexpr int ENVELOPE_LEVELS = 1;
 }  // namespace
 
-std::string replace_lone_surrogates(std::string_view json) {
-    std::string out;
-    out.reserve(json.size());
-    std::size_t i = 0;
-    while (i < json.size()) {
-        const char c = json[i];
-        if (c != '\\' || i + 1 >= json.size()) {
-            out += c;
-            ++i;
-            continue;
-        }
+namespace {
+// The position of the first lone surrogate escape at or after `from`, or npos.
+std::size_t next_lone_surrogate(std::string_view json, std::size_t from, std::size_t& escape_length) {
+    std::size_t i = json.find('\\', from);
+    while (i != std::string_view::npos && i + 1 < json.size()) {
         if (json[i + 1] != 'u') {
-            out.append(json.substr(i, 2));  // a two-character escape, \\ included
-            i += 2;
+            i = json.find('\\', i + 2);  // a two-character escape, \\ included
             continue;
         }
         const auto unit = hex4(json.substr(i + 2));
-        if (!unit || (!is_high(*unit) && !is_low(*unit))) {
-            out.append(json.substr(i, 2));
-            i += 2;
-            continue;
-        }
-        if (is_high(*unit) && json.substr(i + 6, 2) == "\\u") {
+        if (unit && is_high(*unit) && json.substr(i + 6, 2) == "\\u") {
             if (const auto next = hex4(json.substr(i + 8)); next && is_low(*next)) {
-                out.append(json.substr(i, 12));  // a proper pair
-                i += 12;
+                i = json.find('\\', i + 12);  // a proper pair
                 continue;
             }
         }
-        out += "\\ufffd";
-        i += 6;
+        if (unit && (is_high(*unit) || is_low(*unit))) {
+            escape_length = 6;
+            return i;
+        }
+        i = json.find('\\', i + 2);
     }
+    return std::string_view::npos;
+}
+}  // namespace
+
+std::string replace_lone_surrogates(std::string_view json) {
+    std::string out;
+    std::size_t done = 0;
+    std::size_t length = 0;
+    for (std::size_t at = next_lone_surrogate(json, 0, length); at != std::string_view::npos;
+         at = next_lone_surrogate(json, done, length)) {
+        if (out.empty()) out.reserve(json.size());
+        out.append(json.substr(done, at - done)).append("\\ufffd");
+        done = at + length;
+    }
+    if (done == 0) return std::string(json);
+    out.append(json.substr(done));
     return out;
 }
 
@@ -84,7 +90,10 @@ std::expected<PageMessage, std::string> read_page_message(std::string_view text,
         }
         return true;
     };
-    bridge::Json msg = bridge::Json::parse(replace_lone_surrogates(text), limit, false);
+    std::size_t length = 0;
+    const bool lone = next_lone_surrogate(text, 0, length) != std::string_view::npos;
+    bridge::Json msg = lone ? bridge::Json::parse(replace_lone_surrogates(text), limit, false)
+                            : bridge::Json::parse(text, limit, false);
     if (msg.is_discarded() || !msg.is_object()) return std::unexpected(std::string(REFUSED_TEXT));
     const auto s = msg.find("s");
     if (s == msg.end() || !s->is_string() || !same_secret(s->get_ref<const std::string&>(), secret)) {

@@ -1,16 +1,36 @@
 // The file-system plugin: text-file read and write, only on paths picked in a dialog.
+#include <exception>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "bridge/texts.hpp"
+#include "quorvel/engine/text.hpp"
 #include "shell/shell_args.hpp"
 #include "shell/state.hpp"
+#include "shell/text_file_io.hpp"
 
 namespace quorvel::shell {
 
 namespace {
-std::string error_text(GError* error) {
-    std::string out = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return out;
+// File work runs on a thread of its own: a slow disk, a large file or a FIFO at the picked path
+// must not hold the window. The responder hands the answer back to the main loop.
+void off_main_loop(bridge::Responder responder, std::function<void(bridge::Responder&)> work) {
+    auto shared = std::make_shared<bridge::Responder>(std::move(responder));
+    try {
+        std::thread([shared, work = std::move(work)] {
+            try {
+                work(*shared);
+            } catch (const std::exception& e) {
+                shared->reject(bridge::unexpected_failure_text(e.what()));
+            } catch (...) {
+                shared->reject(bridge::internal_error_text());
+            }
+        }).detach();
+    } catch (const std::exception& e) {
+        shared->reject(bridge::task_start_failed_text(e.what()));
+    }
 }
 
 void text_read(ShellCall& call) {
@@ -21,21 +41,16 @@ void text_read(ShellCall& call) {
         call.responder.reject(allowed.error());
         return;
     }
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(allowed->c_str(), &contents, &length, &error)) {
-        call.responder.reject(error_text(error));
-        return;
-    }
-    const bool valid = g_utf8_validate_len(contents, length, nullptr);
-    std::string text(contents, length);
-    g_free(contents);
-    if (!valid) {
-        call.responder.reject("文件不是 UTF-8 文本: " + *path);
-        return;
-    }
-    call.responder.resolve(text);
+    off_main_loop(std::move(call.responder), [file = *allowed, shown = *path](bridge::Responder& responder) {
+        auto text = read_text_file(file);
+        if (!text) {
+            responder.reject(text.error());
+        } else if (!engine::text::is_valid_utf8(*text)) {
+            responder.reject("文件不是 UTF-8 文本: " + shown);
+        } else {
+            responder.resolve(*std::move(text));
+        }
+    });
 }
 
 void text_write(ShellCall& call) {
@@ -48,12 +63,12 @@ void text_write(ShellCall& call) {
         call.responder.reject(allowed.error());
         return;
     }
-    GError* error = nullptr;
-    if (!g_file_set_contents(allowed->c_str(), contents->data(), static_cast<gssize>(contents->size()), &error)) {
-        call.responder.reject(error_text(error));
-        return;
-    }
-    call.responder.resolve_null();
+    off_main_loop(std::move(call.responder),
+                  [file = *allowed, contents = *std::move(contents)](bridge::Responder& responder) {
+                      auto written = write_text_file(file, contents);
+                      if (!written) responder.reject(written.error());
+                      else responder.resolve_null();
+                  });
 }
 }  // namespace
 

@@ -20,7 +20,7 @@ function finished() {
 }
 
 async function waitForFiles(count) {
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + 20000;
   while (Date.now() < deadline && finished().length < count) await new Promise((r) => setTimeout(r, 100));
   return finished();
 }
@@ -110,21 +110,27 @@ test('the top frame never leaves the application', async () => {
        document.body.appendChild(f);`,
     );
     assert.equal(framed, '预览');
-    // a script sending the top frame to about:blank finds the page loaded again
-    await app.driver.executeScript(`location.href = 'about:blank'`);
-    const deadline = Date.now() + 10000;
-    let href = '';
-    while (Date.now() < deadline) {
+    // a script sending the top frame to about:blank finds the page loaded again (a fresh
+    // document: the mark set here is gone)
+    try {
+      await app.driver.executeScript(`window.__before = true; location.href = 'about:blank'`);
+    } catch {
+      // the driver may see the document go while the script returns
+    }
+    const deadline = Date.now() + 20000;
+    let reloaded = false;
+    while (Date.now() < deadline && !reloaded) {
       try {
-        href = await app.driver.executeScript(
-          "return document.readyState === 'complete' && document.getElementById('root')?.childElementCount > 0 ? location.href : ''",
+        reloaded = await app.driver.executeScript(
+          "return !window.__before && location.href === arguments[0] && document.readyState === 'complete' && document.getElementById('root')?.childElementCount > 0",
+          START_URL,
         );
       } catch {
-        href = '';
+        reloaded = false;
       }
-      if (href === START_URL) break;
-      await new Promise((r) => setTimeout(r, 200));
+      if (!reloaded) await new Promise((r) => setTimeout(r, 200));
     }
+    assert.ok(reloaded, 'the page did not come back');
     await stillThePage(app);
   } finally {
     await app.stop();

@@ -139,3 +139,32 @@ test('page downloads go to the Downloads folder without replacing a file', async
     await app.stop();
   }
 });
+
+test('a picked symbolic link is written through, keeping the file and its mode; a FIFO is refused', async () => {
+  const { chmodSync, lstatSync, mkdirSync, statSync, symlinkSync } = await import('node:fs');
+  mkdirSync(path.join(profile.root, 'real'), { recursive: true });
+  const real = path.join(profile.root, 'real', 'linked.md');
+  writeFileSync(real, '旧内容');
+  chmodSync(real, 0o640);
+  const link = path.join(profile.root, 'linked.md');
+  symlinkSync(real, link);
+  const fifo = path.join(profile.root, 'pipe.md');
+  execFileSync('mkfifo', [fifo]);
+  const app = await startApp(profile);
+  try {
+    let picked;
+    for (let attempt = 0; attempt < 3 && picked !== link; attempt++) picked = await pickInOpenDialog(app, link);
+    assert.equal(picked, link);
+    assert.deepEqual(await app.invoke('text_file:write', { path: link, contents: '# 经由链接\n' }), { ok: true, value: null });
+    assert.ok(lstatSync(link).isSymbolicLink(), 'the link was replaced by a file');
+    assert.equal(readFileSync(real, 'utf8'), '# 经由链接\n');
+    assert.equal(statSync(real).mode & 0o777, 0o640);
+
+    for (let attempt = 0; attempt < 3 && picked !== fifo; attempt++) picked = await pickInOpenDialog(app, fifo);
+    assert.equal(picked, fifo);
+    assert.deepEqual(await app.invoke('text_file:read', { path: fifo }), { ok: false, value: `不是普通文件: ${fifo}` });
+    assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
+  } finally {
+    await app.stop();
+  }
+});

@@ -1,5 +1,10 @@
 // image_generate: body forms, the bearer rule, resends after 503/429 and the overall limit.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "relay/commands.hpp"
 #include "relay/image_family.hpp"
@@ -202,6 +207,65 @@ TEST(ImageGenerate, ALinkedPictureIsDownloadedWithinTheLimit) {
     MockServer server2;
     server2.push(Script::reply(200, R"({"data":[{"url":")" + slow_images.url("/a.png") + "\"}]}"));
     EXPECT_EQ(generate(args_for(server2))->rejection(), OVERALL);
+}
+
+// A server that answers its first connection late with a 503 and then takes no further one:
+// its accept queue is kept full, so the next connection attempt hangs in the TCP handshake.
+class BusyThenUnreachable {
+public:
+    explicit BusyThenUnreachable(Millis reply_after) {
+        listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listen_fd_, 0) != 0 ||
+            getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            ADD_FAILURE() << "cannot listen";
+            return;
+        }
+        port_ = ntohs(addr.sin_port);
+        worker_ = std::thread([this, reply_after, addr] {
+            const int conn = accept(listen_fd_, nullptr, nullptr);
+            // Fill the accept queue before answering, so the resend finds no room.
+            for (int i = 0; i < 4; ++i) {
+                const int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                (void)connect(filler, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+                fillers_.push_back(filler);
+            }
+            std::this_thread::sleep_for(Millis{50});
+            char buf[4096];
+            (void)recv(conn, buf, sizeof buf, 0);
+            std::this_thread::sleep_for(reply_after);
+            const std::string reply = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            (void)send(conn, reply.data(), reply.size(), MSG_NOSIGNAL);
+            close(conn);
+        });
+    }
+    ~BusyThenUnreachable() {
+        if (worker_.joinable()) worker_.join();
+        for (int fd : fillers_) close(fd);
+        if (listen_fd_ >= 0) close(listen_fd_);
+    }
+    std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+
+private:
+    int listen_fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;
+    std::thread worker_;
+};
+
+TEST(ImageGenerate, AConnectTimeOutBeforeTheOverallLimitIsATransportTimeOut) {
+    // A 503 at about 300 ms, a 40 ms pause, then a resend that cannot connect: its 100 ms
+    // connect limit strikes at about 450 ms, well before the overall 700 ms.
+    RelayConfig config = testing::test_config();
+    config.image_connect_timeout = Millis{100};
+    BusyThenUnreachable server(Millis{300});
+    Json args = {{"baseUrl", server.url("/v1/")}, {"apiKey", "k"}, {"model", "img-1"}, {"prompt", "猫"}};
+    const std::string error = generate(args, config)->rejection();
+    EXPECT_TRUE(error.starts_with("请求超时: error sending request for url (" + server.url("/v1/images/generations") + ")"))
+        << error;
 }
 
 }  // namespace

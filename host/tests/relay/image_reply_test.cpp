@@ -94,6 +94,26 @@ TEST(ImageReply, FailureTexts) {
     }
 }
 
+TEST(ImageReply, EveryDocumentFaultNamesItsLineAndColumn) {
+    Reader reader;
+    const std::pair<std::string, std::string> cases[] = {
+        {"{", "EOF while parsing an object at line 1 column 1"},
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"{\"data\":[]} x", "trailing characters at line 1 column 13"},
+        {"\n  {\"data\": [tru]}", "expected ident at line 2 column 16"},
+        {R"({"other":1})", "missing field `data` at line 1 column 11"},
+        {R"({"data":null})", "field `data`: invalid type: null, expected a sequence at line 1 column 13"},
+        {R"({"data":[{"b64_json":"QUJD"},{"url":5}]})", "field `data`: element 1: field `url`: invalid type: integer `5`, expected a string at line 1 column 40"},
+        {R"({"data":[],"data":[]})", "duplicate field `data` at line 1 column 21"},
+        {"{\"data\":[]\n,\"data\":[]}", "duplicate field `data` at line 2 column 11"},
+    };
+    for (const auto& [body, fault] : cases) {
+        auto r = reader.read(reply_of(200, body));
+        ASSERT_FALSE(r.has_value()) << body;
+        EXPECT_EQ(r.error().text, "无法解析图像模型响应: " + fault) << body;
+    }
+}
+
 TEST(ImageReply, AnUnreadableBodyGivesTheClientsText) {
     Reader reader;
     WholeOutcome r = reply_of(500, "");

@@ -71,9 +71,20 @@ struct Command {
     std::function<std::shared_ptr<testing::CallLog>(const MockServer&)> run;
 };
 
+// The test's short limits with room for a busy machine: these exchanges are about their form.
+RelayConfig roomy_config() {
+    RelayConfig c = testing::test_config();
+    const Millis roomy{20'000};
+    c.fetch_text_timeout = c.llm_stream_timeout = c.llm_call_timeout = c.restyle_timeout = roomy;
+    c.image_connect_timeout = c.weread_connect_timeout = c.payment_connect_timeout = roomy;
+    c.image_attempt_timeout = c.weread_timeout = c.payment_timeout = roomy;
+    c.image_overall_limit = Millis{30'000};
+    return c;
+}
+
 std::vector<Command> commands() {
     const std::string picture = R"({"data":[{"b64_json":"iVBORw0KGgo="}]})";
-    auto config = [] { return testing::test_config(); };
+    auto config = [] { return roomy_config(); };
     return {
         {"fetch_text", "<p>v0.2.0</p>", "text/html", [=](const MockServer& s) {
              auto t = make_call("fetch_text", {{"url", s.url("/releases")}});
@@ -160,7 +171,7 @@ TEST(OddStatusLine, ALinkedPictureIsFetchedAsForAPlainStatusLine) {
             service.push(Script::reply(200, R"({"data":[{"url":")" + pictures.url("/p.png") + "\"}]}"));
             auto t = make_call("image_generate",
                                {{"baseUrl", service.url("/v1/")}, {"apiKey", "k"}, {"model", "m"}, {"prompt", "猫"}});
-            run_image_generate(t.call, testing::test_config());
+            run_image_generate(t.call, roomy_config());
             ASSERT_TRUE(t.log->resolved()) << label << ": " << t.log->rejection();
             EXPECT_EQ(t.log->value(), "data:image/jpeg;base64," + base64_encode("\x89PNG-bytes")) << label;
         }

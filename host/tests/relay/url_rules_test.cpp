@@ -100,7 +100,27 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https://foo.123/", INVALID, false},
         UrlCase{"https://foo.0x1/", INVALID, false},
         UrlCase{"https://[fe80::1%25eth0]/", INVALID, false},
-        UrlCase{"https://[::1/", INVALID, false}));
+        UrlCase{"https://[::1/", INVALID, false},
+        // The host is percent-decoded once, as a browser does.
+        UrlCase{"https://ex%61mple.com/", "https://example.com/", true},
+        UrlCase{"https://%31%30.0.0.1/", BLOCKED, false},
+        UrlCase{"https://%2531%2530.0.0.1/", INVALID, false},
+        UrlCase{"https://%25/", INVALID, false},
+        // Control characters inside the address: no part of it is cut off unseen.
+        UrlCase{"https://example.com\x01@10.0.0.1/", INVALID, false},
+        UrlCase{"https://example.com/a\x1f" "b", INVALID, false},
+        UrlCase{"https://exam\x7fple.com/", INVALID, false}));
+
+TEST(ValidateRemoteUrl, ANulInsideTheAddressIsRefusedNotCutOff) {
+    for (const std::string& text : {std::string("https://example.com\0@10.0.0.1/", 30),
+                                   std::string("https://example.com/\0x", 22),
+                                   std::string("http://127.0.0.1\0.evil/", 24)}) {
+        ASSERT_EQ(text.find('\0') == std::string::npos, false);
+        auto url = validate_remote_url(text);
+        ASSERT_FALSE(url.has_value()) << url->href();
+        EXPECT_EQ(url.error(), INVALID);
+    }
+}
 
 TEST(ValidateRemoteUrl, PlainHttpToIpv6LoopbackIsRefusedWithTheHttpsMessage) {
     EXPECT_EQ(validate_remote_url("http://[::1]/").error(), HTTPS_ONLY);
@@ -159,7 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"::ffff:8.8.8.8", false}, BlockCase{"::ffff:127.0.0.1", false}, BlockCase{"::ffff:0.0.0.0", true},
         BlockCase{"64:ff9b::192.168.1.1", true}, BlockCase{"64:ff9b::8.8.8.8", false},
         BlockCase{"2002:a00:1::", true}, BlockCase{"2002:c0a8:101::1", true}, BlockCase{"2002:808:808::1", false},
-        BlockCase{"2003:a00:1::", false}));
+        BlockCase{"2003:a00:1::", false},
+        // The deprecated IPv4-compatible form ::a.b.c.d too (:: and ::1 keep their own meaning).
+        BlockCase{"::10.0.0.1", true}, BlockCase{"::192.168.0.1", true}, BlockCase{"::169.254.169.254", true},
+        BlockCase{"::224.0.0.1", true}, BlockCase{"::8.8.8.8", false}, BlockCase{"::127.0.0.2", false},
+        BlockCase{"::0.0.0.2", false}, BlockCase{"::1:10.0.0.1", false}));
 
 TEST(ParseHostIp, BracketsMakeIpv6AndDottedDecimalMakesIpv4) {
     EXPECT_TRUE(parse_host_ip("[::1]").has_value());
