@@ -92,6 +92,18 @@ const text = (driver, css) =>
 async function openDialog(driver) {
   await driver.findElement(By.css('button[title="Buy me tokens"]')).click();
   await until(driver, () => dialogOpen(driver), 'the dialog did not open');
+  // A press during the entrance animation may land before the controls are where they end up.
+  await until(
+    driver,
+    () =>
+      driver.executeScript(
+        `const d = document.querySelector('[data-testid="tipping-dialog"]');
+         const box = d && (d.parentElement || d);
+         return !!box && box.getAnimations({ subtree: true })
+           .every((a) => a.playState === 'finished' || a.effect.getTiming().iterations === Infinity);`,
+      ),
+    'the dialog did not settle',
+  );
 }
 
 async function typeAmount(driver, value) {
