@@ -89,7 +89,13 @@ export function LayoutPane({ t, lang, form, setForm, themeOptions, currentConfig
                 aria-hidden
                 style={{ width: 13, height: 13, flex: '0 0 auto', boxSizing: 'border-box', background: s.palette.background, border: '3px solid ' + s.palette.accent }}
               />
-              <span style={{ lineHeight: 1.25, overflowWrap: 'anywhere' }} data-style-id={s.id}>
+              {/* Names wrap between words; a word too long for the button ends in an ellipsis
+                  (the whole name is the label's tooltip) rather than breaking letter by letter. */}
+              <span
+                style={{ lineHeight: 1.25, minWidth: 0, overflow: 'hidden', textOverflow: 'ellipsis' }}
+                title={zh ? s.name : s.nameEn}
+                data-style-id={s.id}
+              >
                 {zh ? s.name : s.nameEn}
               </span>
             </RadioOption>
