@@ -3,6 +3,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { startApp, makeProfile } from './harness.mjs';
+import { windowsOf } from './nativeDialogs.mjs';
 
 let profile, app;
 before(async () => {
@@ -14,18 +15,6 @@ after(async () => {
   profile?.remove();
 });
 
-function windowsOf(pids) {
-  const ids = new Set();
-  for (const pid of pids) {
-    try {
-      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
-        .split('\n').filter(Boolean)) ids.add(id);
-    } catch {
-      // no window for this process
-    }
-  }
-  return [...ids];
-}
 
 function isDialogFor(id) {
   let props = '';

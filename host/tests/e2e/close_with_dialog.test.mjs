@@ -3,22 +3,11 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { startApp, makeProfile } from './harness.mjs';
+import { windowsOf } from './nativeDialogs.mjs';
 
 const profile = makeProfile();
 after(() => profile.remove());
 
-function windowsOf(pids) {
-  const ids = new Set();
-  for (const pid of pids) {
-    try {
-      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
-        .split('\n').filter(Boolean)) ids.add(id);
-    } catch {
-      // no window for this process
-    }
-  }
-  return [...ids];
-}
 
 function alive(pid) {
   try {

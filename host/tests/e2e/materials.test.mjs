@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { startApp, makeProfile } from './harness.mjs';
+import { windowsOf } from './nativeDialogs.mjs';
 
 const COVER = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="42" height="58"><rect width="42" height="58" fill="#c84"/></svg>').toString('base64');
 
@@ -78,18 +79,6 @@ function clearSecret() {
   }
 }
 
-function windowsOf(pids) {
-  const ids = new Set();
-  for (const pid of pids) {
-    try {
-      for (const id of execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
-        .split('\n').filter(Boolean)) ids.add(id);
-    } catch {
-      // no window for this process
-    }
-  }
-  return [...ids];
-}
 function isDialog(id) {
   try {
     return /_NET_WM_WINDOW_TYPE_DIALOG/.test(execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
