@@ -1,4 +1,5 @@
 // What an amount buys: fixed captions, price brackets, and the model's one-line caption.
+import { stripThinkBlocks } from '../../services/replyCleaners';
 import type { ChatMessage } from '../../services/types';
 
 type Lang = string;
@@ -56,7 +57,7 @@ const EDGE_RUN = /^[\s*#>`"'“”‘’]+|[\s*#>`"'“”‘’]+$/g;
 
 /** The model's reply as one short caption line. */
 export function cleanCaptionReply(text: string): string {
-  const unthought = text.replace(/<think>[\s\S]*?<\/think>/gi, '');
+  const unthought = stripThinkBlocks(text);
   const stripped = unthought.replace(EDGE_RUN, '');
   const firstLine = stripped.split('\n')[0].replace(/\r$/, '');
   const unpunctuated = firstLine.replace(/[。.!！]+$/, '');
