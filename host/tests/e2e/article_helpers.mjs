@@ -3,22 +3,9 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { By, Key } from './harness.mjs';
-import { dialogNamed, windowsOf } from './nativeDialogs.mjs';
+import { dialogNamed, sleep, waitFor, windowsOf } from './nativeDialogs.mjs';
 
-export { dialogNamed, windowsOf };
-
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-export async function waitFor(what, fn, ms = 10000) {
-  const deadline = Date.now() + ms;
-  let last;
-  while (Date.now() < deadline) {
-    last = await fn();
-    if (last) return last;
-    await sleep(100);
-  }
-  assert.fail(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-}
+export { dialogNamed, sleep, waitFor, windowsOf };
 
 export async function openArticleScreen(app) {
   const nav = await app.driver.findElement(By.xpath("//nav//button[contains(., '图文') or contains(., 'Article')]"));

@@ -1,17 +1,20 @@
 // The program's native dialogs under Xvfb, found through their X windows and answered with
 // xdotool.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function waitFor(what, fn, ms = 10000) {
+/** Polls `fn` every 100 ms until it gives a truthy value, which it returns. */
+export async function waitFor(what, fn, ms = 10000) {
   const deadline = Date.now() + ms;
+  let last;
   while (Date.now() < deadline) {
-    const found = await fn();
-    if (found) return found;
+    last = await fn();
+    if (last) return last;
     await sleep(100);
   }
-  throw new Error(`timed out waiting for ${what}`);
+  assert.fail(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
 }
 
 export function windowsOf(pids) {
