@@ -2,6 +2,7 @@
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
 file(GLOB BRIDGE_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/wire/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/bridge/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/src/commands/*.cpp)
 add_library(quorvel_bridge STATIC ${BRIDGE_SOURCES})
@@ -18,6 +19,7 @@ if(QUORVEL_TESTS)
   file(GLOB BRIDGE_TEST_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/bridge/*_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/bridge/*_it.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wire/*_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/commands/*_test.cpp)
   foreach(src ${BRIDGE_TEST_SOURCES})
     get_filename_component(name ${src} NAME_WE)

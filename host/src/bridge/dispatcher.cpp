@@ -6,7 +6,7 @@
 
 #include "bridge/command_table.hpp"
 #include "bridge/sync_commands.hpp"
-#include "bridge/texts.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::bridge {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/call.hpp"
-#include "bridge/network.hpp"
+#include "wire/call.hpp"
+#include "wire/network.hpp"
 
 namespace quorvel::bridge {
 

@@ -3,7 +3,7 @@
 // attributes service = KEYCHAIN_SERVICE and account.
 #include <memory>
 
-#include "bridge/credential_store.hpp"
+#include "wire/credential_store.hpp"
 
 namespace quorvel::bridge {
 

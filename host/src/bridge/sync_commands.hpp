@@ -1,8 +1,8 @@
 #pragma once
 // The 13 synchronous commands: read the arguments, run the body, answer the call.
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 #include "bridge/command_table.hpp"
-#include "bridge/network.hpp"
+#include "wire/network.hpp"
 
 namespace quorvel::bridge {
 

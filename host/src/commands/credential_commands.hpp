@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/credential_store.hpp"
+#include "wire/credential_store.hpp"
 
 namespace quorvel::commands {
 

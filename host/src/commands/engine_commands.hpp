@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/records.hpp"
+#include "wire/records.hpp"
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/theme.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "assets/generated.hpp"
 #include "bridge/dispatcher.hpp"
-#include "bridge/network.hpp"
+#include "wire/network.hpp"
 #include "bridge/secret_store.hpp"
 #include "main/context_build.hpp"
 #if defined(QUORVEL_HAVE_RELAY) && __has_include("relay/network_commands.hpp")

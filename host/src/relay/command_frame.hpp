@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "bridge/call.hpp"
-#include "bridge/texts.hpp"
+#include "wire/call.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::relay {
 

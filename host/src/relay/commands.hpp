@@ -2,8 +2,8 @@
 // The eight network commands. Each `run_*` decodes its arguments from the call, does its work
 // under `config` and answers the call once; the program's table runs them with the production
 // configuration.
-#include "bridge/call.hpp"
-#include "bridge/network.hpp"
+#include "wire/call.hpp"
+#include "wire/network.hpp"
 #include "relay/relay_config.hpp"
 
 namespace quorvel::relay {

@@ -3,7 +3,7 @@
 // failed emission is dropped without disturbing the command.
 #include <string_view>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 
 namespace quorvel::relay {
 

@@ -1,5 +1,5 @@
 // fetch_text: one GET of a checked address; the body comes back as text whatever the status.
-#include "bridge/args.hpp"
+#include "wire/args.hpp"
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"
 #include "relay/http_client.hpp"

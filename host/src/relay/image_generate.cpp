@@ -2,7 +2,7 @@
 // overall time limit.
 #include <thread>
 
-#include "bridge/args.hpp"
+#include "wire/args.hpp"
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"
 #include "relay/http_client.hpp"

@@ -1,6 +1,6 @@
 #include "relay/image_reply.hpp"
 
-#include "bridge/records.hpp"
+#include "wire/records.hpp"
 #include "relay/base64.hpp"
 #include "relay/json_wire.hpp"
 #include "relay/reply_text.hpp"

@@ -1,6 +1,6 @@
 // image_style_transfer: redraws a picture with an image model, by a JSON request for the
 // virel family and a multipart upload for every other model.
-#include "bridge/args.hpp"
+#include "wire/args.hpp"
 #include "relay/base64.hpp"
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"

@@ -1,6 +1,6 @@
 #include "relay/llm_request.hpp"
 
-#include "bridge/args.hpp"
+#include "wire/args.hpp"
 #include "relay/json_wire.hpp"
 #include "relay/request_headers.hpp"
 #include "relay/resolve.hpp"

@@ -2,7 +2,7 @@
 // The table of the eight network commands the dispatcher runs.
 #include <span>
 
-#include "bridge/network.hpp"
+#include "wire/network.hpp"
 
 namespace quorvel::relay {
 

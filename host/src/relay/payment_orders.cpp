@@ -1,5 +1,5 @@
 // payment_create_order / payment_get_order: relays tipping orders to the payment service.
-#include "bridge/args.hpp"
+#include "wire/args.hpp"
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"
 #include "relay/http_client.hpp"

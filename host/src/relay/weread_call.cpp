@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "bridge/args.hpp"
-#include "bridge/credential_store.hpp"
+#include "wire/args.hpp"
+#include "wire/credential_store.hpp"
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"
 #include "relay/http_client.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 
 namespace quorvel::shell {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 #include "shell/context.hpp"
 
 namespace quorvel::shell {

@@ -1,6 +1,6 @@
 #include "shell/shell_args.hpp"
 
-#include "bridge/texts.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::shell {
 

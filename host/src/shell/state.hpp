@@ -6,7 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/runtime.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "bridge/texts.hpp"
+#include "wire/texts.hpp"
 #include "quorvel/engine/text.hpp"
 #include "shell/shell_args.hpp"
 #include "shell/state.hpp"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "bridge/texts.hpp"
+#include "wire/texts.hpp"
 #include "shell/capability.hpp"
 #include "shell/envelope.hpp"
 #include "shell/page_script.hpp"

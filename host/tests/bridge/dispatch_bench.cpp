@@ -3,7 +3,7 @@
 
 #include "bridge/command_table.hpp"
 #include "bridge/dispatcher.hpp"
-#include "bridge/records.hpp"
+#include "wire/records.hpp"
 
 namespace quorvel::bridge {
 namespace {

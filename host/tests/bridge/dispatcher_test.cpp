@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "bridge/args.hpp"
+#include "wire/args.hpp"
 #include "bridge/dispatcher.hpp"
-#include "bridge/fake_store.hpp"
-#include "bridge/reply_capture.hpp"
-#include "bridge/texts.hpp"
+#include "wire/fake_store.hpp"
+#include "wire/reply_capture.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::bridge {
 namespace {

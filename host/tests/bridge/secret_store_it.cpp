@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "bridge/dispatcher.hpp"
-#include "bridge/reply_capture.hpp"
+#include "wire/reply_capture.hpp"
 #include "bridge/secret_store.hpp"
 #include "commands/credential_messages.hpp"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "bridge/credential_store.hpp"
+#include "wire/credential_store.hpp"
 #include "relay/base64.hpp"
 #include "relay/commands.hpp"
 #include "relay/mock_server.hpp"

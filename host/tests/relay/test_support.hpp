@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 #include "relay/relay_config.hpp"
 
 namespace quorvel::relay::testing {

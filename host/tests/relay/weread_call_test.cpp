@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "bridge/credential_store.hpp"
+#include "wire/credential_store.hpp"
 #include "relay/commands.hpp"
 #include "relay/mock_server.hpp"
 #include "relay/test_support.hpp"

@@ -1,10 +1,10 @@
-#include "bridge/records.hpp"
+#include "wire/records.hpp"
 
 #include <array>
 #include <initializer_list>
 #include <span>
 
-#include "bridge/json_text.hpp"
+#include "wire/json_text.hpp"
 
 namespace quorvel::bridge {
 

@@ -1,7 +1,7 @@
-#include "bridge/args.hpp"
+#include "wire/args.hpp"
 
-#include "bridge/json_text.hpp"
-#include "bridge/texts.hpp"
+#include "wire/json_text.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::bridge {
 

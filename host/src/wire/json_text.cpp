@@ -1,4 +1,4 @@
-#include "bridge/json_text.hpp"
+#include "wire/json_text.hpp"
 
 #include <exception>
 #include <vector>

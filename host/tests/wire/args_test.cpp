@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bridge/args.hpp"
-#include "bridge/texts.hpp"
+#include "wire/args.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::bridge {
 namespace {

@@ -1,10 +1,10 @@
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 
 #include <exception>
 #include <utility>
 
-#include "bridge/json_text.hpp"
-#include "bridge/texts.hpp"
+#include "wire/json_text.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::bridge {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 
 namespace quorvel::bridge {
 

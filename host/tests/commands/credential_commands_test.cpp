@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/fake_store.hpp"
+#include "wire/fake_store.hpp"
 #include "commands/credential_commands.hpp"
 #include "commands/credential_entry.hpp"
 #include "commands/credential_messages.hpp"

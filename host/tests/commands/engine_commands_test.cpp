@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "bridge/dispatcher.hpp"
-#include "bridge/reply_capture.hpp"
+#include "wire/reply_capture.hpp"
 #include "commands/engine_commands.hpp"
 #include "quorvel/engine/lumora.hpp"
 #include "quorvel/engine/theme.hpp"

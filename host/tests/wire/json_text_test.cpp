@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/json_text.hpp"
+#include "wire/json_text.hpp"
 
 namespace quorvel::bridge {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 
 namespace quorvel::bridge {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/call.hpp"
-#include "bridge/credential_store.hpp"
+#include "wire/call.hpp"
+#include "wire/credential_store.hpp"
 
 namespace quorvel::bridge {
 

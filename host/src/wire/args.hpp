@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 
 namespace quorvel::bridge {
 

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "bridge/call.hpp"
-#include "bridge/json_text.hpp"
-#include "bridge/texts.hpp"
-#include "bridge/reply_capture.hpp"
+#include "wire/call.hpp"
+#include "wire/json_text.hpp"
+#include "wire/texts.hpp"
+#include "wire/reply_capture.hpp"
 
 namespace quorvel::bridge {
 namespace {

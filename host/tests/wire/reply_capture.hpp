@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 
 namespace quorvel::test {
 

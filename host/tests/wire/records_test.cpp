@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "bridge/records.hpp"
+#include "wire/records.hpp"
 
 namespace quorvel::bridge {
 namespace {

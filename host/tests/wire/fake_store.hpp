@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "bridge/credential_store.hpp"
+#include "wire/credential_store.hpp"
 
 namespace quorvel::test {
 

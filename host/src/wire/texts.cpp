@@ -1,4 +1,4 @@
-#include "bridge/texts.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::bridge {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "bridge/json_text.hpp"
-#include "bridge/records.hpp"
+#include "wire/json_text.hpp"
+#include "wire/records.hpp"
 
 namespace quorvel::bridge {
 
