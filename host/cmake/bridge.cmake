@@ -1,39 +1,46 @@
-# Command bridge: wire records, argument reading, dispatcher, engine and credential commands.
+# The page-host bridge in three layers, each a library of its own that links only downward:
+#   quorvel_wire      the call, responder and texts, argument reading, JSON text, the wire
+#                     records, and the credential-store and services interfaces
+#   quorvel_commands  engine and credential commands over the wire records
+#   quorvel_bridge    command table, dispatcher, the synchronous command table, the
+#                     Secret Service credential store
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
-file(GLOB BRIDGE_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/wire/*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/bridge/*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/commands/*.cpp)
-add_library(quorvel_bridge STATIC ${BRIDGE_SOURCES})
-target_include_directories(quorvel_bridge PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(quorvel_bridge
-  PUBLIC quorvel_engine nlohmann_json::nlohmann_json Threads::Threads
-  PRIVATE PkgConfig::SECRET)
-quorvel_warnings(quorvel_bridge)
-set_target_properties(quorvel_bridge PROPERTIES POSITION_INDEPENDENT_CODE ON)
+set(HOST_SRC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+foreach(layer wire commands bridge)
+  file(GLOB ${layer}_sources CONFIGURE_DEPENDS ${HOST_SRC}/${layer}/*.cpp)
+  add_library(quorvel_${layer} STATIC ${${layer}_sources})
+  target_include_directories(quorvel_${layer} PUBLIC ${HOST_SRC})
+  quorvel_warnings(quorvel_${layer})
+  set_target_properties(quorvel_${layer} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endforeach()
+target_link_libraries(quorvel_wire PUBLIC quorvel_engine nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(quorvel_commands PUBLIC quorvel_wire quorvel_engine)
+target_link_libraries(quorvel_bridge PUBLIC quorvel_commands quorvel_wire PRIVATE PkgConfig::SECRET)
 
 if(QUORVEL_TESTS)
-  # One executable per test file; the *_it.cpp files need a running Secret Service and are
-  # run through scripts/with-services like every other test.
-  file(GLOB BRIDGE_TEST_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/bridge/*_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/bridge/*_it.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/wire/*_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/tests/commands/*_test.cpp)
-  foreach(src ${BRIDGE_TEST_SOURCES})
-    get_filename_component(name ${src} NAME_WE)
-    add_executable(bridge_${name} ${src})
-    target_link_libraries(bridge_${name} PRIVATE quorvel_bridge GTest::gtest GTest::gtest_main)
-    target_include_directories(bridge_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    quorvel_warnings(bridge_${name})
-    if(name MATCHES "_it$")
-      # One keyring for the whole run: tests that write its items take turns.
-      gtest_discover_tests(bridge_${name} TEST_PREFIX "bridge." DISCOVERY_TIMEOUT 60
-        PROPERTIES RESOURCE_LOCK secret_service)
-    else()
-      gtest_discover_tests(bridge_${name} TEST_PREFIX "bridge." DISCOVERY_TIMEOUT 60)
-    endif()
+  # One executable per test file, named and prefixed by its layer; the *_it.cpp files need a
+  # running Secret Service and are run through scripts/with-services like every other test.
+  foreach(layer wire commands bridge)
+    file(GLOB layer_tests CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/${layer}/*_test.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/${layer}/*_it.cpp)
+    foreach(src ${layer_tests})
+      get_filename_component(name ${src} NAME_WE)
+      set(test_target ${layer}_${name})
+      add_executable(${test_target} ${src})
+      # Tests may reach above their own layer (a command test answering through the dispatcher).
+      target_link_libraries(${test_target} PRIVATE quorvel_bridge GTest::gtest GTest::gtest_main)
+      target_include_directories(${test_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      quorvel_warnings(${test_target})
+      if(name MATCHES "_it$")
+        # One keyring for the whole run: tests that write its items take turns.
+        gtest_discover_tests(${test_target} TEST_PREFIX "${layer}." DISCOVERY_TIMEOUT 60
+          PROPERTIES RESOURCE_LOCK secret_service)
+      else()
+        gtest_discover_tests(${test_target} TEST_PREFIX "${layer}." DISCOVERY_TIMEOUT 60)
+      endif()
+    endforeach()
   endforeach()
 endif()
 

@@ -6,7 +6,7 @@ file(GLOB RELAY_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/relay/
 add_library(quorvel_relay STATIC ${RELAY_SOURCES})
 target_include_directories(quorvel_relay PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(quorvel_relay
-  PUBLIC quorvel_bridge nlohmann_json::nlohmann_json Threads::Threads
+  PUBLIC quorvel_wire nlohmann_json::nlohmann_json Threads::Threads
   PRIVATE PkgConfig::CURL PkgConfig::ICU)
 quorvel_warnings(quorvel_relay)
 set_target_properties(quorvel_relay PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -44,7 +44,7 @@ add_library(quorvel_shell STATIC
   ${SHELL_SRC}/shell/shell_args.cpp
   ${SHELL_SRC}/shell/text_file_commands.cpp
   ${SHELL_SRC}/shell/transport.cpp)
-target_link_libraries(quorvel_shell PUBLIC quorvel_shell_core quorvel_bridge PkgConfig::WEBKIT)
+target_link_libraries(quorvel_shell PUBLIC quorvel_shell_core quorvel_wire PkgConfig::WEBKIT)
 if(QUORVEL_DEV_SERVER)
   target_compile_definitions(quorvel_shell PRIVATE QUORVEL_DEV_SERVER=1)
 endif()

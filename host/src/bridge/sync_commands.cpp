@@ -1,11 +1,11 @@
 #include "bridge/sync_commands.hpp"
 
-#include "wire/args.hpp"
-#include "wire/records.hpp"
-#include "wire/texts.hpp"
 #include "commands/credential_commands.hpp"
 #include "commands/credential_messages.hpp"
 #include "commands/engine_commands.hpp"
+#include "wire/args.hpp"
+#include "wire/records.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::bridge {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The 13 synchronous commands: read the arguments, run the body, answer the call.
-#include "wire/call.hpp"
 #include "bridge/command_table.hpp"
+#include "wire/call.hpp"
 #include "wire/network.hpp"
 
 namespace quorvel::bridge {

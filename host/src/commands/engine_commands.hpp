@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "wire/records.hpp"
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/theme.hpp"
+#include "wire/records.hpp"
 
 namespace quorvel::commands {
 

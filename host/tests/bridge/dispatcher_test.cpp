@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "wire/args.hpp"
 #include "bridge/dispatcher.hpp"
+#include "wire/args.hpp"
 #include "wire/fake_store.hpp"
 #include "wire/reply_capture.hpp"
 #include "wire/texts.hpp"

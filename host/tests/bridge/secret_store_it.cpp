@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "bridge/dispatcher.hpp"
-#include "wire/reply_capture.hpp"
 #include "bridge/secret_store.hpp"
 #include "commands/credential_messages.hpp"
+#include "wire/reply_capture.hpp"
 
 extern char** environ;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "wire/fake_store.hpp"
 #include "commands/credential_commands.hpp"
 #include "commands/credential_entry.hpp"
 #include "commands/credential_messages.hpp"
+#include "wire/fake_store.hpp"
 
 namespace quorvel::commands {
 namespace {

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "bridge/dispatcher.hpp"
-#include "wire/reply_capture.hpp"
 #include "commands/engine_commands.hpp"
 #include "quorvel/engine/lumora.hpp"
 #include "quorvel/engine/theme.hpp"
+#include "wire/reply_capture.hpp"
 
 namespace quorvel::commands {
 namespace {

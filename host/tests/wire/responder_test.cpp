@@ -4,8 +4,8 @@
 
 #include "wire/call.hpp"
 #include "wire/json_text.hpp"
-#include "wire/texts.hpp"
 #include "wire/reply_capture.hpp"
+#include "wire/texts.hpp"
 
 namespace quorvel::bridge {
 namespace {
