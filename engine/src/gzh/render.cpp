@@ -66,27 +66,7 @@ theme::Theme pick_theme(std::string_view id) {
 }
 
 // Replaces the look, never the identity: id, name and style_index stay the picked theme's.
-void apply_override(theme::Theme& t, const ThemeOverride& o) {
-    t.primary = o.primary;
-    t.light_bg = o.light_bg;
-    t.light_tag = o.light_tag;
-    t.dark_text = o.dark_text;
-    t.title_color = o.title_color;
-    t.h1_font_size = o.h1_font_size;
-    t.h1_font_weight = o.h1_font_weight;
-    t.h2_font_size = o.h2_font_size;
-    t.h2_font_weight = o.h2_font_weight;
-    t.h3_font_size = o.h3_font_size;
-    t.h3_font_weight = o.h3_font_weight;
-    t.body_font_size = o.body_font_size;
-    t.list_font_size = o.list_font_size;
-    t.quote_font_size = o.quote_font_size;
-    t.tip_font_size = o.tip_font_size;
-    t.body_color = o.body_color;
-    t.rule_color = o.rule_color;
-    t.underline_css = o.underline_css;
-    t.minimal = o.minimal;
-}
+void apply_override(theme::Theme& t, const ThemeOverride& o) { static_cast<theme::ThemeLook&>(t) = o; }
 
 // Theme values may come from an override the user typed, so they are escaped like the
 // renderers escape them: a stray quote must not end the style attribute.

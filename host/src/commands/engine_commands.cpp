@@ -8,29 +8,7 @@ namespace gzh = engine::gzh;
 namespace lumora = engine::lumora;
 
 bridge::ThemeMeta theme_meta_of(const engine::theme::Theme& t) {
-    return bridge::ThemeMeta{
-        .id = t.id,
-        .name = t.name,
-        .primary = t.primary,
-        .light_bg = t.light_bg,
-        .light_tag = t.light_tag,
-        .dark_text = t.dark_text,
-        .title_color = t.title_color,
-        .h1_font_size = t.h1_font_size,
-        .h1_font_weight = t.h1_font_weight,
-        .h2_font_size = t.h2_font_size,
-        .h2_font_weight = t.h2_font_weight,
-        .h3_font_size = t.h3_font_size,
-        .h3_font_weight = t.h3_font_weight,
-        .body_font_size = t.body_font_size,
-        .list_font_size = t.list_font_size,
-        .quote_font_size = t.quote_font_size,
-        .tip_font_size = t.tip_font_size,
-        .body_color = t.body_color,
-        .rule_color = t.rule_color,
-        .underline_css = t.underline_css,
-        .minimal = t.minimal,
-    };
+    return bridge::ThemeMeta{static_cast<const engine::theme::ThemeLook&>(t), t.id, t.name};
 }
 
 std::vector<bridge::ThemeMetaList> list_themes() {
@@ -54,29 +32,7 @@ gzh::KeywordMode keyword_mode_of(std::string_view mode) {
 }
 
 // Which theme is overridden is chosen by theme_id alone, so id and name stay behind.
-gzh::ThemeOverride theme_override_of(const bridge::ThemeMeta& m) {
-    return gzh::ThemeOverride{
-        .primary = m.primary,
-        .light_bg = m.light_bg,
-        .light_tag = m.light_tag,
-        .dark_text = m.dark_text,
-        .title_color = m.title_color,
-        .h1_font_size = m.h1_font_size,
-        .h1_font_weight = m.h1_font_weight,
-        .h2_font_size = m.h2_font_size,
-        .h2_font_weight = m.h2_font_weight,
-        .h3_font_size = m.h3_font_size,
-        .h3_font_weight = m.h3_font_weight,
-        .body_font_size = m.body_font_size,
-        .list_font_size = m.list_font_size,
-        .quote_font_size = m.quote_font_size,
-        .tip_font_size = m.tip_font_size,
-        .body_color = m.body_color,
-        .rule_color = m.rule_color,
-        .underline_css = m.underline_css,
-        .minimal = m.minimal,
-    };
-}
+gzh::ThemeOverride theme_override_of(const bridge::ThemeMeta& m) { return m; }
 
 gzh::GzhOptions render_options(const bridge::GzhRenderArgs& a) {
     gzh::GzhOptions o;

@@ -3,6 +3,7 @@
 #include <array>
 #include <initializer_list>
 #include <span>
+#include <type_traits>
 
 #include "wire/json_text.hpp"
 
@@ -122,6 +123,15 @@ public:
         return out;
     }
 
+    // The reader for a field of type T.
+    template <class T>
+    Result<T> value(std::size_t i) const {
+        if constexpr (std::is_same_v<T, std::string>) return text(i);
+        else if constexpr (std::is_same_v<T, std::uint16_t>) return u16(i);
+        else if constexpr (std::is_same_v<T, bool>) return boolean(i);
+        else static_assert(sizeof(T) == 0, "no reader for this field type");
+    }
+
 private:
     const Json& v_;
     std::span<const std::string_view> keys_;
@@ -136,12 +146,10 @@ private:
         dst = std::move(*qv_r);                              \
     } while (0)
 
-constexpr std::array<std::string_view, 21> THEME_META_KEYS{
-    "id",           "name",           "primary",        "light_bg",       "light_tag",
-    "dark_text",    "title_color",    "h1_font_size",   "h1_font_weight", "h2_font_size",
-    "h2_font_weight", "h3_font_size", "h3_font_weight", "body_font_size", "list_font_size",
-    "quote_font_size", "tip_font_size", "body_color",   "rule_color",     "underline_css",
-    "minimal"};
+#define QV_LOOK_KEY(type, name) , std::string_view{#name}
+constexpr std::array THEME_META_KEYS{std::string_view{"id"}, std::string_view{"name"}
+                                     QUORVEL_THEME_LOOK_FIELDS(QV_LOOK_KEY)};
+#undef QV_LOOK_KEY
 
 constexpr std::array<std::string_view, 10> GZH_RENDER_ARGS_KEYS{
     "markdown", "theme_id", "keyword_mode", "author", "bio",
@@ -159,25 +167,10 @@ std::expected<ThemeMeta, std::string> read_theme_meta(const Json& value) {
     ThemeMeta t;
     QV_TAKE(t.id, f.text(0));
     QV_TAKE(t.name, f.text(1));
-    QV_TAKE(t.primary, f.text(2));
-    QV_TAKE(t.light_bg, f.text(3));
-    QV_TAKE(t.light_tag, f.text(4));
-    QV_TAKE(t.dark_text, f.text(5));
-    QV_TAKE(t.title_color, f.text(6));
-    QV_TAKE(t.h1_font_size, f.u16(7));
-    QV_TAKE(t.h1_font_weight, f.u16(8));
-    QV_TAKE(t.h2_font_size, f.u16(9));
-    QV_TAKE(t.h2_font_weight, f.u16(10));
-    QV_TAKE(t.h3_font_size, f.u16(11));
-    QV_TAKE(t.h3_font_weight, f.u16(12));
-    QV_TAKE(t.body_font_size, f.u16(13));
-    QV_TAKE(t.list_font_size, f.u16(14));
-    QV_TAKE(t.quote_font_size, f.u16(15));
-    QV_TAKE(t.tip_font_size, f.u16(16));
-    QV_TAKE(t.body_color, f.text(17));
-    QV_TAKE(t.rule_color, f.text(18));
-    QV_TAKE(t.underline_css, f.text(19));
-    QV_TAKE(t.minimal, f.boolean(20));
+    std::size_t i = 2;
+#define QV_LOOK_READ(type, name) QV_TAKE(t.name, f.value<type>(i++));
+    QUORVEL_THEME_LOOK_FIELDS(QV_LOOK_READ)
+#undef QV_LOOK_READ
     return t;
 }
 
@@ -244,25 +237,9 @@ OrderedJson to_wire(const ThemeMeta& t) {
     OrderedJson j = OrderedJson::object();
     j["id"] = t.id;
     j["name"] = t.name;
-    j["primary"] = t.primary;
-    j["light_bg"] = t.light_bg;
-    j["light_tag"] = t.light_tag;
-    j["dark_text"] = t.dark_text;
-    j["title_color"] = t.title_color;
-    j["h1_font_size"] = t.h1_font_size;
-    j["h1_font_weight"] = t.h1_font_weight;
-    j["h2_font_size"] = t.h2_font_size;
-    j["h2_font_weight"] = t.h2_font_weight;
-    j["h3_font_size"] = t.h3_font_size;
-    j["h3_font_weight"] = t.h3_font_weight;
-    j["body_font_size"] = t.body_font_size;
-    j["list_font_size"] = t.list_font_size;
-    j["quote_font_size"] = t.quote_font_size;
-    j["tip_font_size"] = t.tip_font_size;
-    j["body_color"] = t.body_color;
-    j["rule_color"] = t.rule_color;
-    j["underline_css"] = t.underline_css;
-    j["minimal"] = t.minimal;
+#define QV_LOOK_WRITE(type, name) j[#name] = t.name;
+    QUORVEL_THEME_LOOK_FIELDS(QV_LOOK_WRITE)
+#undef QV_LOOK_WRITE
     return j;
 }
 

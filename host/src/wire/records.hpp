@@ -10,32 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "quorvel/engine/theme_look.hpp"
 #include "wire/call.hpp"
 
 namespace quorvel::bridge {
 
-struct ThemeMeta {
+// On the wire the look's fields follow id and name, keyed by their own names.
+struct ThemeMeta : engine::theme::ThemeLook {
     std::string id;
     std::string name;
-    std::string primary;
-    std::string light_bg;
-    std::string light_tag;
-    std::string dark_text;
-    std::string title_color;
-    std::uint16_t h1_font_size = 0;
-    std::uint16_t h1_font_weight = 0;
-    std::uint16_t h2_font_size = 0;
-    std::uint16_t h2_font_weight = 0;
-    std::uint16_t h3_font_size = 0;
-    std::uint16_t h3_font_weight = 0;
-    std::uint16_t body_font_size = 0;
-    std::uint16_t list_font_size = 0;
-    std::uint16_t quote_font_size = 0;
-    std::uint16_t tip_font_size = 0;
-    std::string body_color;
-    std::string rule_color;
-    std::string underline_css;
-    bool minimal = false;
     bool operator==(const ThemeMeta&) const = default;
 };
 

@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "bridge/dispatcher.hpp"
 #include "commands/engine_commands.hpp"
 #include "quorvel/engine/lumora.hpp"
 #include "quorvel/engine/theme.hpp"
 #include "wire/reply_capture.hpp"
+
+namespace quorvel::engine::theme {
+// Failures list the look field by field instead of its bytes.
+void PrintTo(const ThemeLook& look, std::ostream* out) {
+#define PRINT_FIELD(type, name) *out << #name "=" << ::testing::PrintToString(look.name) << " ";
+    QUORVEL_THEME_LOOK_FIELDS(PRINT_FIELD)
+#undef PRINT_FIELD
+}
+}  // namespace quorvel::engine::theme
 
 namespace quorvel::commands {
 namespace {
@@ -88,6 +98,62 @@ TEST(GetThemeDetail, UnknownIdsAreNull) {
     }
 }
 
+// Every field of the look gets a value no other field has (the one flag is set, as its default
+// is clear), so a mapping that drops, swaps or retypes a field shows as a difference.
+void set_distinct(std::string& field, int n) { field = "值#" + std::to_string(n); }
+void set_distinct(std::uint16_t& field, int n) { field = static_cast<std::uint16_t>(300 + n); }
+void set_distinct(bool& field, int) { field = true; }
+
+engine::theme::Theme distinct_theme() {
+    engine::theme::Theme t;
+    t.id = "round-trip";
+    t.name = "往返";
+    t.style_index = 9;
+    int n = 0;
+#define SET_DISTINCT(type, name) set_distinct(t.name, ++n);
+    QUORVEL_THEME_LOOK_FIELDS(SET_DISTINCT)
+#undef SET_DISTINCT
+    return t;
+}
+
+TEST(ThemeMappings, EveryFieldSurvivesEveryMapping) {
+    const engine::theme::Theme theme = distinct_theme();
+    const engine::theme::ThemeLook& look = theme;
+    ASSERT_NE(look, engine::theme::ThemeLook{});
+
+    // Engine theme -> page record, and the record's wire forms back.
+    const bridge::ThemeMeta meta = theme_meta_of(theme);
+    EXPECT_EQ(meta.id, theme.id);
+    EXPECT_EQ(meta.name, theme.name);
+    EXPECT_EQ(static_cast<const engine::theme::ThemeLook&>(meta), look);
+    const OrderedJson wire = bridge::to_wire(meta);
+    auto from_object = bridge::read_theme_meta(Json::parse(wire.dump()));
+    ASSERT_TRUE(from_object) << from_object.error();
+    EXPECT_EQ(*from_object, meta);
+    Json as_array = Json::array();
+    for (const auto& value : wire) as_array.push_back(Json::parse(value.dump()));
+    auto from_array = bridge::read_theme_meta(as_array);
+    ASSERT_TRUE(from_array) << from_array.error();
+    EXPECT_EQ(*from_array, meta);
+
+    // Page record -> render override, on its own and inside the render arguments.
+    EXPECT_EQ(theme_override_of(meta), look);
+    Json args = render_args("zuvi-fluorite");
+    args["theme_override"] = Json::parse(wire.dump());
+    auto read = bridge::read_gzh_render_args(args);
+    ASSERT_TRUE(read) << read.error();
+    const auto options = render_options(*read);
+    ASSERT_TRUE(options.theme_override);
+    EXPECT_EQ(*options.theme_override, look);
+
+    // And through the dispatcher: a built-in theme's detail reads back as the theme's own look.
+    for (const auto& builtin : engine::theme::default_themes()) {
+        auto detail = bridge::read_theme_meta(Json::parse(result("get_theme_detail", Json{{"themeId", builtin.id}}).dump()));
+        ASSERT_TRUE(detail) << builtin.id;
+        EXPECT_EQ(theme_override_of(*detail), static_cast<const engine::theme::ThemeLook&>(builtin)) << builtin.id;
+    }
+}
+
 struct ModeCase {
     const char* text;
     KeywordMode mode;
@@ -111,9 +177,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeywordModeMapping,
                                            ModeCase{"ai ", KeywordMode::Heuristic}));
 
 bridge::ThemeMeta distinct_meta() {
-    return bridge::ThemeMeta{"other-id", "Other", "#010203", "#040506", "#070809", "#0a0b0c", "#0d0e0f",
-                             31, 801, 29, 701, 27, 601, 17, 19, 21, 23, "#101112", "#131415", "underline 1px",
-                             true};
+    return bridge::ThemeMeta{{"#010203", "#040506", "#070809", "#0a0b0c", "#0d0e0f", 31, 801, 29, 701, 27, 601, 17,
+                              19, 21, 23, "#101112", "#131415", "underline 1px", true},
+                             "other-id",
+                             "Other"};
 }
 
 TEST(RenderOptions, FieldByField) {

@@ -15,8 +15,11 @@ const char* const THEME_ARRAY =
     R"(["t-1","T","#111","#222","#333","#444","#555",22,700,18,600,16,500,15,14,13,12,"#666","#777","u",true])";
 
 ThemeMeta sample_theme() {
-    return ThemeMeta{"t-1", "T", "#111", "#222", "#333", "#444", "#555", 22, 700, 18, 600, 16, 500,
-                     15,    14,  13,     12,     "#666", "#777", "u",    true};
+    // The look first (its fields in wire order), then id and name.
+    return ThemeMeta{{"#111", "#222", "#333", "#444", "#555", 22, 700, 18, 600, 16, 500, 15, 14, 13, 12, "#666",
+                      "#777", "u", true},
+                     "t-1",
+                     "T"};
 }
 
 Json theme_with(const char* key, Json value) {

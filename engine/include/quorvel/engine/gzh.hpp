@@ -16,27 +16,8 @@ namespace quorvel::engine::gzh {
 
 enum class KeywordMode : std::uint8_t { Heuristic, Ai, Off };
 
-struct ThemeOverride {
-    std::string primary;
-    std::string light_bg;
-    std::string light_tag;
-    std::string dark_text;
-    std::string title_color;
-    std::uint16_t h1_font_size = 0;
-    std::uint16_t h1_font_weight = 0;
-    std::uint16_t h2_font_size = 0;
-    std::uint16_t h2_font_weight = 0;
-    std::uint16_t h3_font_size = 0;
-    std::uint16_t h3_font_weight = 0;
-    std::uint16_t body_font_size = 0;
-    std::uint16_t list_font_size = 0;
-    std::uint16_t quote_font_size = 0;
-    std::uint16_t tip_font_size = 0;
-    std::string body_color;
-    std::string rule_color;
-    std::string underline_css;
-    bool minimal = false;
-};
+// A look that replaces the picked theme's; its id, name and layout stay the picked theme's.
+using ThemeOverride = theme::ThemeLook;
 
 struct GzhOptions {
     std::string theme_id;

@@ -7,31 +7,15 @@
 #include <vector>
 
 #include "quorvel/engine/markdown.hpp"
+#include "quorvel/engine/theme_look.hpp"
 
 namespace quorvel::engine::theme {
 
-struct Theme {
+// The look (theme_look.hpp) and what names the theme: its id, its display name and which
+// of the built-in layouts its blocks use.
+struct Theme : ThemeLook {
     std::string id;
     std::string name;
-    std::string primary;
-    std::string light_bg;
-    std::string light_tag;
-    std::string dark_text;
-    std::string title_color;
-    std::uint16_t h1_font_size = 0;
-    std::uint16_t h1_font_weight = 0;
-    std::uint16_t h2_font_size = 0;
-    std::uint16_t h2_font_weight = 0;
-    std::uint16_t h3_font_size = 0;
-    std::uint16_t h3_font_weight = 0;
-    std::uint16_t body_font_size = 0;
-    std::uint16_t list_font_size = 0;
-    std::uint16_t quote_font_size = 0;
-    std::uint16_t tip_font_size = 0;
-    std::string body_color;
-    std::string rule_color;
-    std::string underline_css;
-    bool minimal = false;
     std::uint8_t style_index = 0;
 
     bool operator==(const Theme&) const = default;
