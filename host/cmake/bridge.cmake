@@ -7,7 +7,7 @@ file(GLOB BRIDGE_SOURCES CONFIGURE_DEPENDS
 add_library(quorvel_bridge STATIC ${BRIDGE_SOURCES})
 target_include_directories(quorvel_bridge PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(quorvel_bridge
-  PUBLIC quorvel_engine nlohmann_json::nlohmann_json Threads::Threads
+  PUBLIC quorvel_engine quorvel_json nlohmann_json::nlohmann_json Threads::Threads
   PRIVATE PkgConfig::SECRET)
 quorvel_warnings(quorvel_bridge)
 set_target_properties(quorvel_bridge PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -2,7 +2,7 @@
 
 #include "bridge/records.hpp"
 #include "relay/base64.hpp"
-#include "relay/json_wire.hpp"
+#include "json/json.hpp"
 #include "relay/reply_text.hpp"
 #include "relay/url_rules.hpp"
 #include "relay/utf8.hpp"
@@ -34,7 +34,7 @@ std::string end_position(std::string_view text) {
 // document that is JSON but no image reply (a missing, repeated or mistyped field) is
 // reported where its value ends.
 std::expected<bridge::ImageEditResponse, std::string> read_reply_document(std::string_view text) {
-    if (auto syntax = read_json_text(text); !syntax) return std::unexpected(syntax.error());
+    if (auto syntax = json::read_json_text(text); !syntax) return std::unexpected(syntax.error());
     auto doc = bridge::parse_image_edit_response(text);
     if (!doc) return std::unexpected(doc.error() + end_position(text));
     return doc;

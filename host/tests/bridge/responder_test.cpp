@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "bridge/call.hpp"
-#include "bridge/json_text.hpp"
+#include "json/json.hpp"
 #include "bridge/texts.hpp"
 #include "bridge/reply_capture.hpp"
 
@@ -109,7 +109,7 @@ TEST(Responder, SinkThatThrowsDoesNotEscapeAndCountsAsAnswered) {
 
 TEST(Responder, ValueTooDeepToSerialiseIsRejectedInstead) {
     OrderedJson deep = OrderedJson::array();
-    for (std::size_t i = 0; i < MAX_JSON_DEPTH; ++i) deep = OrderedJson::array({std::move(deep)});
+    for (std::size_t i = 0; i < json::MAX_JSON_DEPTH; ++i) deep = OrderedJson::array({std::move(deep)});
     ReplyCapture cap;
     Responder r(cap.sink());
     r.resolve(deep);
