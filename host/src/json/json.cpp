@@ -162,9 +162,9 @@ std::size_t literal_start(std::string_view s, std::size_t stop) {
     return std::string_view::npos;
 }
 
-// Position of the opener that goes one level past the limit, counting only brackets outside
-// strings (everything before it was read as JSON).
-std::size_t too_deep_opener(std::string_view s) {
+// Position of the first bracket that opens a level deeper than `max_depth`, counting only
+// brackets outside strings; npos when there is none.
+std::size_t first_too_deep(std::string_view s, std::size_t max_depth) noexcept {
     std::size_t depth = 0;
     bool in_string = false, escaped = false;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -176,12 +176,12 @@ std::size_t too_deep_opener(std::string_view s) {
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > MAX_READ_LEVELS) return i;
-        } else if (c == ']' || c == '}') {
+            if (++depth > max_depth) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
         }
     }
-    return s.size();
+    return std::string_view::npos;
 }
 
 struct Fault {
@@ -221,6 +221,8 @@ Fault describe(std::string_view s, const Builder& b) {
     bool broken_literal = false;
     if (eof) {
         start = size;
+    } else if (lexer && lexer_text.starts_with("invalid BOM")) {
+        start = 0;  // a first byte EF that begins no byte-order mark (U+FFFD, say)
     } else if (lexer && lexer_text == "invalid literal") {
         if (const std::size_t lit = literal_start(s, stop); lit != std::string_view::npos) {
             start = lit;
@@ -531,7 +533,7 @@ std::expected<Json, std::string> read_json_text(std::string_view original) {
         const Prepared prepared(original);
         Builder builder;
         if (Json::sax_parse(prepared.text(), &builder)) return builder.take();
-        Fault fault = builder.too_deep() ? Fault{"recursion limit exceeded", too_deep_opener(prepared.text()) + 1}
+        Fault fault = builder.too_deep() ? Fault{"recursion limit exceeded", first_too_deep(prepared.text(), MAX_READ_LEVELS) + 1}
                                          : describe(prepared.text(), builder);
         fault.index = prepared.original_index(fault.index);
         return std::unexpected(located(original, fault));
@@ -541,36 +543,12 @@ std::expected<Json, std::string> read_json_text(std::string_view original) {
 }
 
 std::expected<void, std::string> check_json_depth(std::string_view s, std::size_t max_depth) noexcept {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (char c : s) {
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-            continue;
-        }
-        switch (c) {
-            case '"': in_string = true; break;
-            case '[':
-            case '{':
-                if (++depth > max_depth) {
-                    try {
-                        return std::unexpected(too_deep_text());
-                    } catch (...) {
-                        return std::unexpected(std::string());
-                    }
-                }
-                break;
-            case ']':
-            case '}':
-                if (depth > 0) --depth;
-                break;
-            default: break;
-        }
+    if (first_too_deep(s, max_depth) == std::string_view::npos) return {};
+    try {
+        return std::unexpected(too_deep_text());
+    } catch (...) {
+        return std::unexpected(std::string());
     }
-    return {};
 }
 
 std::string parse_error_text(const std::exception& e) {

@@ -29,7 +29,7 @@ std::string end_position(std::string_view text) {
     return " at line " + std::to_string(line) + " column " + std::to_string(end - line_start);
 }
 
-// The one place the reply document is read. Its syntax is checked by the relay's JSON reader,
+// The one place the reply document is read. Its syntax is checked by the JSON layer's reader,
 // so that every fault reads "{} at line {} column {}" like the relay's other replies; a
 // document that is JSON but no image reply (a missing, repeated or mistyped field) is
 // reported where its value ends.

@@ -109,6 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Bytes, JsonFaults,
     ::testing::Values(Fault{"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+                      Fault{"\xEF\xBF\xBD", "expected value at line 1 column 1"},  // EF that begins no mark
+                      Fault{"\xEF\xBB", "expected value at line 1 column 1"},
+                      Fault{"\xFF x", "expected value at line 1 column 1"},
+                      Fault{"[\xEF\xBB\xBF]", "expected value at line 1 column 2"},
                       Fault{"5\0"sv, "trailing characters at line 1 column 2"},
                       Fault{"\"a\0\""sv, "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
                       Fault{"[1 \xFF]", "expected `,` or `]` at line 1 column 4"},
