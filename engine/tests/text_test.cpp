@@ -113,3 +113,63 @@ TEST(TextTrim, EndTrimAgreesWithAForwardWalk) {
         EXPECT_EQ(text::trim_end(s), s.substr(0, end)) << s;
     }
 }
+
+TEST(TextRepair, EachMaximalIllFormedSubpartBecomesOneReplacement) {
+    const std::string R = "\xEF\xBF\xBD";
+    struct Case { std::string in, out; std::size_t first_bad; };
+    const std::vector<Case> cases = {
+        {"abc", "abc", 0},
+        {"中文😀", "中文😀", 0},
+        {"a\xFF" "b", "a" + R + "b", 1},
+        {"\xE4\xB8", R, 2},                       // cut short at the end: one
+        {"\xE4\xB8" "A", R + "A", 2},             // cut short before ASCII: one
+        {"\xE4\xE4\xB8\xAD", R + "中", 1},         // a lead byte starts afresh
+        {"\xC0\xAF", R + R, 1},                   // overlong lead: never valid
+        {"\xE0\x80\xAF", R + R + R, 1},           // E0 wants A0..BF next
+        {"\xED\xA0\x80", R + R + R, 1},           // surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R, 1},   // past U+10FFFF
+        {"\xF0\x9F\x98", R, 3},
+        {"\x80\x80", R + R, 1},
+        {"\xF5", R, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::to_valid_utf8(c.in), c.out) << c.in;
+        std::size_t pos = 0;
+        while (pos < c.in.size() && text::ill_formed_length(c.in, pos) == 0) pos += text::decode(c.in, pos).len;
+        if (c.first_bad) EXPECT_EQ(text::ill_formed_length(c.in, pos), c.first_bad) << c.in;
+        else EXPECT_EQ(pos, c.in.size()) << c.in;
+        EXPECT_TRUE(text::is_valid_utf8(text::to_valid_utf8(c.in)));
+    }
+}
+
+TEST(TextRepair, UnfinishedTailIsOnlyAValidStartCutOff) {
+    struct Case { std::string in; std::size_t tail; };
+    const std::vector<Case> cases = {
+        {"", 0},           {"a", 0},            {"中", 0},
+        {"a\xE4", 1},      {"a\xE4\xB8", 2},    {"\xF0\x9F\x98", 3},
+        {"\xC3", 1},       {"\xE0\x80", 0},     // E0 80 can never become a character
+        {"\xED\xA0", 0},   {"\xC0", 0},          {"\xF5", 0},
+        {"\x80", 0},       {"\xF0\x9F\x98\x80", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::unfinished_tail(c.in), c.tail) << c.in;
+}
+
+TEST(TextRepair, PiecesJoinedAgreeWithTheWholeText) {
+    // Holding back the unfinished tail of each piece and repairing the rest gives the same
+    // text as repairing everything at once, wherever the cuts fall.
+    const std::string s = "a\xE4\xB8\xAD\xF0\x9F\x98\x80\xE4\xB8" "b\xFF\xC3\xA9\xED\xA0\x80" "c";
+    for (std::size_t cut = 0; cut <= s.size(); ++cut) {
+        for (std::size_t cut2 = cut; cut2 <= s.size(); ++cut2) {
+            std::string out, pending;
+            for (std::string_view piece : {std::string_view(s).substr(0, cut), std::string_view(s).substr(cut, cut2 - cut),
+                                          std::string_view(s).substr(cut2)}) {
+                std::string input = pending + std::string(piece);
+                const std::size_t held = text::unfinished_tail(input);
+                out += text::to_valid_utf8(std::string_view(input).substr(0, input.size() - held));
+                pending = input.substr(input.size() - held);
+            }
+            out += text::to_valid_utf8(pending);
+            EXPECT_EQ(out, text::to_valid_utf8(s)) << cut << " " << cut2;
+        }
+    }
+}

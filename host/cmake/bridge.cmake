@@ -1,5 +1,5 @@
 # The page-host bridge in three layers, each a library of its own that links only downward:
-#   quorvel_wire      the call, responder and texts, argument reading, JSON text, the wire
+#   quorvel_wire      the call, responder and texts, argument reading, the wire
 #                     records, and the credential-store and services interfaces
 #   quorvel_commands  engine and credential commands over the wire records
 #   quorvel_bridge    command table, dispatcher, the synchronous command table, the
@@ -14,7 +14,7 @@ foreach(layer wire commands bridge)
   quorvel_warnings(quorvel_${layer})
   set_target_properties(quorvel_${layer} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endforeach()
-target_link_libraries(quorvel_wire PUBLIC quorvel_engine nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(quorvel_wire PUBLIC quorvel_json quorvel_engine nlohmann_json::nlohmann_json Threads::Threads)
 target_link_libraries(quorvel_commands PUBLIC quorvel_wire quorvel_engine)
 target_link_libraries(quorvel_bridge PUBLIC quorvel_commands quorvel_wire PRIVATE PkgConfig::SECRET)
 

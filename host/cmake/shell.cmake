@@ -17,7 +17,6 @@ add_library(quorvel_shell_core STATIC
   ${SHELL_SRC}/assets/lookup.cpp
   ${SHELL_SRC}/assets/mime.cpp
   ${SHELL_SRC}/assets/response.cpp
-  ${SHELL_SRC}/assets/utf8.cpp
   ${SHELL_SRC}/shell/capability.cpp
   ${SHELL_SRC}/shell/context.cpp
   ${SHELL_SRC}/shell/download_name.cpp
@@ -28,7 +27,7 @@ add_library(quorvel_shell_core STATIC
   ${SHELL_SRC}/shell/path_scope.cpp
   ${SHELL_SRC}/shell/text_file_io.cpp)
 target_include_directories(quorvel_shell_core PUBLIC ${SHELL_SRC})
-target_link_libraries(quorvel_shell_core PUBLIC nlohmann_json::nlohmann_json PRIVATE PkgConfig::BROTLI)
+target_link_libraries(quorvel_shell_core PUBLIC quorvel_engine nlohmann_json::nlohmann_json PRIVATE PkgConfig::BROTLI)
 quorvel_warnings(quorvel_shell_core)
 
 add_library(quorvel_shell STATIC

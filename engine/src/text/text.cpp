@@ -6,6 +6,41 @@ namespace {
 
 constexpr bool is_continuation(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
+// What a lead byte asks for: how many continuation bytes follow it, and the range the first
+// of them must lie in (narrower after E0, ED, F0 and F4, which would otherwise begin
+// overlong forms, surrogates or values past U+10FFFF). `follow` is 0 for a byte that never
+// begins a sequence.
+struct Lead {
+    std::size_t follow;
+    unsigned char lo, hi;
+};
+
+constexpr Lead lead_of(unsigned char b) noexcept {
+    if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF};
+    if (b == 0xE0) return {2, 0xA0, 0xBF};
+    if (b == 0xED) return {2, 0x80, 0x9F};
+    if (b >= 0xE1 && b <= 0xEF) return {2, 0x80, 0xBF};
+    if (b == 0xF0) return {3, 0x90, 0xBF};
+    if (b >= 0xF1 && b <= 0xF3) return {3, 0x80, 0xBF};
+    if (b == 0xF4) return {3, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+// The lead byte at `pos` and the continuation bytes after it that still fit a character,
+// counted up to the end of `s`.
+std::size_t fitting_prefix(std::string_view s, std::size_t pos, const Lead& lead) noexcept {
+    std::size_t k = 1;
+    while (k <= lead.follow && pos + k < s.size()) {
+        const auto b = static_cast<unsigned char>(s[pos + k]);
+        const unsigned char lo = k == 1 ? lead.lo : 0x80, hi = k == 1 ? lead.hi : 0xBF;
+        if (b < lo || b > hi) break;
+        ++k;
+    }
+    return k;
+}
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+
 }  // namespace
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -85,6 +120,46 @@ bool is_valid_utf8(std::string_view s) noexcept {
         pos += c.len;
     }
     return true;
+}
+
+std::size_t ill_formed_length(std::string_view s, std::size_t pos) noexcept {
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) return 0;
+    const Lead lead = lead_of(b);
+    if (lead.follow == 0) return 1;
+    const std::size_t k = fitting_prefix(s, pos, lead);
+    return k == lead.follow + 1 ? 0 : k;
+}
+
+std::string to_valid_utf8(std::string_view s) {
+    std::string out;
+    std::size_t copied = 0;  // bytes of `s` already in `out`
+    for (std::size_t pos = 0; pos < s.size();) {
+        const Char c = decode(s, pos);
+        if (c.len > 1 || c.cp < 0x80) {
+            pos += c.len;
+            continue;
+        }
+        if (out.empty()) out.reserve(s.size() + 8);
+        out.append(s.substr(copied, pos - copied)).append(REPLACEMENT);
+        pos += ill_formed_length(s, pos);
+        copied = pos;
+    }
+    if (copied == 0) return std::string(s);
+    out.append(s.substr(copied));
+    return out;
+}
+
+std::size_t unfinished_tail(std::string_view s) noexcept {
+    // A lead byte always begins a sequence of its own, so the last one within reach decides.
+    for (std::size_t back = 1; back <= 3 && back <= s.size(); ++back) {
+        const auto b = static_cast<unsigned char>(s[s.size() - back]);
+        if (is_continuation(b)) continue;
+        const Lead lead = lead_of(b);
+        if (lead.follow < back) return 0;
+        return fitting_prefix(s, s.size() - back, lead) == back ? back : 0;
+    }
+    return 0;
 }
 
 std::string ascii_lower(std::string_view s) {

@@ -6,7 +6,7 @@
 
 #include <sys/random.h>
 
-#include "assets/utf8.hpp"
+#include "quorvel/engine/text.hpp"
 
 namespace quorvel::assets {
 
@@ -89,7 +89,7 @@ std::uint64_t system_nonce() {
 
 PolicedDocument apply_policy(std::string_view document, std::string_view policy,
                              std::span<const PolicyHash> hashes, const NonceSource& nonce) {
-    PolicedDocument out{valid_utf8(document), {}};
+    PolicedDocument out{engine::text::to_valid_utf8(document), {}};
     std::vector<Directive> directives = parse_policy(policy);
     std::vector<std::string_view> script_hashes, style_hashes;
     for (const PolicyHash& h : hashes) (h.kind == PolicyHash::Script ? script_hashes : style_hashes).push_back(h.source);

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "assets/asset_source.hpp"
-#include "assets/utf8.hpp"
+#include "quorvel/engine/text.hpp"
 
 namespace quorvel::assets {
 
@@ -37,7 +37,7 @@ std::string percent_decode(std::string_view s) {
 
 std::string path_to_key(std::string_view path) {
     if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    std::string decoded = valid_utf8(percent_decode(path));
+    std::string decoded = engine::text::to_valid_utf8(percent_decode(path));
     if (decoded.empty()) {
         decoded = "index.html";
     } else if (decoded.front() == '/') {

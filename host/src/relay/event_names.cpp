@@ -1,17 +1,17 @@
 #include "relay/event_names.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "quorvel/engine/text.hpp"
 
 namespace quorvel::relay {
 
 bool is_event_name(std::string_view name) {
-    int32_t i = 0;
-    const auto len = static_cast<int32_t>(name.size());
-    while (i < len) {
-        UChar32 c;
-        U8_NEXT(name.data(), i, len, c);
-        if (c < 0) return false;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto [cp, length] = engine::text::decode(name, i);
+        i += length;
+        // An invalid byte decodes as a lone surrogate, which no test below lets through.
+        const auto c = static_cast<UChar32>(cp);
         if (c == '-' || c == '/' || c == ':' || c == '_') continue;
         if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) continue;
         const auto type = u_charType(c);

@@ -8,7 +8,7 @@
 #include "relay/http_client.hpp"
 #include "relay/image_family.hpp"
 #include "relay/image_reply.hpp"
-#include "relay/json_wire.hpp"
+#include "json/json.hpp"
 #include "relay/request_headers.hpp"
 #include "relay/url_rules.hpp"
 #include "relay/utf8.hpp"
@@ -24,8 +24,8 @@ constexpr int ATTEMPTS = 3;
 
 bool resent_after(long status) { return status == 503 || status == 429; }
 
-Json generation_body(const std::string& model, const std::string& prompt) {
-    Json body = Json::object();
+json::Json generation_body(const std::string& model, const std::string& prompt) {
+    json::Json body = json::Json::object();
     body["model"] = model;
     body["prompt"] = prompt;
     if (is_virel_model(model)) {
@@ -105,7 +105,7 @@ Answer image_generate(bridge::Call& call, const RelayConfig& config) {
         return std::unexpected(describe_request_error(e));
     }
     request.headers = headers.items();
-    request.body = write_json(generation_body(*model, *prompt));
+    request.body = json::write_json(generation_body(*model, *prompt));
 
     ImageReplyContext context;
     context.config = &config;

@@ -2,7 +2,7 @@
 
 #include "wire/records.hpp"
 #include "relay/base64.hpp"
-#include "relay/json_wire.hpp"
+#include "json/json.hpp"
 #include "relay/reply_text.hpp"
 #include "relay/url_rules.hpp"
 #include "relay/utf8.hpp"
@@ -29,12 +29,12 @@ std::string end_position(std::string_view text) {
     return " at line " + std::to_string(line) + " column " + std::to_string(end - line_start);
 }
 
-// The one place the reply document is read. Its syntax is checked by the relay's JSON reader,
+// The one place the reply document is read. Its syntax is checked by the JSON layer's reader,
 // so that every fault reads "{} at line {} column {}" like the relay's other replies; a
 // document that is JSON but no image reply (a missing, repeated or mistyped field) is
 // reported where its value ends.
 std::expected<bridge::ImageEditResponse, std::string> read_reply_document(std::string_view text) {
-    if (auto syntax = read_json_text(text); !syntax) return std::unexpected(syntax.error());
+    if (auto syntax = json::read_json_text(text); !syntax) return std::unexpected(syntax.error());
     auto doc = bridge::parse_image_edit_response(text);
     if (!doc) return std::unexpected(doc.error() + end_position(text));
     return doc;

@@ -7,7 +7,7 @@
 #include "relay/http_client.hpp"
 #include "relay/image_family.hpp"
 #include "relay/image_reply.hpp"
-#include "relay/json_wire.hpp"
+#include "json/json.hpp"
 #include "relay/request_headers.hpp"
 #include "relay/url_rules.hpp"
 #include "relay/utf8.hpp"
@@ -103,16 +103,16 @@ Answer image_style_transfer(bridge::Call& call, const RelayConfig& config) {
         auto url = append_url_path(*base, "images/generations");
         if (!url) return std::unexpected(url.error());
         request.url = *url;
-        Json extra = Json::object();
-        extra["image"] = Json::array({*data_url});
+        json::Json extra = json::Json::object();
+        extra["image"] = json::Json::array({*data_url});
         extra["response_format"] = "b64_json";
-        Json body = Json::object();
+        json::Json body = json::Json::object();
         body["extra_body"] = std::move(extra);
         body["model"] = *model;
         body["prompt"] = *prompt;
         body["size"] = "1K";
         request.headers.push_back(Header{"content-type", "application/json"});
-        request.body = write_json(body);
+        request.body = json::write_json(body);
     } else {
         label = "图像模型";
         const std::size_t comma = data_url->find(',');

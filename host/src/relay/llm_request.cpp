@@ -1,7 +1,7 @@
 #include "relay/llm_request.hpp"
 
 #include "wire/args.hpp"
-#include "relay/json_wire.hpp"
+#include "json/json.hpp"
 #include "relay/request_headers.hpp"
 #include "relay/resolve.hpp"
 #include "relay/url_rules.hpp"
@@ -28,7 +28,7 @@ std::expected<LlmRequest, std::string> prepare_llm_request(bridge::Call& call, c
 
     auto url = validate_remote_url(*url_text);
     if (!url) return std::unexpected(url.error());
-    auto body = read_json_text(*body_text);
+    auto body = json::read_json_text(*body_text);
     if (!body) return std::unexpected(body.error());
 
     ClientSettings settings = config.base_settings();
@@ -43,7 +43,7 @@ std::expected<LlmRequest, std::string> prepare_llm_request(bridge::Call& call, c
     out.request.method = "POST";
     out.request.url = *url;
     out.request.headers = *std::move(headers);
-    out.request.body = write_json(*body);
+    out.request.body = json::write_json(*body);
     return out;
 }
 

@@ -3,7 +3,7 @@
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"
 #include "relay/http_client.hpp"
-#include "relay/json_wire.hpp"
+#include "json/json.hpp"
 #include "relay/reply_text.hpp"
 #include "relay/request_headers.hpp"
 #include "relay/url_rules.hpp"
@@ -30,7 +30,7 @@ Answer payment_response_json(const WholeOutcome& reply) {
     if (reply.error) return std::unexpected(reply.error->text);
     const std::string text = decode_reply_text(reply.body, reply.head->header("content-type"));
     const long status = reply.head->status;
-    auto value = read_json_text(text);
+    auto value = json::read_json_text(text);
     if (status >= 200 && status <= 299) {
         if (!value) return std::unexpected("无法解析支付服务响应: " + value.error());
         return bridge::OrderedJson(*value);
@@ -73,13 +73,13 @@ Answer create_order(bridge::Call& call, const RelayConfig& config) {
     if (!amount) return std::unexpected(amount.error());
     if (*provider != "alipay" && *provider != "wechat") return std::unexpected(std::string("不支持的支付方式"));
 
-    Json body = Json::object();
+    json::Json body = json::Json::object();
     body["amount"] = *amount;
     body["provider"] = *provider;
     HttpRequest request;
     request.method = "POST";
     request.headers.push_back(Header{"content-type", "application/json"});
-    request.body = write_json(body);
+    request.body = json::write_json(body);
     return send_to_payment_service(*base, "api/payments/orders", std::move(request), config);
 }
 

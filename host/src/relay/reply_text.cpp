@@ -251,7 +251,7 @@ std::string decode_utf16(std::string_view body, bool big_endian) {
 }
 
 std::string decode_with(std::string_view body, std::string_view encoding) {
-    if (encoding == "UTF-8") return utf8_lossy(body);
+    if (encoding == "UTF-8") return engine::text::to_valid_utf8(body);
     if (encoding == "UTF-16LE") return decode_utf16(body, false);
     if (encoding == "UTF-16BE") return decode_utf16(body, true);
     if (encoding == "replacement") return body.empty() ? std::string() : std::string("\xEF\xBF\xBD");
@@ -269,7 +269,7 @@ std::string decode_with(std::string_view body, std::string_view encoding) {
             break;
         }
     }
-    return utf8_lossy(body);
+    return engine::text::to_valid_utf8(body);
 }
 
 }  // namespace
@@ -325,7 +325,7 @@ std::optional<std::string> content_type_charset(std::string_view value) {
 }
 
 std::string decode_reply_text(std::string_view body, std::optional<std::string_view> content_type) {
-    if (body.starts_with("\xEF\xBB\xBF")) return utf8_lossy(body.substr(3));
+    if (body.starts_with("\xEF\xBB\xBF")) return engine::text::to_valid_utf8(body.substr(3));
     if (body.starts_with("\xFF\xFE")) return decode_utf16(body.substr(2), false);
     if (body.starts_with("\xFE\xFF")) return decode_utf16(body.substr(2), true);
     if (content_type) {
@@ -333,7 +333,7 @@ std::string decode_reply_text(std::string_view body, std::optional<std::string_v
             if (auto encoding = encoding_for_label(*charset)) return decode_with(body, *encoding);
         }
     }
-    return utf8_lossy(body);
+    return engine::text::to_valid_utf8(body);
 }
 
 }  // namespace quorvel::relay

@@ -1,14 +1,12 @@
 #pragma once
-// Lossy UTF-8 decoding: each maximal ill-formed subpart becomes one U+FFFD, the way browsers
-// and the Unicode standard's recommended practice count them.
+// The relay's text pieces over the engine's UTF-8 layer. Invalid bytes become U+FFFD, one per
+// maximal ill-formed subpart, the way browsers count them (engine::text::to_valid_utf8).
 #include "quorvel/engine/text.hpp"
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace quorvel::relay {
-
-std::string utf8_lossy(std::string_view bytes);
 
 // Decodes a byte stream delivered in pieces. An incomplete sequence at the end of a piece is
 // held back and completed by the next piece, so a character split between two network frames
@@ -31,11 +29,7 @@ inline std::string_view first_chars(std::string_view text, std::size_t count) {
 // Appends the UTF-8 form of a scalar value.
 using engine::text::append_utf8;
 
-}  // namespace quorvel::relay
-
-namespace quorvel::relay {
-
 // True when the text has no character other than Unicode White_Space (empty included).
-bool is_blank(std::string_view text);
+inline bool is_blank(std::string_view text) noexcept { return engine::text::trim_start(text).empty(); }
 
 }  // namespace quorvel::relay

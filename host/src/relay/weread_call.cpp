@@ -8,7 +8,7 @@
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"
 #include "relay/http_client.hpp"
-#include "relay/json_wire.hpp"
+#include "json/json.hpp"
 #include "relay/reply_text.hpp"
 #include "relay/request_headers.hpp"
 #include "relay/utf8.hpp"
@@ -22,7 +22,7 @@ constexpr std::string_view WEREAD_API_NAMES[] = {"/user/notebooks", "/review/lis
 constexpr std::string_view WEREAD_SKILL_VERSION = "1.0.4";
 constexpr std::size_t ERROR_TEXT_CHARS = 300;
 
-std::optional<std::int64_t> error_code(const Json& reply) {
+std::optional<std::int64_t> error_code(const json::Json& reply) {
     const auto it = reply.find("errcode");
     if (it == reply.end()) return std::nullopt;
     if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<std::int64_t>();
@@ -47,7 +47,7 @@ Answer weread_call(bridge::Call& call, bridge::CredentialStore* store, const Rel
     if (params->contains("api_name") || params->contains("skill_version")) {
         return std::unexpected(std::string("请求参数不能覆盖协议字段"));
     }
-    Json body = *params;
+    json::Json body = *params;
     body["api_name"] = *api_name;
     body["skill_version"] = std::string(WEREAD_SKILL_VERSION);
 
@@ -81,7 +81,7 @@ Answer weread_call(bridge::Call& call, bridge::CredentialStore* store, const Rel
     }
     (void)headers.set("content-type", "application/json");
     request.headers = headers.items();
-    request.body = write_json(body);
+    request.body = json::write_json(body);
 
     WholeOutcome reply = perform_whole(settings, request);
     if (reply.error) {
@@ -94,7 +94,7 @@ Answer weread_call(bridge::Call& call, bridge::CredentialStore* store, const Rel
         return std::unexpected("微信读书 HTTP " + status_text(status) + ": " +
                                std::string(first_chars(text, ERROR_TEXT_CHARS)));
     }
-    auto value = read_json_text(text);
+    auto value = json::read_json_text(text);
     if (!value) return std::unexpected("无法解析微信读书响应: " + value.error());
     if (value->is_object()) {
         if (const auto up = value->find("upgrade_info"); up != value->end()) {

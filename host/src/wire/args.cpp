@@ -1,6 +1,6 @@
 #include "wire/args.hpp"
 
-#include "wire/json_text.hpp"
+#include "json/json.hpp"
 #include "wire/texts.hpp"
 
 namespace quorvel::bridge {
@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view MISSING = "missing required key";
 
 std::string wrong_type(const Json& value, std::string_view expected) {
-    return "invalid type: " + describe_json(value) + ", expected " + std::string(expected);
+    return "invalid type: " + json::describe_json(value) + ", expected " + std::string(expected);
 }
 
 std::expected<TextMap, std::string> to_text_map(const Json& value, std::string_view key, std::string_view command) {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "wire/json_text.hpp"
+#include "json/json.hpp"
 #include "wire/texts.hpp"
 
 namespace quorvel::bridge {
@@ -27,7 +27,7 @@ Responder::~Responder() {
 
 void Responder::resolve(const OrderedJson& value) {
     if (!sink_) return;
-    auto text = dump_json(value);
+    auto text = json::dump_json(value);
     if (!text) {
         reject(text.error());
         return;
@@ -42,7 +42,7 @@ void Responder::resolve_null() {
 
 void Responder::reject(std::string_view value) {
     if (!sink_) return;
-    send(Reply{false, dump_json_string(value)});
+    send(Reply{false, json::dump_json_string(value)});
 }
 
 void Responder::send(Reply reply) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "wire/json_text.hpp"
+#include "json/json.hpp"
 #include "wire/records.hpp"
 
 namespace quorvel::bridge {
@@ -87,16 +87,6 @@ private:
     std::optional<std::string> error_;
 };
 
-// "[json.exception.parse_error.101] parse error at ..." -> "parse error at ...".
-std::string parser_text(const std::exception& e) {
-    std::string_view what = e.what();
-    if (what.starts_with("[json.exception.")) {
-        auto close = what.find("] ");
-        if (close != std::string_view::npos) what.remove_prefix(close + 2);
-    }
-    return std::string(what);
-}
-
 }  // namespace
 
 std::expected<ImageEditResponse, std::string> parse_image_edit_response(std::string_view body) {
@@ -104,7 +94,7 @@ std::expected<ImageEditResponse, std::string> parse_image_edit_response(std::str
     if (body.starts_with("\xEF\xBB\xBF")) {
         return std::unexpected(std::string("syntax error at line 1, column 1: unexpected byte-order mark"));
     }
-    if (auto depth = check_json_depth(body); !depth) return std::unexpected(depth.error());
+    if (auto depth = json::check_json_depth(body); !depth) return std::unexpected(depth.error());
     DuplicateWatch watch;
     Json doc;
     try {
@@ -113,7 +103,7 @@ std::expected<ImageEditResponse, std::string> parse_image_edit_response(std::str
         });
     } catch (const std::exception& e) {
         if (watch.error()) return std::unexpected(*watch.error());
-        return std::unexpected(parser_text(e));
+        return std::unexpected(json::parse_error_text(e));
     }
     if (watch.error()) return std::unexpected(*watch.error());
     return read_image_edit_response(doc);

@@ -5,7 +5,7 @@
 #include <span>
 #include <type_traits>
 
-#include "wire/json_text.hpp"
+#include "json/json.hpp"
 
 namespace quorvel::bridge {
 
@@ -15,7 +15,7 @@ template <class T>
 using Result = std::expected<T, std::string>;
 
 std::string invalid_type(const Json& v, std::string_view expected) {
-    return "invalid type: " + describe_json(v) + ", expected " + std::string(expected);
+    return "invalid type: " + json::describe_json(v) + ", expected " + std::string(expected);
 }
 
 // Looks a record's fields up in either accepted shape.

@@ -49,12 +49,12 @@ TEST(DecodeReplyText, FallsBackToUtf8) {
 }
 
 TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
-    EXPECT_EQ(utf8_lossy("ab"), "ab");
-    EXPECT_EQ(utf8_lossy("\xE4\xB8"), "\xEF\xBF\xBD");              // truncated 3-byte sequence
-    EXPECT_EQ(utf8_lossy("\xE4\xB8" "A"), "\xEF\xBF\xBD" "A");
-    EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
-    EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-    EXPECT_EQ(utf8_lossy("\xF0\x9F\x98\x80"), "😀");
+    EXPECT_EQ(engine::text::to_valid_utf8("ab"), "ab");
+    EXPECT_EQ(engine::text::to_valid_utf8("\xE4\xB8"), "\xEF\xBF\xBD");              // truncated 3-byte sequence
+    EXPECT_EQ(engine::text::to_valid_utf8("\xE4\xB8" "A"), "\xEF\xBF\xBD" "A");
+    EXPECT_EQ(engine::text::to_valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+    EXPECT_EQ(engine::text::to_valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+    EXPECT_EQ(engine::text::to_valid_utf8("\xF0\x9F\x98\x80"), "😀");
 }
 
 TEST(Utf8StreamDecoder, CarriesASplitCharacterIntoTheNextPiece) {

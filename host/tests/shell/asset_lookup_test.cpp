@@ -2,7 +2,7 @@
 
 #include "assets/asset_source.hpp"
 #include "assets/lookup.hpp"
-#include "assets/utf8.hpp"
+#include "quorvel/engine/text.hpp"
 #include "test_page.hpp"
 
 using namespace quorvel::assets;
@@ -144,13 +144,13 @@ TEST(HashesFor, GlobalThenPageOwn) {
 }
 
 TEST(ValidUtf8, ReplacesEachIllFormedPart) {
-    EXPECT_EQ(valid_utf8("abc"), "abc");
-    EXPECT_EQ(valid_utf8("中文"), "中文");
-    EXPECT_EQ(valid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(valid_utf8("\xE4\xB8"), "\xEF\xBF\xBD");                 // cut short: one replacement
-    EXPECT_EQ(valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-    EXPECT_EQ(valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");     // overlong
-    EXPECT_EQ(valid_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("abc"), "abc");
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("中文"), "中文");
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xE4\xB8"), "\xEF\xBF\xBD");                 // cut short: one replacement
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");     // overlong
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "wire/call.hpp"
-#include "wire/json_text.hpp"
-#include "wire/reply_capture.hpp"
+#include "json/json.hpp"
 #include "wire/texts.hpp"
+#include "wire/reply_capture.hpp"
 
 namespace quorvel::bridge {
 namespace {
@@ -109,7 +109,7 @@ TEST(Responder, SinkThatThrowsDoesNotEscapeAndCountsAsAnswered) {
 
 TEST(Responder, ValueTooDeepToSerialiseIsRejectedInstead) {
     OrderedJson deep = OrderedJson::array();
-    for (std::size_t i = 0; i < MAX_JSON_DEPTH; ++i) deep = OrderedJson::array({std::move(deep)});
+    for (std::size_t i = 0; i < json::MAX_JSON_DEPTH; ++i) deep = OrderedJson::array({std::move(deep)});
     ReplyCapture cap;
     Responder r(cap.sink());
     r.resolve(deep);

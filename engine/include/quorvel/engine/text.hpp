@@ -72,6 +72,18 @@ std::size_t char_offset(std::string_view s, std::size_t n) noexcept;
 // True when s is well-formed UTF-8.
 bool is_valid_utf8(std::string_view s) noexcept;
 
+// Where the bytes at `pos` do not decode: how many of them one U+FFFD stands for, the
+// maximal ill-formed subpart (1 to 3). 0 where a character starts at `pos`.
+std::size_t ill_formed_length(std::string_view s, std::size_t pos) noexcept;
+
+// `s` with each maximal ill-formed subpart replaced by one U+FFFD, the count browsers give.
+// Well-formed text comes back unchanged.
+std::string to_valid_utf8(std::string_view s);
+
+// How many bytes at the end of `s` begin a character that the text stops before completing
+// (0 to 3): what a decoder reading a stream in pieces holds back for the next piece.
+std::size_t unfinished_tail(std::string_view s) noexcept;
+
 // ASCII lower-casing of a copy (other bytes unchanged).
 std::string ascii_lower(std::string_view s);
 
