@@ -152,7 +152,8 @@ void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::stri
     }
 }
 
-// Reads a call's body in steps on the main loop, refusing it once it passes the limit.
+// Reads a call's body on the main loop, refusing it once it passes the limit. Each step
+// fills the room it asks for unless the body ends first, so most calls take one step.
 struct BodyRead {
     ShellState* state;
     std::shared_ptr<PendingCall> pending;
@@ -162,15 +163,15 @@ struct BodyRead {
     ~BodyRead() { g_object_unref(stream); }
 };
 
-constexpr std::size_t READ_STEP = std::size_t{1} << 20;
+constexpr std::size_t FIRST_STEP = std::size_t{1} << 20;
 
 void read_step(BodyRead* read);
 
 void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
     GError* error = nullptr;
-    const gssize got = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
-    if (got < 0) {
+    gsize got = 0;
+    if (!g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &error)) {
         std::string text = "call refused: its body could not be read";
         if (error) {
             text += std::string(": ") + error->message;
@@ -179,14 +180,15 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
         refuse(read->pending->request, Refusal{400, std::move(text)});
         return;
     }
-    read->filled += static_cast<std::size_t>(got);
-    if (got == 0) {
-        read->body.resize(read->filled);
-        run_call(*read->state, std::move(read->pending), std::move(read->body));
-        return;
-    }
+    const bool ended = read->filled + got < read->body.size();
+    read->filled += got;
     if (read->filled > MAX_CALL_BYTES) {
         refuse(read->pending->request, oversize_refusal());
+        return;
+    }
+    if (ended) {
+        read->body.resize(read->filled);
+        run_call(*read->state, std::move(read->pending), std::move(read->body));
         return;
     }
     read_step(read.release());
@@ -194,10 +196,10 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
 
 void read_step(BodyRead* read) {
     // One byte past the limit is enough to know the body is too long.
-    const std::size_t room = std::min(READ_STEP, MAX_CALL_BYTES + 1 - read->filled);
-    if (read->body.size() < read->filled + room) read->body.resize(std::max(read->filled + room, read->body.size() * 2));
-    g_input_stream_read_async(read->stream, read->body.data() + read->filled, room, G_PRIORITY_DEFAULT, nullptr,
-                              on_body_read, read);
+    const std::size_t size = read->filled == 0 ? FIRST_STEP : std::min(read->filled * 4, MAX_CALL_BYTES + 1);
+    read->body.resize(size);
+    g_input_stream_read_all_async(read->stream, read->body.data() + read->filled, size - read->filled,
+                                  G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
 }
 
 std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name) {

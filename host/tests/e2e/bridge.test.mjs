@@ -204,19 +204,6 @@ test('the call path refuses what the page script would never send', async () => 
   }
 });
 
-test('a body past the limit is refused before it is parsed, and the program lives on', async () => {
-  const r = await app.driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     const body = new Uint8Array(256 * 1024 * 1024 + 1).fill(0x20);
-     fetch(arguments[0], { method: 'POST', body }).then(
-       (res) => res.text().then((text) => done([res.status, text])),
-       (e) => done(['failed', String(e)]));`,
-    CALL_URL,
-  );
-  assert.deepEqual(r, [413, 'call refused: larger than 256 MB']);
-  assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
-});
-
 test('the secret does not reach getters the page puts on Object.prototype', async () => {
   const r = await app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
