@@ -110,6 +110,25 @@ std::expected<PageMessage, std::string> read_page_message(std::string_view text,
     return out;
 }
 
+std::optional<Refusal> check_call_request(std::string_view method, std::optional<std::string_view> origin,
+                                          std::optional<std::string_view> referer, std::string_view page_origin) {
+    if (method != "POST") return Refusal{405, "call refused: the bridge takes POST requests only"};
+    const bool foreign_origin = origin && *origin != page_origin;
+    const bool page_document = referer && referer->size() > page_origin.size() && referer->starts_with(page_origin) &&
+                               (*referer)[page_origin.size()] == '/';
+    if (foreign_origin || page_origin.empty() || !page_document) return Refusal{403, std::string(REFUSED_TEXT)};
+    return std::nullopt;
+}
+
+Refusal oversize_refusal() {
+    return Refusal{413, "call refused: larger than " + std::to_string(MAX_CALL_BYTES >> 20) + " MB"};
+}
+
+Refusal message_refusal(std::string text) {
+    const int status = text == REFUSED_TEXT ? 403 : 400;
+    return Refusal{status, std::move(text)};
+}
+
 std::string reply_envelope(const bridge::Reply& reply) {
     std::string out = reply.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"value\":";
     out += reply.json.empty() ? "null" : reply.json;

@@ -1,7 +1,9 @@
 #pragma once
 // The wire between the top frame's start-up script and the host: what a page message
 // holds, and the one string every call is answered with.
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,5 +32,33 @@ std::string reply_envelope(const bridge::Reply& reply);
 std::string replace_lone_surrogates(std::string_view json);
 
 inline constexpr std::string_view REFUSED_TEXT = "call refused: not from the application page";
+
+// Calls travel as POST requests to this path of the page's own origin; the reply is the
+// envelope's bytes.
+inline constexpr std::string_view CALL_PATH = "/__quorvel__/call";
+
+// The largest call body the host reads; a longer one is refused before it is parsed.
+inline constexpr std::size_t MAX_CALL_BYTES = std::size_t{256} << 20;
+
+// A call the host answers with an HTTP error status and one text instead of running it.
+struct Refusal {
+    int status;
+    std::string text;
+};
+
+// What the request line and headers of a call say before its body is read: only POST, and
+// only from a document of the page's own origin. WebKit sends no Origin header for a
+// same-origin request and "null" for a sandboxed frame's; the Referer names the sending
+// document ("about:srcdoc" for a srcdoc frame), and the start-up script always sends it.
+// The run's secret in the body stays the check that counts: these only turn strangers away
+// before their body is read.
+std::optional<Refusal> check_call_request(std::string_view method, std::optional<std::string_view> origin,
+                                          std::optional<std::string_view> referer, std::string_view page_origin);
+
+// For a body of more than MAX_CALL_BYTES bytes.
+Refusal oversize_refusal();
+
+// The refusal of a body `read_page_message` did not accept.
+Refusal message_refusal(std::string text);
 
 }  // namespace quorvel::shell

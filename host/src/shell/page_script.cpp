@@ -5,17 +5,20 @@
 namespace quorvel::shell {
 
 namespace {
-// Everything the page could later replace (JSON, the handler, Promise) is captured before any
-// page script runs; the secret never leaves the closure and never enters a value the page sees.
+// Everything the page could later replace (fetch, JSON, Promise) is captured before any page
+// script runs; the secret never leaves the closure and never enters a value the page sees.
+// The host object exists only in a document of the page's own origin, and calls go to the
+// absolute address of the call path, so no other document can send the secret anywhere.
 constexpr std::string_view SCRIPT = R"JS((function () {
   'use strict';
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var handler = handlers && handlers.quorvel;
-  if (!handler || window.__QUORVEL_HOST__) return;
+  if (window.__QUORVEL_HOST__ || window.location.origin !== @ORIGIN@) return;
   var secret = @SECRET@;
-  var post = handler.postMessage.bind(handler);
+  var callUrl = @CALL_URL@;
+  var post = window.fetch.bind(window);
+  var bodyText = Function.prototype.call.bind(Response.prototype.text);
   var stringify = JSON.stringify, parse = JSON.parse;
   var PromiseCtor = Promise;
+  var bare = Object.create;
   var listeners = new Map();
   var nextId = 1;
   function text(e) {
@@ -32,13 +35,27 @@ constexpr std::string_view SCRIPT = R"JS((function () {
     } catch (e) {
       return PromiseCtor.reject(text(e));
     }
+    // No prototype: fetch reads every option it knows, and an inherited getter the page
+    // defined would see this object and its body.
+    var init = bare(null);
+    init.method = 'POST';
+    init.body = body;
+    init.cache = 'no-store';
+    init.referrerPolicy = 'same-origin';  // the host checks the sending document
     return new PromiseCtor(function (resolve, reject) {
-      post(body).then(function (reply) {
-        var envelope;
-        try { envelope = parse(reply); } catch (e) { reject(text(e)); return; }
-        if (envelope && envelope.ok === true) resolve(envelope.value);
-        else reject(envelope ? envelope.value : 'no reply');
-      }, function (e) { reject(text(e)); });
+      post(callUrl, init).then(function (response) {
+        var status = response.status;
+        return bodyText(response).then(function (reply) {
+          if (status !== 200) {
+            reject(reply || 'call failed with status ' + status);
+            return;
+          }
+          var envelope;
+          try { envelope = parse(reply); } catch (e) { reject(text(e)); return; }
+          if (envelope && envelope.ok === true) resolve(envelope.value);
+          else reject(envelope ? envelope.value : 'no reply');
+        });
+      }).then(null, function (e) { reject(text(e)); });
     });
   }
   function listen(event, fn) {
@@ -65,10 +82,19 @@ constexpr std::string_view SCRIPT = R"JS((function () {
 )JS";
 }  // namespace
 
-std::string page_script(std::string_view secret) {
+namespace {
+void put(std::string& script, std::string_view placeholder, std::string_view value) {
+    const std::string literal =
+        nlohmann::json(std::string(value)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    script.replace(script.find(placeholder), placeholder.size(), literal);
+}
+}  // namespace
+
+std::string page_script(std::string_view secret, std::string_view page_origin, std::string_view call_url) {
     std::string out(SCRIPT);
-    const std::string literal = nlohmann::json(std::string(secret)).dump();
-    out.replace(out.find("@SECRET@"), 8, literal);
+    put(out, "@ORIGIN@", page_origin);
+    put(out, "@CALL_URL@", call_url);
+    put(out, "@SECRET@", secret);
     return out;
 }
 

@@ -6,9 +6,9 @@
 
 namespace quorvel::shell {
 
-inline constexpr std::string_view MESSAGE_HANDLER = "quorvel";
-
-std::string page_script(std::string_view secret);
+// `page_origin` is the only origin whose document gets the host object; `call_url` is the
+// absolute address calls are posted to.
+std::string page_script(std::string_view secret, std::string_view page_origin, std::string_view call_url);
 
 // End-to-end runs only: a top-frame script that defines the read-only settings the page
 // consults when present (the payment service's stand-in address). The value is JSON-encoded.

@@ -3,6 +3,8 @@
 #include <libsoup/soup.h>
 
 #include "assets/response.hpp"
+#include "shell/envelope.hpp"
+#include "shell/transport.hpp"
 
 namespace quorvel::shell {
 
@@ -14,9 +16,13 @@ void finish_not_found(WebKitURISchemeRequest* request, const std::string& text) 
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
-    const ShellState& state = *static_cast<const ShellState*>(data);
+    ShellState& state = *static_cast<ShellState*>(data);
     try {
         const char* path = webkit_uri_scheme_request_get_path(request);
+        if (path != nullptr && path == CALL_PATH) {
+            serve_call(state, request);
+            return;
+        }
         std::expected<assets::Response, std::string> response =
             assets::respond(state.context->page_files, path ? path : "", state.context->security_policy,
                             APP_ORIGIN, assets::system_nonce);

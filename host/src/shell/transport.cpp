@@ -1,7 +1,12 @@
 #include "shell/transport.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
+
+#include <libsoup/soup.h>
 
 #include "wire/texts.hpp"
 #include "shell/capability.hpp"
@@ -12,25 +17,48 @@ namespace quorvel::shell {
 
 namespace {
 
-// One pending page call: the reply object WebKit gave us and the script context to make
-// the answer's string value in. Released on the main thread.
-struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* js;
-    PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), js(JSC_CONTEXT(g_object_ref(c))) {}
-    ~PendingReply() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(js);
-    }
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
+// The reply bytes in a stream WebKit reads from; the text is moved in, never copied.
+GInputStream* stream_of(std::string text, gsize& size) {
+    auto* owned = new std::string(std::move(text));
+    size = owned->size();
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    return stream;
+}
 
-    void answer(const std::string& text) {
-        JSCValue* value = jsc_value_new_string(js, text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-    }
+// Answers one call request: the envelope with 200, or a refusal's text with its status.
+// Main thread only.
+void finish(WebKitURISchemeRequest* request, int status, std::string body) {
+    gsize size = 0;
+    GInputStream* stream = stream_of(std::move(body), size);
+    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(answer, static_cast<guint>(status), nullptr);
+    const char* type = status == 200 ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
+    webkit_uri_scheme_response_set_content_type(answer, type);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, answer);
+    g_object_unref(answer);
+}
+
+void refuse(WebKitURISchemeRequest* request, Refusal refusal) {
+    finish(request, refusal.status, std::move(refusal.text));
+}
+
+// One call in flight: the request WebKit handed us, held until it is answered. Released on
+// the main thread: the responder posts its last use there.
+struct PendingCall {
+    WebKitURISchemeRequest* request;
+    explicit PendingCall(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    ~PendingCall() { g_object_unref(request); }
+    PendingCall(const PendingCall&) = delete;
+    PendingCall& operator=(const PendingCall&) = delete;
 };
 
 class MainLoopEvents final : public bridge::EventSink {
@@ -56,11 +84,15 @@ private:
     std::shared_ptr<MainQueue> queue_;
 };
 
-bridge::Responder responder_for(ShellState& state, std::shared_ptr<PendingReply> pending) {
+// The envelope is written where the command answers (a worker for threaded commands); the
+// main loop only hands its bytes to WebKit.
+bridge::Responder responder_for(ShellState& state, std::shared_ptr<PendingCall> pending) {
     std::shared_ptr<MainQueue> queue = state.queue;
-    return bridge::Responder([queue, pending = std::move(pending)](bridge::Reply reply) {
+    return bridge::Responder([queue, pending = std::move(pending)](bridge::Reply reply) mutable {
         std::string text = reply_envelope(reply);
-        queue->post([pending, text = std::move(text)] { pending->answer(text); });
+        queue->post([pending = std::move(pending), text = std::move(text)]() mutable {
+            finish(pending->request, 200, std::move(text));
+        });
     });
 }
 
@@ -97,46 +129,115 @@ void route(ShellState& state, PageMessage msg, bridge::Responder responder) {
     }
 }
 
-gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    ShellState& state = *static_cast<ShellState*>(data);
+void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::string body) {
+    WebKitURISchemeRequest* request = pending->request;
     try {
-        if (!jsc_value_is_string(value)) {
-            webkit_script_message_reply_return_error_message(reply, std::string(REFUSED_TEXT).c_str());
-            return TRUE;
-        }
-        gchar* raw = jsc_value_to_string(value);
-        std::expected<PageMessage, std::string> msg = read_page_message(raw ? raw : "", state.secret);
-        g_free(raw);
+        std::expected<PageMessage, std::string> msg = read_page_message(body, state.secret);
+        std::string().swap(body);
         if (!msg) {
-            webkit_script_message_reply_return_error_message(reply, msg.error().c_str());
-            return TRUE;
+            refuse(request, message_refusal(std::move(msg.error())));
+            return;
         }
-        auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
         bridge::Responder responder = responder_for(state, std::move(pending));
         if (msg->too_deep) {
             responder.reject(bridge::invalid_args_text(
                 "args", msg->command, "nested deeper than " + std::to_string(MAX_ARGS_DEPTH) + " levels"));
-            return TRUE;
+            return;
         }
         route(state, std::move(*msg), std::move(responder));
     } catch (const std::exception& e) {
-        webkit_script_message_reply_return_error_message(reply, bridge::unexpected_failure_text(e.what()).c_str());
+        refuse(request, Refusal{500, bridge::unexpected_failure_text(e.what())});
     } catch (...) {
-        webkit_script_message_reply_return_error_message(reply, bridge::internal_error_text().c_str());
+        refuse(request, Refusal{500, bridge::internal_error_text()});
     }
-    return TRUE;
+}
+
+// Reads a call's body on the main loop, refusing it once it passes the limit. Each step
+// fills the room it asks for unless the body ends first, so most calls take one step.
+struct BodyRead {
+    ShellState* state;
+    std::shared_ptr<PendingCall> pending;
+    GInputStream* stream;
+    std::string body;
+    std::size_t filled = 0;
+    ~BodyRead() { g_object_unref(stream); }
+};
+
+constexpr std::size_t FIRST_STEP = std::size_t{1} << 20;
+
+void read_step(BodyRead* read);
+
+void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+    GError* error = nullptr;
+    gsize got = 0;
+    if (!g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &error)) {
+        std::string text = "call refused: its body could not be read";
+        if (error) {
+            text += std::string(": ") + error->message;
+            g_error_free(error);
+        }
+        refuse(read->pending->request, Refusal{400, std::move(text)});
+        return;
+    }
+    const bool ended = read->filled + got < read->body.size();
+    read->filled += got;
+    if (read->filled > MAX_CALL_BYTES) {
+        refuse(read->pending->request, oversize_refusal());
+        return;
+    }
+    if (ended) {
+        read->body.resize(read->filled);
+        run_call(*read->state, std::move(read->pending), std::move(read->body));
+        return;
+    }
+    read_step(read.release());
+}
+
+void read_step(BodyRead* read) {
+    // One byte past the limit is enough to know the body is too long.
+    const std::size_t size = read->filled == 0 ? FIRST_STEP : std::min(read->filled * 4, MAX_CALL_BYTES + 1);
+    read->body.resize(size);
+    g_input_stream_read_all_async(read->stream, read->body.data() + read->filled, size - read->filled,
+                                  G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
+}
+
+std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name) {
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    if (value == nullptr) return std::nullopt;
+    return std::string_view(value);
 }
 
 }  // namespace
 
 void install_transport(ShellState& state) {
     state.events = std::make_shared<MainLoopEvents>(state);
-    const std::string name(MESSAGE_HANDLER);
-    webkit_user_content_manager_register_script_message_handler_with_reply(state.content_manager, name.c_str(),
-                                                                           nullptr);
-    g_signal_connect(state.content_manager, ("script-message-with-reply-received::" + name).c_str(),
-                     G_CALLBACK(on_message), &state);
-    add_top_frame_script(state, page_script(state.secret));
+    add_top_frame_script(state, page_script(state.secret, state.local_origin, std::string(APP_ORIGIN) + std::string(CALL_PATH)));
+}
+
+void serve_call(ShellState& state, WebKitURISchemeRequest* request) {
+    try {
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+        if (auto refusal = check_call_request(method ? method : "", header(headers, "Origin"), header(headers, "Referer"),
+                                              state.local_origin)) {
+            refuse(request, std::move(*refusal));
+            return;
+        }
+        if (webkit_uri_scheme_request_get_web_view(request) != state.view) {
+            refuse(request, Refusal{403, std::string(REFUSED_TEXT)});
+            return;
+        }
+        auto pending = std::make_shared<PendingCall>(request);
+        GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+        if (stream == nullptr) {
+            run_call(state, std::move(pending), std::string());
+            return;
+        }
+        read_step(new BodyRead{&state, std::move(pending), stream, std::string()});
+    } catch (...) {
+        refuse(request, Refusal{500, bridge::internal_error_text()});
+    }
 }
 
 void add_top_frame_script(ShellState& state, const std::string& source) {

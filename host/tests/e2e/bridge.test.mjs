@@ -1,5 +1,6 @@
 // The command bridge: program commands reach the dispatcher, shell commands pass the
 // capability, text files need a dialog pick, and other frames have no way in.
+// Calls travel as POST requests to the application scheme's call path.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startApp, makeProfile } from './harness.mjs';
@@ -107,38 +108,136 @@ test('the host object cannot be replaced by the page', async () => {
   assert.equal(r, true);
 });
 
+// A local server that counts the requests reaching it: a call that ran would show there.
+async function countingServer() {
+  const { createServer } = await import('node:http');
+  const server = createServer(async (req, res) => {
+    server.hits += 1;
+    for await (const _ of req) { /* drain the body */ }
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    res.end('data: [DONE]\n\n');
+  });
+  server.hits = 0;
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  server.url = `http://127.0.0.1:${server.address().port}/v1/chat/completions`;
+  return server;
+}
+
+const CALL_URL = 'app://localhost/__quorvel__/call';
+
 test('a call from a sandboxed srcdoc frame is refused', async () => {
-  await app.driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     const f = document.createElement('iframe');
-     f.id = 'preview';
-     f.setAttribute('sandbox', 'allow-scripts');
-     f.srcdoc = '<p>preview</p>';
-     f.onload = () => done();
-     document.body.appendChild(f);`,
-  );
-  await app.driver.switchTo().frame(await app.driver.findElement({ css: '#preview' }));
+  const server = await countingServer();
+  try {
+    await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const f = document.createElement('iframe');
+       f.id = 'preview';
+       f.setAttribute('sandbox', 'allow-scripts');
+       f.srcdoc = '<p>preview</p>';
+       f.onload = () => done();
+       document.body.appendChild(f);`,
+    );
+    await app.driver.switchTo().frame(await app.driver.findElement({ css: '#preview' }));
+    const r = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const out = { host: typeof window.__QUORVEL_HOST__ };
+       try { out.parent = typeof window.parent.__QUORVEL_HOST__; } catch (e) { out.parent = 'blocked'; }
+       out.handler = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel);
+       const a = { url: arguments[1], apiKey: null, body: '{}', eventId: 'e2e00002', extraHeaders: null };
+       const tries = [
+         JSON.stringify({ c: 'llm_stream', a }),
+         JSON.stringify({ s: '', c: 'llm_stream', a }),
+         JSON.stringify({ s: 'guess', c: 'llm_stream', a }),
+       ];
+       const modes = ['cors', 'no-cors'];
+       Promise.all(tries.flatMap((t) => modes.map((mode) =>
+         fetch(arguments[0], { method: 'POST', body: t, mode }).then(
+           (res) => res.type === 'opaque' ? 'opaque' : res.text().then((body) => 'answered ' + res.status + ': ' + body),
+           (e) => 'failed: ' + e))))
+         .then((results) => { out.results = results; done(out); });`,
+      CALL_URL,
+      server.url,
+    );
+    await app.driver.switchTo().defaultContent();
+    assert.equal(r.host, 'undefined');
+    assert.equal(r.parent, 'blocked');
+    // No message handler is left for a frame to post to.
+    assert.equal(r.handler, 'undefined');
+    assert.equal(r.results.length, 6);
+    // The frame can read nothing back, and no call ran.
+    for (const result of r.results) assert.match(result, /^(opaque|failed: )/);
+    assert.equal(server.hits, 0);
+  } finally {
+    server.close();
+  }
+});
+
+test('the call path refuses what the page script would never send', async () => {
+  const server = await countingServer();
+  try {
+    const r = await app.driver.executeAsyncScript(
+      `const done = arguments[arguments.length - 1];
+       const url = arguments[0];
+       const a = { url: arguments[1], apiKey: null, body: '{}', eventId: 'e2e00003', extraHeaders: null };
+       const send = (init) => fetch(url, init).then(
+         (res) => res.text().then((body) => [res.status, body]),
+         (e) => ['failed', String(e)]);
+       Promise.all([
+         send({ method: 'POST', body: JSON.stringify({ c: 'llm_stream', a }) }),
+         send({ method: 'POST', body: JSON.stringify({ s: 'guess', c: 'llm_stream', a }) }),
+         send({ method: 'POST', body: '{"s":' }),
+         send({ method: 'POST', body: new Uint8Array([0xff, 0xfe, 0x7b]) }),
+         send({ method: 'POST' }),
+         send({ method: 'GET' }),
+         send({ method: 'PUT', body: '{}' }),
+       ]).then(done);`,
+      CALL_URL,
+      server.url,
+    );
+    const refused = [403, 'call refused: not from the application page'];
+    const postOnly = [405, 'call refused: the bridge takes POST requests only'];
+    assert.deepEqual(r, [refused, refused, refused, refused, refused, postOnly, postOnly]);
+    assert.equal(server.hits, 0);
+    assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
+  } finally {
+    server.close();
+  }
+});
+
+test('the secret does not reach getters the page puts on Object.prototype', async () => {
   const r = await app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
-     const out = { host: typeof window.__QUORVEL_HOST__ };
-     try { out.parent = typeof window.parent.__QUORVEL_HOST__; } catch (e) { out.parent = 'blocked'; }
-     const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel;
-     if (!h) { out.handler = 'absent'; done(out); return; }
-     const tries = [
-       JSON.stringify({ c: 'list_themes', a: {} }),
-       JSON.stringify({ s: '', c: 'llm_get_key', a: { provider: 'openai' } }),
-       JSON.stringify({ s: 'guess', c: 'dialog:open', a: {} }),
-     ];
-     Promise.all(tries.map((t) => h.postMessage(t).then((v) => 'answered: ' + v, (e) => 'refused: ' + (e && e.message || e))))
-       .then((results) => { out.results = results; done(out); });`,
+     const names = ['headers', 'mode', 'credentials', 'cache', 'redirect', 'referrer', 'referrerPolicy',
+       'integrity', 'keepalive', 'signal', 'window', 'priority', 'duplex', 'body', 'method'];
+     const seen = [];
+     for (const n of names) {
+       Object.defineProperty(Object.prototype, n, {
+         configurable: true,
+         get() { seen.push([n, typeof this.body === 'string' ? this.body.slice(0, 20) : null]); return undefined; },
+       });
+     }
+     const end = (out) => { for (const n of names) delete Object.prototype[n]; done(out); };
+     window.__QUORVEL_HOST__.invoke('app:name', {}).then(
+       (v) => end({ v, seen }), (e) => end({ e: String(e), seen }));`,
   );
-  await app.driver.switchTo().defaultContent();
-  assert.equal(r.host, 'undefined');
-  assert.equal(r.parent, 'blocked');
-  // The message handler is visible to every frame; only the secret keeps frames out.
-  assert.notEqual(r.handler, 'absent');
-  assert.equal(r.results.length, 3);
-  for (const result of r.results) assert.match(result, /^refused: call refused/);
+  assert.deepEqual(r, { v: 'Quorvel', seen: [] });
+});
+
+test('a large argument and reply cross the bridge unchanged', async () => {
+  // More than one read step of the body, with characters of every UTF-8 length, a quote
+  // and a backslash.
+  const unit = 'a\u00e9\u4e2d\u{1f600}"\\<';
+  const r = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const html = '<p>' + arguments[0].repeat(300000) + '</p>';
+     window.__QUORVEL_HOST__.invoke('gzh_wrap_preview', { html, title: 't' }).then(
+       (page) => done({ length: html.length, found: page.indexOf(html) >= 0 }),
+       (e) => done({ e: String(e) }));`,
+    unit,
+  );
+  assert.equal(r.e, undefined, r.e);
+  assert.ok(r.length > 2000000);
+  assert.equal(r.found, true);
 });
 
 test('several calls in flight are each answered', async () => {

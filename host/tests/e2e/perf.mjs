@@ -5,6 +5,8 @@
 //  - cold start to first paint of the page, median of 5 starts, each with fresh storage
 //  - resident memory of the program and its web processes after 5 s idle
 //  - bridge round trip (page -> host -> page) for 1 KB and 1 MB payloads
+// QUORVEL_PERF_ONLY=bridge prints the round trips alone, e.g. to compare two builds A B A B:
+//   for b in A B A B; do QUORVEL_PERF_ONLY=bridge QUORVEL_AUTOMATION_BINARY=$b node perf.mjs; done
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { startApp, makeProfile, PRODUCT_BINARY } from './harness.mjs';
@@ -27,17 +29,19 @@ function probe(idleSeconds) {
   }
 }
 
-const paints = [];
-for (let i = 0; i < 5; i++) paints.push(probe(0).first_paint_ms);
-console.log(`cold start to first paint: median ${median(paints)} ms (runs: ${paints.join(', ')} ms)`);
+if (process.env.QUORVEL_PERF_ONLY !== 'bridge') {
+  const paints = [];
+  for (let i = 0; i < 5; i++) paints.push(probe(0).first_paint_ms);
+  console.log(`cold start to first paint: median ${median(paints)} ms (runs: ${paints.join(', ')} ms)`);
 
-const memory = probe(5).rss_kib ?? {};
-let total = 0;
-for (const [proc, kib] of Object.entries(memory)) {
-  total += kib;
-  console.log(`idle resident memory: ${proc} ${(kib / 1024).toFixed(1)} MiB`);
+  const memory = probe(5).rss_kib ?? {};
+  let total = 0;
+  for (const [proc, kib] of Object.entries(memory)) {
+    total += kib;
+    console.log(`idle resident memory: ${proc} ${(kib / 1024).toFixed(1)} MiB`);
+  }
+  console.log(`idle resident memory: all processes ${(total / 1024).toFixed(1)} MiB`);
 }
-console.log(`idle resident memory: all processes ${(total / 1024).toFixed(1)} MiB`);
 
 const profile = makeProfile();
 const app = await startApp(profile);

@@ -101,11 +101,79 @@ TEST(ReplyEnvelope, Forms) {
 }
 
 TEST(PageScript, CarriesTheSecretOnce) {
-    const std::string s = page_script("feedbeef");
+    const std::string s = page_script("feedbeef", "app://localhost", "app://localhost/__quorvel__/call");
     EXPECT_EQ(s.find("@SECRET@"), std::string::npos);
     const size_t at = s.find("\"feedbeef\"");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(s.find("feedbeef", at + 2), std::string::npos);
+}
+
+TEST(PageScript, NamesTheOriginAndTheCallAddressAsLiterals) {
+    const std::string s = page_script("x", "app://localhost", "app://localhost/__quorvel__/call");
+    EXPECT_EQ(s.find("@ORIGIN@"), std::string::npos);
+    EXPECT_EQ(s.find("@CALL_URL@"), std::string::npos);
+    EXPECT_NE(s.find("window.location.origin !== \"app://localhost\""), std::string::npos);
+    EXPECT_NE(s.find("var callUrl = \"app://localhost/__quorvel__/call\";"), std::string::npos);
+    // A value holding a quote stays inside its string.
+    const std::string odd = page_script("x", "a\"b", "c");
+    EXPECT_NE(odd.find(R"("a\"b")"), std::string::npos) << odd.substr(0, 200);
+}
+
+TEST(CallRequest, OnlyPostsFromAPageDocument) {
+    using Header = std::optional<std::string_view>;
+    const Header none;
+    const Header page = "app://localhost/index.html";
+    struct Case {
+        const char* method;
+        Header origin;
+        Header referer;
+        int status;  // 0: accepted
+    };
+    const Case cases[] = {
+        {"POST", none, page, 0},  // what the top frame sends
+        {"POST", "app://localhost", page, 0},
+        {"POST", none, "app://localhost/", 0},
+        {"GET", none, page, 405},
+        {"PUT", none, page, 405},
+        {"post", none, page, 405},
+        {"", none, none, 405},
+        {"POST", "null", page, 403},                 // a sandboxed frame
+        {"POST", "null", "about:srcdoc", 403},
+        {"POST", none, "about:srcdoc", 403},         // its no-cors request, or a same-origin srcdoc frame
+        {"POST", none, none, 403},                   // no referrer sent
+        {"POST", "", page, 403},
+        {"POST", "app://localhost.evil", page, 403},
+        {"POST", none, "app://localhost.evil/x", 403},
+        {"POST", none, "app://localhost", 403},
+        {"POST", none, "app://localhostx/index.html", 403},
+        {"POST", "http://localhost:1420", page, 403},
+        {"POST", "APP://LOCALHOST", page, 403},
+    };
+    for (const auto& c : cases) {
+        auto refusal = check_call_request(c.method, c.origin, c.referer, "app://localhost");
+        const std::string label = std::string(c.method) + " " + std::string(c.origin.value_or("(none)")) + " " +
+                                  std::string(c.referer.value_or("(none)"));
+        EXPECT_EQ(refusal ? refusal->status : 0, c.status) << label;
+        if (refusal && c.status == 403) {
+            EXPECT_EQ(refusal->text, REFUSED_TEXT) << label;
+        } else if (refusal) {
+            EXPECT_EQ(refusal->text, "call refused: the bridge takes POST requests only") << label;
+        }
+    }
+    // Without a page origin nothing is a page document.
+    EXPECT_TRUE(check_call_request("POST", none, page, "").has_value());
+}
+
+TEST(CallRequest, RefusalsOfTheBody) {
+    EXPECT_EQ(oversize_refusal().status, 413);
+    EXPECT_EQ(oversize_refusal().text, "call refused: larger than 256 MB");
+    // A body without the secret is a stranger's; one with it but no command is a bad request.
+    const Refusal stranger = message_refusal(read_page_message("not json", SECRET).error());
+    EXPECT_EQ(stranger.status, 403);
+    EXPECT_EQ(stranger.text, REFUSED_TEXT);
+    const Refusal nameless = message_refusal(read_page_message(R"({"s":"0123456789abcdef"})", SECRET).error());
+    EXPECT_EQ(nameless.status, 400);
+    EXPECT_EQ(nameless.text, "call without a command name");
 }
 
 TEST(EventScript, JsonEncodesTheName) {

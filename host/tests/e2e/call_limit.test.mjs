@@ -1,0 +1,29 @@
+// The call path's size limit: a body past it is refused before it is parsed, and the
+// program goes on answering. In a file of its own: moving 256 MB through the web view
+// takes a while, and other tests need not wait for it.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startApp, makeProfile } from './harness.mjs';
+
+let profile, app;
+before(async () => {
+  profile = makeProfile();
+  app = await startApp(profile);
+});
+after(async () => {
+  await app?.stop();
+  profile?.remove();
+});
+
+test('a body past the limit is refused before it is parsed, and the program lives on', async () => {
+  await app.driver.manage().setTimeouts({ script: 170000 });
+  const r = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const body = new Uint8Array(256 * 1024 * 1024 + 1).fill(0x20);
+     fetch('app://localhost/__quorvel__/call', { method: 'POST', body }).then(
+       (res) => res.text().then((text) => done([res.status, text])),
+       (e) => done(['failed', String(e)]));`,
+  );
+  assert.deepEqual(r, [413, 'call refused: larger than 256 MB']);
+  assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
+});
