@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "gzh/keyword_scratch.hpp"
 #include "gzh/sections.hpp"
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/markdown.hpp"
@@ -121,6 +122,8 @@ struct BlockRenderer {
     const GzhOptions& options;
     std::size_t& counter;
     std::string& out;
+    KeywordScratch& keyword_scratch;
+    std::vector<std::string>& keywords;
 
     std::string normalised(std::string_view s) const { return norm(options.fullwidth_punct, s); }
 
@@ -149,7 +152,10 @@ struct BlockRenderer {
         switch (options.keyword_mode) {
             case KeywordMode::Ai: paragraph(b.runs, options.ai_keywords); break;
             case KeywordMode::Off: paragraph(b.runs, {}); break;
-            case KeywordMode::Heuristic: paragraph(b.runs, extract_keywords(b.runs)); break;
+            case KeywordMode::Heuristic:
+                keyword_scratch.extract(b.runs, keywords);
+                paragraph(b.runs, keywords);
+                break;
         }
     }
 
@@ -222,7 +228,9 @@ std::expected<GzhReport, std::string> render(std::string_view markdown, const Gz
 
     std::size_t counter = 0;
     const theme::detail::RunTags tags(t);
-    const BlockRenderer renderer{t, tags, options, counter, html};
+    KeywordScratch keyword_scratch;
+    std::vector<std::string> keywords;
+    const BlockRenderer renderer{t, tags, options, counter, html, keyword_scratch, keywords};
     for (const auto& block : doc.blocks) std::visit(renderer, block.value);
 
     html += t.render_signoff(options.author, options.bio);

@@ -2,6 +2,7 @@
 // Small builders shared by the block renderers. Every text that is not a fixed part of a
 // template goes through escape_html on its way in, theme values included: an overridden
 // colour or CSS fragment must not be able to end the attribute it stands in.
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -35,6 +36,26 @@ struct RunTags {
     explicit RunTags(const Theme& t);
     std::string bold, code, highlight, underline, mark;
     std::string underline_css;  // escaped, for keyword emphasis
+};
+
+// The keywords of one paragraph, ready to be emphasised in its plain runs. Holds on to the
+// list it was made from.
+class KeywordSet {
+public:
+    explicit KeywordSet(const std::vector<std::string>& keywords);
+    // Appends one Text run with every occurrence of a keyword (two characters or more, the
+    // longest first, the earliest in the list among equals) in the underline style, and the
+    // stretches between them as empty-styled leaf runs.
+    void append(std::string& out, std::string_view text, std::string_view underline) const;
+
+private:
+    struct Entry {
+        std::string_view bytes;
+        std::size_t chars;
+    };
+    const std::vector<std::string>* keywords_;
+    std::vector<Entry> entries_;
+    bool by_chars_ = false;
 };
 
 // Appends the leaf run of a text.
