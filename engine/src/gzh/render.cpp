@@ -136,7 +136,9 @@ struct BlockRenderer {
         return runs;
     }
 
-    void operator()(const markdown::Block::Intro& b) const { out += theme.render_intro(normalised_runs(b.text)); }
+    void operator()(const markdown::Block::Intro& b) const {
+        theme::detail::append_intro(out, theme, tags, normalised_runs(b.text));
+    }
 
     void operator()(const markdown::Block::Heading& b) const {
         if (b.level == 2) {
@@ -165,11 +167,19 @@ struct BlockRenderer {
     void paragraph(const std::vector<markdown::Inline>& runs, const std::vector<std::string>& keywords) const {
         theme::detail::append_paragraph(out, theme, tags, runs, keywords);
     }
-    void operator()(const markdown::Block::Quote& b) const { out += theme.render_quote(normalised_runs(b.text)); }
-    void operator()(const markdown::Block::Code& b) const { out += theme.render_code(b.lang, b.code); }
-    void operator()(const markdown::Block::Image& b) const { out += theme.render_image(b.alt, b.url, b.gif); }
-    void operator()(const markdown::Block::List& b) const { out += theme.render_list(b.ordered, b.items); }
-    void operator()(const markdown::Block::Table& b) const { out += theme.render_table(b.header, b.rows); }
+    void operator()(const markdown::Block::Quote& b) const {
+        theme::detail::append_quote(out, theme, tags, normalised_runs(b.text));
+    }
+    void operator()(const markdown::Block::Code& b) const { theme::detail::append_code(out, b.lang, b.code); }
+    void operator()(const markdown::Block::Image& b) const {
+        theme::detail::append_image(out, theme, b.alt, b.url, b.gif);
+    }
+    void operator()(const markdown::Block::List& b) const {
+        theme::detail::append_list(out, theme, tags, b.ordered, b.items);
+    }
+    void operator()(const markdown::Block::Table& b) const {
+        theme::detail::append_table(out, theme, tags, b.header, b.rows);
+    }
     void operator()(const markdown::Block::Rule&) const { out += rule_block(theme); }
 };
 

@@ -126,7 +126,11 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords) : keywords_(&ke
         // A byte that continues a character begins a character only where the text around it
         // is broken; such keywords are matched character by character.
         if (chars >= 2 && is_continuation(k.front())) by_chars_ = true;
-        entries_.push_back({k, chars});
+        std::uint64_t prefix = 0;
+        std::memcpy(&prefix, k.data(), std::min<std::size_t>(k.size(), 8));
+        const std::uint64_t mask = k.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k.size())) - 1;
+        entries_.push_back({k, chars, prefix, mask});
+        if (chars >= 2) may_start_[static_cast<unsigned char>(k.front())] = true;
     }
 }
 
@@ -148,14 +152,19 @@ void KeywordSet::append(std::string& out, std::string_view text, std::string_vie
     std::size_t stretch_from = 0;
     std::size_t pos = 0;
     while (pos < n) {
-        const char c = text[pos];
+        // Only the first bytes of keywords can start a match; none of them continues a character.
+        while (pos < n && !may_start_[static_cast<unsigned char>(text[pos])]) ++pos;
+        if (pos >= n) break;
+        std::uint64_t head = 0;
+        std::memcpy(&head, text.data() + pos, std::min<std::size_t>(n - pos, 8));
         const Entry* best = nullptr;
-        if (!is_continuation(c)) {
+        {
             for (const Entry& e : entries_) {
                 const std::size_t size = e.bytes.size();
-                if (e.chars < 2 || size > n - pos || e.bytes[0] != c || (best != nullptr && e.chars <= best->chars))
+                if (e.chars < 2 || size > n - pos || (head & e.mask) != e.prefix ||
+                    (best != nullptr && e.chars <= best->chars))
                     continue;
-                if (std::memcmp(text.data() + pos, e.bytes.data(), size) != 0) continue;
+                if (size > 8 && std::memcmp(text.data() + pos + 8, e.bytes.data() + 8, size - 8) != 0) continue;
                 const std::size_t end = pos + size;
                 if (end < n && is_continuation(text[end]) && !char_starts_at(text, pos, end)) continue;
                 best = &e;
