@@ -11,6 +11,10 @@
 #include "gzh/validator_rules.hpp"
 #include "quorvel/engine/text.hpp"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quorvel::engine::gzh {
 
 namespace {
@@ -103,14 +107,43 @@ std::uint64_t load_word(const char* p, std::size_t n) noexcept {
     return w;
 }
 
-// A quick hash of a tag's text, eight bytes at a time.
-std::uint64_t tag_hash(std::string_view s) noexcept {
-    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = s.size() * K;
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) h = (h ^ load_word(s.data() + i, 8)) * K, h ^= h >> 29;
-    if (i < s.size()) h = (h ^ load_word(s.data() + i, s.size() - i)) * K, h ^= h >> 29;
-    return h ^ (h >> 32);
+constexpr std::uint64_t HASH_K = 0x9E3779B97F4A7C15ull;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept {
+    h = (h ^ w) * HASH_K;
+    return h ^ (h >> 29);
+}
+
+// The end of the tag text starting at `from` (the offset of the next ">", or npos) and a
+// hash of that text, found in one pass: a tag is read once to be told apart from the others.
+struct TagEnd {
+    std::size_t gt;
+    std::uint64_t hash;
+};
+
+TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
+    std::uint64_t h = 0;
+    std::size_t i = from;
+#ifdef __SSE2__
+    const __m128i close = _mm_set1_epi8('>');
+    while (i + 16 <= html.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + i));
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, close)));
+        if (hit != 0) {
+            const std::size_t gt = i + static_cast<std::size_t>(__builtin_ctz(hit));
+            for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
+            if (i < gt) h = mix(h, load_word(html.data() + i, gt - i));
+            return {gt, mix(h, gt - from)};
+        }
+        h = mix(mix(h, load_word(html.data() + i, 8)), load_word(html.data() + i + 8, 8));
+        i += 16;
+    }
+#endif
+    const std::size_t found = html.find('>', i);
+    const std::size_t gt = found == std::string_view::npos ? html.size() : found;
+    for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
+    if (i < gt) h = mix(h, load_word(html.data() + i, gt - i));
+    return {found, mix(h, gt - from)};
 }
 
 }  // namespace
@@ -133,7 +166,8 @@ void LeafChecker::feed(std::string_view html) {
         const std::string_view piece = html.substr(text_start, lt - text_start);
         handle_text(piece);
 
-        const std::size_t gt = html.find('>', lt + 1);
+        const TagEnd end = find_tag_end(html, lt + 1);
+        const std::size_t gt = end.gt;
         if (gt == std::string_view::npos) {
             // A last tag that never ends: the scan stops inside it, where a later feed goes on.
             rules::PATTERNS.advance(cursor_, html.substr(text_start, lt + 1 - text_start));
@@ -150,7 +184,7 @@ void LeafChecker::feed(std::string_view html) {
         }
         rules::PATTERNS.advance(cursor_, piece);
         const std::string_view tag = html.substr(lt + 1, gt - lt - 1);
-        const TagInfo& info = cached(tag);
+        const TagInfo& info = cached(tag, end.hash);
         cursor_.found |= info.found;
         cursor_.state = 0;  // the state after ">", which no pattern holds
         apply(tag, info);
@@ -178,8 +212,7 @@ LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t i
     return info;
 }
 
-const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag) {
-    const std::uint64_t h = tag_hash(tag);
+const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h) {
     const std::size_t mask = tag_cache_.size() - 1;
     std::size_t at = h & mask;
     while (tag_cache_[at].text != nullptr) {
