@@ -61,9 +61,16 @@ private:
         std::uint64_t prefix;  // the first eight bytes (fewer in a shorter keyword), as loaded
         std::uint64_t mask;    // the bits of prefix that belong to the keyword
     };
+    // The first byte at or after `pos` where a keyword may begin, or the text's size.
+    std::size_t next_candidate(std::string_view text, std::size_t pos) const noexcept;
+
+    static constexpr std::size_t MAX_PAIRS = 4;
     const std::vector<std::string>* keywords_;
     std::vector<Entry> entries_;
     std::array<bool, 256> may_start_{};
+    // The distinct first two bytes of the keywords, when there are few of them.
+    std::array<std::array<char, 2>, MAX_PAIRS> pairs_{};
+    std::size_t pair_count_ = 0;
     bool by_chars_ = false;
 };
 

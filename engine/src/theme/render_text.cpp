@@ -3,6 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "quorvel/engine/text.hpp"
 #include "quorvel/engine/theme.hpp"
 #include "theme/markup.hpp"
@@ -130,8 +134,42 @@ KeywordSet::KeywordSet(const std::vector<std::string>& keywords) : keywords_(&ke
         std::memcpy(&prefix, k.data(), std::min<std::size_t>(k.size(), 8));
         const std::uint64_t mask = k.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k.size())) - 1;
         entries_.push_back({k, chars, prefix, mask});
-        if (chars >= 2) may_start_[static_cast<unsigned char>(k.front())] = true;
+        if (chars < 2) continue;
+        may_start_[static_cast<unsigned char>(k.front())] = true;
+        const std::array<char, 2> pair{k[0], k[1]};
+        if (std::find(pairs_.begin(), pairs_.begin() + static_cast<std::ptrdiff_t>(pair_count_), pair) ==
+            pairs_.begin() + static_cast<std::ptrdiff_t>(pair_count_)) {
+            if (pair_count_ < pairs_.size()) pairs_[pair_count_] = pair;
+            ++pair_count_;  // more than pairs_ holds: the byte test alone picks the candidates
+        }
     }
+}
+
+std::size_t KeywordSet::next_candidate(std::string_view text, std::size_t pos) const noexcept {
+    const std::size_t n = text.size();
+#ifdef __SSE2__
+    if (pair_count_ > 0 && pair_count_ <= pairs_.size()) {
+        // Where the first two bytes of a keyword stand, sixteen positions at a time.
+        __m128i wanted[2 * MAX_PAIRS];
+        for (std::size_t k = 0; k < pair_count_; ++k) {
+            wanted[2 * k] = _mm_set1_epi8(pairs_[k][0]);
+            wanted[2 * k + 1] = _mm_set1_epi8(pairs_[k][1]);
+        }
+        while (pos + 17 <= n) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos + 1));
+            __m128i hit = _mm_setzero_si128();
+            for (std::size_t k = 0; k < pair_count_; ++k)
+                hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(first, wanted[2 * k]),
+                                                      _mm_cmpeq_epi8(second, wanted[2 * k + 1])));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            pos += 16;
+        }
+    }
+#endif
+    while (pos < n && !may_start_[static_cast<unsigned char>(text[pos])]) ++pos;
+    return pos;
 }
 
 // The same walk on bytes. A byte that does not continue a character always begins one (a
@@ -153,7 +191,7 @@ void KeywordSet::append(std::string& out, std::string_view text, std::string_vie
     std::size_t pos = 0;
     while (pos < n) {
         // Only the first bytes of keywords can start a match; none of them continues a character.
-        while (pos < n && !may_start_[static_cast<unsigned char>(text[pos])]) ++pos;
+        pos = next_candidate(text, pos);
         if (pos >= n) break;
         std::uint64_t head = 0;
         std::memcpy(&head, text.data() + pos, std::min<std::size_t>(n - pos, 8));
