@@ -40,6 +40,24 @@ std::size_t phrase_hash(std::uint64_t head, std::uint64_t tail, std::size_t size
     return static_cast<std::size_t>(h ^ (h >> 31));
 }
 
+// Every character of U+3400..U+9FFF takes three bytes.
+constexpr std::size_t CJK_BYTES = 3;
+
+// Whether a character of U+3400..U+4DBF or U+4E00..U+9FFF begins at `pos`: lead bytes E3 to E9
+// and two continuation bytes (no such form is overlong or a surrogate), in the ranges' part of
+// E3 and E4.
+bool cjk_at(std::string_view s, std::size_t pos) noexcept {
+    if (s.size() - pos < CJK_BYTES) return false;
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0xE3 || b0 > 0xE9) return false;
+    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(s[pos + 2]);
+    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return false;
+    if (b0 >= 0xE5) return true;
+    const char32_t cp = (char32_t{b0 & 0x0Fu} << 12) | (char32_t{b1 & 0x3Fu} << 6) | (b2 & 0x3Fu);
+    return text::is_cjk(cp);
+}
+
 // Before b in the tally's order: more often, or first met earlier at equal counts. First
 // positions differ between phrases, so the order is total.
 bool ranks_before(const KeywordScratch::Tally& a, const KeywordScratch::Tally& b) {
@@ -90,21 +108,18 @@ void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vec
     std::size_t pos = 0;    // byte offset
     std::size_t chars = 0;  // character index of pos
     while (pos < s.size()) {
-        text::Char c = text::decode(s, pos);
-        if (!text::is_cjk(c.cp)) {
-            pos += c.len;
+        if (!cjk_at(s, pos)) {
+            pos += text::decode(s, pos).len;
             ++chars;
             continue;
         }
         const std::size_t start = pos;
-        const std::size_t start_char = chars;
         std::size_t length = 0;
-        while (length < CHUNK_CHARS && pos < s.size()) {
-            c = text::decode(s, pos);
-            if (!text::is_cjk(c.cp)) break;
-            pos += c.len;
+        while (length < CHUNK_CHARS && pos < s.size() && cjk_at(s, pos)) {
+            pos += CJK_BYTES;
             ++length;
         }
+        const std::size_t start_char = chars;
         chars += length;
         if (length == 1 || (length == 2 && is_stop_word(s.substr(start, pos - start)))) continue;
         count(start, pos, start_char);
