@@ -2,7 +2,12 @@
 // inputs at two sizes each (N and 2N), to show how each step scales.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +21,27 @@
 #ifdef QUORVEL_BENCH_MD4C
 #include <md4c-html.h>
 #endif
+
+// Heap allocations of the whole program, counted so that a benchmark can report its own per
+// iteration. Only operator new is counted: the engine allocates through the standard library.
+namespace {
+std::atomic<std::uint64_t> allocations{0};
+std::atomic<std::uint64_t> allocated_bytes{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    allocated_bytes.fetch_add(size, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+// The compiler pairs inlined calls of the replaced operators with free() and warns; the pair
+// is right here, as both sides are ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace gzh = quorvel::engine::gzh;
 namespace md = quorvel::engine::markdown;
@@ -51,18 +77,57 @@ const std::string& corpus(std::int64_t which) {
 
 const char* corpus_name(std::int64_t which) { return which == 0 ? "chinese" : "english"; }
 
+long minor_faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Allocations, bytes allocated and page faults per iteration, from the counts before the loop.
+struct Costs {
+    std::uint64_t allocations_before = allocations.load();
+    std::uint64_t bytes_before = allocated_bytes.load();
+    long faults_before = minor_faults();
+
+    void report(benchmark::State& state) const {
+        const auto n = static_cast<double>(state.iterations());
+        state.counters["allocs"] = static_cast<double>(allocations.load() - allocations_before) / n;
+        state.counters["alloc_bytes"] = static_cast<double>(allocated_bytes.load() - bytes_before) / n;
+        state.counters["faults"] = static_cast<double>(minor_faults() - faults_before) / n;
+    }
+};
+
 // The whole pipeline, parse to report, as the host runs it on every keystroke.
 void BM_RenderCorpus(benchmark::State& state) {
     const std::string& markdown = corpus(state.range(0));
     const gzh::GzhOptions o = options();
+    const Costs costs;
     for (auto _ : state) {
         auto r = gzh::render(markdown, o);
         benchmark::DoNotOptimize(r);
     }
+    costs.report(state);
     state.SetLabel(corpus_name(state.range(0)));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
 }
 BENCHMARK(BM_RenderCorpus)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same with one report kept from render to render, its memory reused.
+void BM_RenderCorpusReused(benchmark::State& state) {
+    const std::string& markdown = corpus(state.range(0));
+    const gzh::GzhOptions o = options();
+    gzh::GzhReport report;
+    gzh::render_into(report, markdown, o);
+    const Costs costs;
+    for (auto _ : state) {
+        gzh::render_into(report, markdown, o);
+        benchmark::DoNotOptimize(report);
+    }
+    costs.report(state);
+    state.SetLabel(corpus_name(state.range(0)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+}
+BENCHMARK(BM_RenderCorpusReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEL_BENCH_MD4C
 void append_chunk(const MD_CHAR* text, MD_SIZE size, void* userdata) {

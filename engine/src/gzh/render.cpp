@@ -103,17 +103,16 @@ std::string rule_block(const theme::Theme& t) {
 // The outer wrapper is written first and the body appended to it in place: the article is
 // several times the size of its Markdown, and growing and then copying it would cost more
 // than everything else the pipeline does.
-std::string open_outer_section(const theme::Theme& t, std::size_t markdown_size) {
-    std::string out;
+void open_outer_section(std::string& out, const theme::Theme& t, std::size_t markdown_size) {
+    out.clear();
     out.reserve(std::min(markdown_size, MAX_RESERVED_INPUT) * OUTPUT_PER_INPUT_BYTE + OUTPUT_BASE_BYTES);
-    out = "<section style=\"font-family:";
-    out += theme::escape_html(theme::page_font(t));
+    out += "<section style=\"font-family:";
+    theme::detail::append_escaped(out, theme::page_font(t));
     out += ";background:";
-    out += theme::escape_html(theme::page_background(t));
+    theme::detail::append_escaped(out, theme::page_background(t));
     out += ";padding:";
-    out += theme::escape_html(theme::page_padding(t));
+    theme::detail::append_escaped(out, theme::page_padding(t));
     out += ";\">";
-    return out;
 }
 
 struct BlockRenderer {
@@ -225,14 +224,15 @@ std::vector<std::string> collect_toc_headings(const markdown::Document& doc) {
     return out;
 }
 
-std::expected<GzhReport, std::string> render(std::string_view markdown, const GzhOptions& options) {
+void render_into(GzhReport& report, std::string_view markdown, const GzhOptions& options) {
     theme::Theme t = pick_theme(options.theme_id);
     if (options.theme_override) apply_override(t, *options.theme_override);
 
     const markdown::Document doc = markdown::parse(markdown);
     const std::vector<std::string> toc = collect_toc_headings(doc);
 
-    std::string html = open_outer_section(t, markdown.size());
+    std::string& html = report.html;
+    open_outer_section(html, t, markdown.size());
     if (doc.title) html += t.render_title(norm(options.fullwidth_punct, *doc.title));
     if (options.toc && !toc.empty()) html += t.render_toc(toc);
 
@@ -246,12 +246,15 @@ std::expected<GzhReport, std::string> render(std::string_view markdown, const Gz
     html += t.render_signoff(options.author, options.bio);
     html += "</section>";
 
-    GzhReport report;
-    report.html = std::move(html);
-    ValidationReport checked = validate(report.html);
+    ValidationReport checked = validate(html);
     report.errors = std::move(checked.errors);
     report.warnings = std::move(checked.warnings);
     report.leaf_count = checked.leaf_count;
+}
+
+std::expected<GzhReport, std::string> render(std::string_view markdown, const GzhOptions& options) {
+    GzhReport report;
+    render_into(report, markdown, options);
     return report;
 }
 
