@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <cstdint>
@@ -24,14 +23,16 @@
 
 // Heap allocations of the whole program, counted so that a benchmark can report its own per
 // iteration. Only operator new is counted: the engine allocates through the standard library.
+// The benchmarks run on one thread, and plain counters cost the loop nothing measurable
+// where atomic ones would.
 namespace {
-std::atomic<std::uint64_t> allocations{0};
-std::atomic<std::uint64_t> allocated_bytes{0};
+std::uint64_t allocations = 0;
+std::uint64_t allocated_bytes = 0;
 }  // namespace
 
 void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    allocated_bytes.fetch_add(size, std::memory_order_relaxed);
+    ++allocations;
+    allocated_bytes += size;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
@@ -85,14 +86,14 @@ long minor_faults() {
 
 // Allocations, bytes allocated and page faults per iteration, from the counts before the loop.
 struct Costs {
-    std::uint64_t allocations_before = allocations.load();
-    std::uint64_t bytes_before = allocated_bytes.load();
+    std::uint64_t allocations_before = allocations;
+    std::uint64_t bytes_before = allocated_bytes;
     long faults_before = minor_faults();
 
     void report(benchmark::State& state) const {
         const auto n = static_cast<double>(state.iterations());
-        state.counters["allocs"] = static_cast<double>(allocations.load() - allocations_before) / n;
-        state.counters["alloc_bytes"] = static_cast<double>(allocated_bytes.load() - bytes_before) / n;
+        state.counters["allocs"] = static_cast<double>(allocations - allocations_before) / n;
+        state.counters["alloc_bytes"] = static_cast<double>(allocated_bytes - bytes_before) / n;
         state.counters["faults"] = static_cast<double>(minor_faults() - faults_before) / n;
     }
 };

@@ -21,8 +21,24 @@ constexpr std::array<std::string_view, 17> STOP_WORDS{
     "这些", "那些", "已经", "就是", "这样", "那样", "什么", "怎么",
 };
 
+// The stop words as the six bytes they take, for comparing a two-character chunk in one go.
+constexpr std::uint64_t six_bytes(std::string_view w) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 6; ++i) v |= std::uint64_t{static_cast<unsigned char>(w[i])} << (8 * i);
+    return v;
+}
+
+constexpr std::array<std::uint64_t, STOP_WORDS.size()> STOP_WORD_BYTES = [] {
+    std::array<std::uint64_t, STOP_WORDS.size()> out{};
+    for (std::size_t i = 0; i < STOP_WORDS.size(); ++i) out[i] = six_bytes(STOP_WORDS[i]);
+    return out;
+}();
+
+// `chunk` is two characters of three bytes each.
 bool is_stop_word(std::string_view chunk) {
-    return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), chunk) != STOP_WORDS.end();
+    std::uint64_t v = 0;
+    std::memcpy(&v, chunk.data(), 6);
+    return std::find(STOP_WORD_BYTES.begin(), STOP_WORD_BYTES.end(), v) != STOP_WORD_BYTES.end();
 }
 
 // A phrase is one to five characters of U+3400..U+9FFF, three bytes each.
@@ -90,8 +106,18 @@ void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vec
     std::fill(index_.begin(), index_.begin() + static_cast<std::ptrdiff_t>(slots), 0u);
     const auto count = [&](std::size_t start, std::size_t end, std::size_t first) {
         const std::size_t size = end - start;
-        const std::uint64_t head = load_padded(s.data() + start, size < 8 ? size : 8);
-        const std::uint64_t tail = size > 8 ? load_padded(s.data() + start + 8, size - 8) : 0;
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        if (s.size() - start >= 16) {
+            // Whole words, masked to the phrase: no copy of a variable length.
+            std::memcpy(&head, s.data() + start, 8);
+            std::memcpy(&tail, s.data() + start + 8, 8);
+            if (size < 8) head &= (std::uint64_t{1} << (8 * size)) - 1;
+            tail = size <= 8 ? 0 : tail & ((std::uint64_t{1} << (8 * (size - 8))) - 1);
+        } else {
+            head = load_padded(s.data() + start, size < 8 ? size : 8);
+            tail = size > 8 ? load_padded(s.data() + start + 8, size - 8) : 0;
+        }
         std::size_t h = phrase_hash(head, tail, size) & (slots - 1);
         while (index_[h] != 0) {
             Tally& t = tally_[index_[h] - 1];
