@@ -97,9 +97,12 @@ std::vector<Inline> parse_inline(std::string_view text) {
         CloserSearch(DOUBLED_MARKS[0].pair), CloserSearch(DOUBLED_MARKS[1].pair),
         CloserSearch(DOUBLED_MARKS[2].pair), CloserSearch(DOUBLED_MARKS[3].pair)};
 
+    // The pending text is copied out at its final size and the buffer keeps its capacity, so
+    // a paragraph's text runs cost one allocation each.
+    buffer.reserve(text.size());
     auto emit = [&](Inline::Kind kind, std::string_view content) {
         if (!buffer.empty()) {
-            runs.push_back(Inline{Inline::Text, std::move(buffer)});
+            runs.push_back(Inline{Inline::Text, buffer});
             buffer.clear();
         }
         runs.push_back(Inline{kind, std::string(content)});
@@ -161,7 +164,11 @@ std::vector<Inline> parse_inline(std::string_view text) {
         ++i;
     }
 
-    if (!buffer.empty()) runs.push_back(Inline{Inline::Text, std::move(buffer)});
+    if (!buffer.empty()) {
+        // The last run takes the buffer itself when it is all of the text: no copy at all.
+        if (runs.empty()) runs.push_back(Inline{Inline::Text, std::move(buffer)});
+        else runs.push_back(Inline{Inline::Text, std::string(buffer)});
+    }
     return runs;
 }
 
