@@ -107,6 +107,13 @@ std::uint64_t load_word(const char* p, std::size_t n) noexcept {
     return w;
 }
 
+// The n < 8 bytes at `at`, zero-padded, read as one whole word when the text goes on long
+// enough: a copy of a variable length would go through memory.
+std::uint64_t load_tail(std::string_view s, std::size_t at, std::size_t n) noexcept {
+    if (s.size() - at >= 8) return load_word(s.data() + at, 8) & ((std::uint64_t{1} << (8 * n)) - 1);
+    return load_word(s.data() + at, n);
+}
+
 constexpr std::uint64_t HASH_K = 0x9E3779B97F4A7C15ull;
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept {
@@ -132,7 +139,7 @@ TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
         if (hit != 0) {
             const std::size_t gt = i + static_cast<std::size_t>(__builtin_ctz(hit));
             for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
-            if (i < gt) h = mix(h, load_word(html.data() + i, gt - i));
+            if (i < gt) h = mix(h, load_tail(html, i, gt - i));
             return {gt, mix(h, gt - from)};
         }
         h = mix(mix(h, load_word(html.data() + i, 8)), load_word(html.data() + i + 8, 8));
@@ -142,7 +149,7 @@ TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
     const std::size_t found = html.find('>', i);
     const std::size_t gt = found == std::string_view::npos ? html.size() : found;
     for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
-    if (i < gt) h = mix(h, load_word(html.data() + i, gt - i));
+    if (i < gt) h = mix(h, load_tail(html, i, gt - i));
     return {found, mix(h, gt - from)};
 }
 

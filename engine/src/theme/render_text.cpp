@@ -194,7 +194,8 @@ void KeywordSet::append(std::string& out, std::string_view text, std::string_vie
         pos = next_candidate(text, pos);
         if (pos >= n) break;
         std::uint64_t head = 0;
-        std::memcpy(&head, text.data() + pos, std::min<std::size_t>(n - pos, 8));
+        if (n - pos >= 8) std::memcpy(&head, text.data() + pos, 8);  // a fixed size stays in registers
+        else std::memcpy(&head, text.data() + pos, n - pos);
         const Entry* best = nullptr;
         {
             for (const Entry& e : entries_) {
