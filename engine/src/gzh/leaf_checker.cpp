@@ -72,7 +72,25 @@ bool contains_cjk(std::string_view s) noexcept {
 }
 
 bool has_halfwidth_punct(std::string_view s) noexcept {
-    for (const char c : s) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: Chinese text rarely holds any of the six.
+    const __m128i bang = _mm_set1_epi8('!');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i question = _mm_set1_epi8('?');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    for (; i + 16 <= s.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, comma)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, question))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)));
+        if (_mm_movemask_epi8(hit) != 0) return true;
+    }
+#endif
+    for (const char c : s.substr(i)) {
         switch (c) {
             case '!': case ',': case ';': case '?': case '"': case '\'': return true;
             default: break;
