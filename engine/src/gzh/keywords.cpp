@@ -62,7 +62,7 @@ constexpr std::size_t CJK_BYTES = 3;
 // Whether a character of U+3400..U+4DBF or U+4E00..U+9FFF begins at `pos`: lead bytes E3 to E9
 // and two continuation bytes (no such form is overlong or a surrogate), in the ranges' part of
 // E3 and E4.
-bool cjk_at(std::string_view s, std::size_t pos) noexcept {
+[[gnu::always_inline]] inline bool cjk_at(std::string_view s, std::size_t pos) noexcept {
     if (s.size() - pos < CJK_BYTES) return false;
     const auto b0 = static_cast<unsigned char>(s[pos]);
     if (b0 < 0xE3 || b0 > 0xE9) return false;
