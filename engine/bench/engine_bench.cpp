@@ -219,6 +219,20 @@ void BM_ValidateUnmatchedClosingTags(benchmark::State& state) {
 }
 BENCHMARK(BM_ValidateUnmatchedClosingTags)->Arg(50000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
 
+// Tags that are all different, so that none is read from the validator's memory of tags.
+void BM_ValidateDistinctTags(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::string html;
+    for (std::size_t i = 0; i < n; ++i) html += "<span leaf=\"\" data-n=\"" + std::to_string(i) + "\">中文</span>";
+    for (auto _ : state) {
+        auto r = gzh::validate(html);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ValidateDistinctTags)->Arg(50000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
+
 // Quote lines with deeply nested markers.
 void BM_ParseNestedQuotes(benchmark::State& state) {
     const auto lines = static_cast<std::size_t>(state.range(0));
