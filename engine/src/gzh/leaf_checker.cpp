@@ -264,7 +264,7 @@ std::size_t LeafChecker::slot_for(std::string_view name) {
     auto id = slot_ids_.find(name);
     if (id == slot_ids_.end()) {
         id = slot_ids_.emplace(std::string(name), slots_.size()).first;
-        slots_.emplace_back();
+        slots_.push_back(Slot{NO_ENTRY, name == "head" || name == "script" || name == "style" || name == "title"});
     }
     return id->second;
 }
@@ -291,10 +291,7 @@ void LeafChecker::handle_text(std::string_view piece) {
     // White space is neither Chinese nor punctuation, so both tests may look at the untrimmed
     // piece; only an example needs the trimmed text.
     if (!contains_cjk(piece)) return;
-    if (!stack_.empty()) {
-        const std::string& top = stack_.back().name;
-        if (top == "head" || top == "script" || top == "style" || top == "title") return;
-    }
+    if (!slot_of_.empty() && slots_[slot_of_.back()].raw_text) return;
     if (leaf_depth_ == 0) add_fault(unwrapped_, piece);
     if (code_depth_ == 0 && has_halfwidth_punct(piece)) add_fault(halfwidth_, piece);
 }
@@ -305,7 +302,8 @@ void LeafChecker::open_tag(std::string_view name, std::size_t slot, bool is_leaf
         ++leaf_depth_;
     }
     if (is_code) ++code_depth_;
-    slots_[slot].push_back(stack_.size());
+    below_.push_back(slots_[slot].top);
+    slots_[slot].top = stack_.size();
     stack_.push_back(OpenTag{std::string(name), is_leaf, is_code});
     slot_of_.push_back(slot);
 }
@@ -317,15 +315,16 @@ void LeafChecker::close_slot(std::size_t slot) {
         // Well-nested markup closes the top entry.
         at = stack_.size() - 1;
     } else {
-        if (slots_[slot].empty()) return;
-        at = slots_[slot].back();
+        if (slots_[slot].top == NO_ENTRY) return;
+        at = slots_[slot].top;
     }
-    // Every entry popped is the topmost of its name, so it is the last position of its slot.
+    // Every entry popped is the topmost of its name, so the one below it becomes its slot's top.
     while (stack_.size() > at) {
         const OpenTag& top = stack_.back();
         if (top.is_leaf && leaf_depth_ > 0) --leaf_depth_;
         if (top.is_code && code_depth_ > 0) --code_depth_;
-        slots_[slot_of_.back()].pop_back();
+        slots_[slot_of_.back()].top = below_.back();
+        below_.pop_back();
         slot_of_.pop_back();
         stack_.pop_back();
     }

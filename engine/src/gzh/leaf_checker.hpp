@@ -85,12 +85,19 @@ private:
     };
 
     std::vector<OpenTag> stack_;
-    // For each tag name a slot listing the stack positions of its open entries, lowest first,
-    // so that a closing tag finds its nearest match at once instead of searching the stack:
-    // closing tags that match nothing would otherwise cost the whole depth each.
+    // For each tag name a slot holding the stack position of its topmost open entry, each
+    // entry linking to the next lower one of the same name, so that a closing tag finds its
+    // nearest match at once instead of searching the stack: closing tags that match nothing
+    // would otherwise cost the whole depth each.
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> slot_ids_;
-    std::vector<std::vector<std::size_t>> slots_;
+    static constexpr std::size_t NO_ENTRY = static_cast<std::size_t>(-1);
+    struct Slot {
+        std::size_t top = NO_ENTRY;  // stack position of the topmost open entry of the name
+        bool raw_text = false;       // head, script, style or title: its text is not the reader's
+    };
+    std::vector<Slot> slots_;
     std::vector<std::size_t> slot_of_;  // slot of each stack entry
+    std::vector<std::size_t> below_;    // for each stack entry, the next lower one of its name
     std::vector<CachedTag> tag_cache_;  // open addressing; cleared by every feed
     std::size_t cached_tags_ = 0;
     TagInfo uncached_;  // the answer for a tag the full cache could not keep
