@@ -189,7 +189,8 @@ void LeafChecker::feed(std::string_view html) {
         const std::size_t lt = html.find('<', text_start);
         if (lt == std::string_view::npos) break;
         const std::string_view piece = html.substr(text_start, lt - text_start);
-        handle_text(piece);
+        // Tags often follow one another with no text between them.
+        if (!piece.empty()) handle_text(piece);
 
         const TagEnd end = find_tag_end(html, lt + 1);
         const std::size_t gt = end.gt;
@@ -207,7 +208,7 @@ void LeafChecker::feed(std::string_view html) {
             text_start = html.size();
             break;
         }
-        rules::PATTERNS.advance(cursor_, piece);
+        if (!piece.empty()) rules::PATTERNS.advance(cursor_, piece);
         const std::string_view tag = html.substr(lt + 1, gt - lt - 1);
         const TagInfo& info = cached(tag, end.hash);
         cursor_.found |= info.found;
