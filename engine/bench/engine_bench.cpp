@@ -2,7 +2,11 @@
 // inputs at two sizes each (N and 2N), to show how each step scales.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <cstdlib>
+#include <new>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,10 +15,34 @@
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/markdown.hpp"
 #include "quorvel/engine/text.hpp"
+#include "corpora.hpp"
 
 #ifdef QUORVEL_BENCH_MD4C
 #include <md4c-html.h>
 #endif
+
+// Heap allocations of the whole program, counted so that a benchmark can report its own per
+// iteration. Only operator new is counted: the engine allocates through the standard library.
+// The benchmarks run on one thread, and plain counters cost the loop nothing measurable
+// where atomic ones would.
+namespace {
+std::uint64_t allocations = 0;
+std::uint64_t allocated_bytes = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    allocated_bytes += size;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+// The compiler pairs inlined calls of the replaced operators with free() and warns; the pair
+// is right here, as both sides are ours.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace gzh = quorvel::engine::gzh;
 namespace md = quorvel::engine::markdown;
@@ -22,114 +50,11 @@ namespace text = quorvel::engine::text;
 
 namespace {
 
-struct Rng {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-};
-
-constexpr std::array<std::string_view, 24> WORDS{
-    "公众号", "排版", "效率", "写作", "方法", "我们", "可以", "内容", "读者", "标题", "结构", "段落",
-    "案例", "实践", "思考", "工具", "模板", "细节", "节奏", "观点", "数据", "复盘", "习惯", "表达"};
-constexpr std::array<std::string_view, 8> PUNCT{"，", "。", "、", "：", "；", "！", " ", "AI "};
-
-// A random CJK character of the basic block, for text with many distinct phrases.
-void append_random_cjk(std::string& out, Rng& rng) {
-    text::append_utf8(out, static_cast<char32_t>(0x4E00 + rng.below(0x5000)));
-}
-
-std::string sentence(Rng& rng, std::size_t words) {
-    std::string s;
-    for (std::size_t i = 0; i < words; ++i) {
-        s += WORDS[rng.below(WORDS.size())];
-        if (rng.below(4) == 0) s += PUNCT[rng.below(PUNCT.size())];
-        if (rng.below(16) == 0) append_random_cjk(s, rng);
-    }
-    return s;
-}
-
-// A Chinese article of about `bytes` bytes using every block kind.
-std::string article(std::size_t bytes) {
-    Rng rng{42};
-    std::string out = "---\ntitle: 公众号排版的效率方法\n---\n> 这是一段引言，说明本文的背景。\n\n";
-    std::size_t section = 0;
-    while (out.size() < bytes) {
-        static constexpr std::array<std::string_view, 6> heads{"背景", "实测步骤", "原理", "案例对比", "思考",
-                                                               "总结"};
-        out += "## " + std::string(heads[section++ % heads.size()]) + sentence(rng, 2) + "\n\n";
-        out += sentence(rng, 30) + "**" + sentence(rng, 3) + "**" + sentence(rng, 20) + "`code`" +
-               "==" + sentence(rng, 2) + "==" + sentence(rng, 25) + "\n" + sentence(rng, 20) + "\n\n";
-        out += "### " + sentence(rng, 3) + "\n\n";
-        out += "- " + sentence(rng, 6) + "\n- " + sentence(rng, 6) + "\n1. " + sentence(rng, 5) + "\n\n";
-        out += "> " + sentence(rng, 12) + "\n\n";
-        out += "| 项目 | 说明 |\n|---|---|\n| " + sentence(rng, 2) + " | " + sentence(rng, 4) + " |\n\n";
-        out += "```js\nconst a = 1;\nconsole.log(a);\n```\n\n";
-        out += "![" + sentence(rng, 2) + "](qv-image://img-" + std::to_string(section) + ")\n\n";
-        out += sentence(rng, 40) + "++" + sentence(rng, 2) + "++" + sentence(rng, 10) + "\n\n";
-        if (section % 5 == 0) out += "---\n\n";
-    }
-    out += "<!-- quorvel-tags:start -->\n\\#效率　\\#写作\n<!-- quorvel-tags:end -->\n";
-    return out;
-}
-
-constexpr std::array<std::string_view, 40> EN_WORDS{
-    "the", "article", "editor", "keeps", "inline", "styles", "and", "every", "visible", "text", "run",
-    "inside", "a", "leaf", "span", "so", "that", "pasting", "loses", "nothing", "readers", "notice",
-    "when", "headings", "carry", "numbers", "of", "their", "own", "while", "lists", "tables", "quotes",
-    "stay", "readable", "on", "small", "phone", "screens", "today"};
-constexpr std::array<std::string_view, 6> EN_PUNCT{", ", ". ", "; ", ": ", " - ", " (see notes) "};
-
-std::string en_sentence(Rng& rng, std::size_t words) {
-    std::string s;
-    for (std::size_t i = 0; i < words; ++i) {
-        if (i > 0) s += rng.below(7) == 0 ? EN_PUNCT[rng.below(EN_PUNCT.size())] : " ";
-        s += EN_WORDS[rng.below(EN_WORDS.size())];
-    }
-    return s;
-}
-
-// An English article of about `bytes` bytes with the same block mix as the Chinese one,
-// written the way English authors write Markdown: wrapped lines, links left as text.
-std::string english_article(std::size_t bytes) {
-    Rng rng{43};
-    std::string out = "---\ntitle: \"Typesetting for the article editor\"\n---\n> " + en_sentence(rng, 18) +
-                      ".\n\n";
-    std::size_t section = 0;
-    while (out.size() < bytes) {
-        ++section;
-        out += "## " + en_sentence(rng, 4) + "\n\n";
-        out += en_sentence(rng, 14) + "\n" + en_sentence(rng, 12) + " **" + en_sentence(rng, 3) + "** " +
-               en_sentence(rng, 10) + " `render()` " + en_sentence(rng, 12) + ".\n" + en_sentence(rng, 16) +
-               " [docs](https://example.com/docs?a=1&b=2).\n\n";
-        out += "### " + en_sentence(rng, 3) + "\n\n";
-        out += "- " + en_sentence(rng, 8) + "\n- **" + en_sentence(rng, 2) + "**: " + en_sentence(rng, 6) +
-               "\n1. " + en_sentence(rng, 7) + "\n\n";
-        out += "> " + en_sentence(rng, 20) + ".\n\n";
-        out += "| Name | Meaning |\n|---|---|\n| " + en_sentence(rng, 2) + " | " + en_sentence(rng, 5) + " |\n\n";
-        out += "```js\nconst a = 1;\nconsole.log(a < 2 && a > 0);\n```\n\n";
-        out += "![" + en_sentence(rng, 3) + "](https://example.com/img-" + std::to_string(section) + ".png)\n\n";
-        out += en_sentence(rng, 30) + " ==" + en_sentence(rng, 2) + "== " + en_sentence(rng, 20) + ".\n\n";
-        if (section % 5 == 0) out += "---\n\n";
-    }
-    return out;
-}
-
-gzh::GzhOptions options() {
-    gzh::GzhOptions o;
-    o.theme_id = "zuvi-red-annotation";
-    o.author = "小明";
-    o.bio = "写作者";
-    o.auto_number = true;
-    o.toc = true;
-    o.fullwidth_punct = true;
-    o.keyword_mode = gzh::KeywordMode::Heuristic;
-    return o;
-}
+using quorvel::bench::append_random_cjk;
+using quorvel::bench::article;
+using quorvel::bench::english_article;
+using quorvel::bench::options;
+using quorvel::bench::Rng;
 
 void BM_Render(benchmark::State& state) {
     const std::string markdown = article(static_cast<std::size_t>(state.range(0)) * 1024);
@@ -153,18 +78,57 @@ const std::string& corpus(std::int64_t which) {
 
 const char* corpus_name(std::int64_t which) { return which == 0 ? "chinese" : "english"; }
 
+long minor_faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Allocations, bytes allocated and page faults per iteration, from the counts before the loop.
+struct Costs {
+    std::uint64_t allocations_before = allocations;
+    std::uint64_t bytes_before = allocated_bytes;
+    long faults_before = minor_faults();
+
+    void report(benchmark::State& state) const {
+        const auto n = static_cast<double>(state.iterations());
+        state.counters["allocs"] = static_cast<double>(allocations - allocations_before) / n;
+        state.counters["alloc_bytes"] = static_cast<double>(allocated_bytes - bytes_before) / n;
+        state.counters["faults"] = static_cast<double>(minor_faults() - faults_before) / n;
+    }
+};
+
 // The whole pipeline, parse to report, as the host runs it on every keystroke.
 void BM_RenderCorpus(benchmark::State& state) {
     const std::string& markdown = corpus(state.range(0));
     const gzh::GzhOptions o = options();
+    const Costs costs;
     for (auto _ : state) {
         auto r = gzh::render(markdown, o);
         benchmark::DoNotOptimize(r);
     }
+    costs.report(state);
     state.SetLabel(corpus_name(state.range(0)));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
 }
 BENCHMARK(BM_RenderCorpus)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same with one report kept from render to render, its memory reused.
+void BM_RenderCorpusReused(benchmark::State& state) {
+    const std::string& markdown = corpus(state.range(0));
+    const gzh::GzhOptions o = options();
+    gzh::GzhReport report;
+    gzh::render_into(report, markdown, o);
+    const Costs costs;
+    for (auto _ : state) {
+        gzh::render_into(report, markdown, o);
+        benchmark::DoNotOptimize(report);
+    }
+    costs.report(state);
+    state.SetLabel(corpus_name(state.range(0)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+}
+BENCHMARK(BM_RenderCorpusReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #ifdef QUORVEL_BENCH_MD4C
 void append_chunk(const MD_CHAR* text, MD_SIZE size, void* userdata) {
@@ -254,6 +218,20 @@ void BM_ValidateUnmatchedClosingTags(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ValidateUnmatchedClosingTags)->Arg(50000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
+
+// Tags that are all different, so that none is read from the validator's memory of tags.
+void BM_ValidateDistinctTags(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::string html;
+    for (std::size_t i = 0; i < n; ++i) html += "<span leaf=\"\" data-n=\"" + std::to_string(i) + "\">中文</span>";
+    for (auto _ : state) {
+        auto r = gzh::validate(html);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size()));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ValidateDistinctTags)->Arg(50000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
 
 // Quote lines with deeply nested markers.
 void BM_ParseNestedQuotes(benchmark::State& state) {

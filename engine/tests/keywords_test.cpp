@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gzh/keyword_scratch.hpp"
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/text.hpp"
 
@@ -117,6 +118,29 @@ TEST(KeywordTally, AgreesWithListTallyOnRandomTexts) {
         const int n = static_cast<int>(rng() % 40);
         for (int k = 0; k < n; ++k) s += pieces[rng() % pieces.size()];
         ASSERT_EQ(gzh::extract_keywords(plain(s)), reference_keywords(s)) << s;
+    }
+}
+
+// A paragraph's runs are read as one text, and one set of buffers serves every paragraph of an
+// article: a long paragraph before a short one leaves nothing behind.
+TEST(KeywordTally, RunsAndReusedBuffersGiveTheSameKeywords) {
+    const std::vector<std::string> pieces = {"效", "率", "我", "们", "写", "作", "，", "a", " ",
+                                             "\xE3\x90\x80", "\xFF", "效率写作", "可以"};
+    std::mt19937 rng(2025);
+    gzh::KeywordScratch scratch;
+    std::vector<std::string> got;
+    for (int round = 0; round < 3000; ++round) {
+        std::string s;
+        const int n = static_cast<int>(rng() % (round % 10 == 0 ? 400 : 30));
+        for (int k = 0; k < n; ++k) s += pieces[rng() % pieces.size()];
+        std::vector<Inline> runs;
+        for (std::size_t at = 0; at < s.size();) {
+            const std::size_t len = 1 + rng() % 12;
+            runs.push_back(Inline{rng() % 2 ? Inline::Text : Inline::Bold, s.substr(at, len)});
+            at += len;
+        }
+        scratch.extract(runs, got);
+        ASSERT_EQ(got, reference_keywords(s)) << s;
     }
 }
 

@@ -83,6 +83,33 @@ TEST(Render, UnknownAndEmptyThemeIdsFallBackToTheFirstTheme) {
     EXPECT_NE(run(md, with_theme("red-white")).html, green);
 }
 
+// One report kept from render to render, as an editor keeps it, ends up exactly as a fresh
+// render would leave it, whatever it held before: longer html, more errors and warnings.
+TEST(Render, IntoAKeptReportEqualsAFreshRender) {
+    const std::vector<std::string> articles{
+        "# 标题\n\n## 背景\n\n正文**粗体**，效率效率写作写作。\n\n- 一\n- 二\n\n| a | b |\n|---|---|\n| 1 | 2 |\n",
+        "",
+        "<div class=\"x\">中文, 英文!</div>\n\n```js\nconst a = 1;\n```\n\n![图](a.gif)\n",
+        "> 引言\n\n段落\n\n> 引用 `代码`\n\n---\n",
+        "只有一段",
+    };
+    gzh::GzhOptions o = with_theme("wexa-green");
+    o.toc = true;
+    o.auto_number = true;
+    o.fullwidth_punct = true;
+    gzh::GzhReport kept;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& a : articles) {
+            gzh::render_into(kept, a, o);
+            const gzh::GzhReport fresh = run(a, o);
+            EXPECT_EQ(kept.html, fresh.html) << a;
+            EXPECT_EQ(kept.errors, fresh.errors) << a;
+            EXPECT_EQ(kept.warnings, fresh.warnings) << a;
+            EXPECT_EQ(kept.leaf_count, fresh.leaf_count) << a;
+        }
+    }
+}
+
 TEST(Render, ReportIsTheValidatorsReportOnTheHtml) {
     gzh::GzhOptions o;
     o.keyword_mode = gzh::KeywordMode::Off;

@@ -2,8 +2,10 @@
 // escaping of user text and of theme values.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quorvel/engine/markdown.hpp"
@@ -305,3 +307,75 @@ TEST(RenderText, OutputIsValidUtf8ForValidInput) {
 }
 
 }  // namespace
+
+namespace keyword_walk {
+
+// Keyword emphasis written out character by character: at each character the longest keyword
+// of two characters or more wins, the earliest among equals.
+std::vector<std::pair<std::size_t, std::size_t>> chars_of(std::string_view s) {
+    std::vector<std::pair<std::size_t, std::size_t>> out;  // byte offset and length
+    for (std::size_t pos = 0; pos < s.size();) {
+        const auto c = quorvel::engine::text::decode(s, pos);
+        out.emplace_back(pos, c.len);
+        pos += c.len;
+    }
+    return out;
+}
+
+std::string reference(std::string_view text, const std::vector<std::string>& keywords, std::string_view underline) {
+    const auto esc = quorvel::engine::theme::escape_html;
+    const auto t = chars_of(text);
+    std::string out;
+    std::size_t stretch = 0;  // byte offset
+    const auto flush = [&](std::size_t end) {
+        if (end > stretch) out += R"(<span leaf="" style="">)" + esc(text.substr(stretch, end - stretch)) + "</span>";
+    };
+    for (std::size_t i = 0; i < t.size();) {
+        const std::string* best = nullptr;
+        std::size_t best_chars = 0;
+        for (const auto& k : keywords) {
+            const auto kc = chars_of(k);
+            if (kc.size() < 2 || kc.size() <= best_chars || kc.size() > t.size() - i) continue;
+            bool same = true;
+            for (std::size_t j = 0; j < kc.size() && same; ++j)
+                same = text.substr(t[i + j].first, t[i + j].second) == std::string_view(k).substr(kc[j].first, kc[j].second);
+            if (same) best = &k, best_chars = kc.size();
+        }
+        if (best == nullptr) {
+            ++i;
+            continue;
+        }
+        flush(t[i].first);
+        out += R"(<span leaf="" style=")" + std::string(underline) + R"(">)" + esc(*best) + "</span>";
+        i += best_chars;
+        stretch = i < t.size() ? t[i].first : text.size();
+    }
+    flush(text.size());
+    return out;
+}
+
+}  // namespace keyword_walk
+
+// Texts and keywords cut from pieces that meet inside characters: truncated sequences, stray
+// continuation bytes, keywords that begin or end mid-character, and long texts for the
+// sixteen-at-a-time search.
+TEST(TextWithKeywords, AgreesWithACharacterByCharacterWalk) {
+    static const std::vector<std::string> pieces{
+        "效率", "写作", "效", "率", "写", "AI", "a", "<", "&", "\"", " ", "\xE4\xB8", "\x80", "\xAD",
+        "\xE4", "\xFF", "中", "\xE4\xB8\xAD", "😀", "\xF0\x9F\x98", "。", "效率写作方法"};
+    const Theme t = theme("zen-whitespace");
+    const std::string underline = quorvel::engine::theme::escape_html(t.underline_css);
+    std::mt19937 rng(77);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (std::size_t n = rng() % 40; n > 0; --n) text += pieces[rng() % pieces.size()];
+        std::vector<std::string> keywords;
+        for (std::size_t n = rng() % 5; n > 0; --n) {
+            std::string k;
+            for (std::size_t m = 1 + rng() % 3; m > 0; --m) k += pieces[rng() % pieces.size()];
+            keywords.push_back(k);
+        }
+        ASSERT_EQ(t.text_with_keywords(text, keywords), keyword_walk::reference(text, keywords, underline))
+            << testing::PrintToString(text);
+    }
+}

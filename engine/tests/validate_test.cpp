@@ -317,6 +317,36 @@ TEST(LeafChecker, NestedSpansOfTheSameName) {
     EXPECT_EQ(c.unwrapped().examples, Strings{"后"});
 }
 
+// Tags are told apart by their text, remembered for one feed only: the text of an earlier feed
+// may be gone by the next one (the sanitizer build sees any read of it).
+TEST(LeafChecker, EachFeedReadsItsOwnTags) {
+    gzh::LeafChecker c;
+    {
+        const std::string first = "<span leaf=\"\" style=\"color:#123456;font-weight:700;\">";
+        c.feed(first);
+    }
+    EXPECT_EQ(c.leaf_depth(), 1u);
+    const std::string second = "<span leaf=\"\" style=\"color:#123456;font-weight:700;\"><span lean=\"\">";
+    c.feed(second);
+    EXPECT_EQ(c.leaf_count(), 2u);
+    EXPECT_EQ(c.leaf_depth(), 2u);
+    ASSERT_EQ(c.stack().size(), 3u);
+    EXPECT_FALSE(c.stack()[2].is_leaf);
+}
+
+// More distinct tags than are remembered: the ones past the limit are read in full each time.
+TEST(Validate, ManyDistinctTagsAreAllRead) {
+    std::string html;
+    for (int i = 0; i < 6000; ++i) html += "<span leaf=\"\" data-n=\"" + std::to_string(i) + "\">中</span>";
+    html += "<section data-x=\"1\" style=\"float:left\">中</section>";
+    for (int i = 0; i < 6000; ++i) html += "<span leaf=\"\" data-n=\"" + std::to_string(i) + "\">文</span>";
+    const auto r = gzh::validate(html);
+    EXPECT_EQ(r.leaf_count, 12000u);
+    EXPECT_EQ(r.errors, Strings{"float 不被支持"});
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_TRUE(r.warnings[0].starts_with("1 处中文文本未被")) << r.warnings[0];
+}
+
 TEST(LeafChecker, TagNamesStopAtTheFirstOtherCharacter) {
     gzh::LeafChecker c;
     c.feed("<my-box><!DOCTYPE html><!-- x --><h1_a>");

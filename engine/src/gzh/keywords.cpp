@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string_view>
+
+#include "gzh/keyword_scratch.hpp"
 
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/text.hpp"
@@ -19,75 +21,154 @@ constexpr std::array<std::string_view, 17> STOP_WORDS{
     "这些", "那些", "已经", "就是", "这样", "那样", "什么", "怎么",
 };
 
-bool is_stop_word(std::string_view chunk) {
-    return std::find(STOP_WORDS.begin(), STOP_WORDS.end(), chunk) != STOP_WORDS.end();
+// The stop words as the six bytes they take, for comparing a two-character chunk in one go.
+constexpr std::uint64_t six_bytes(std::string_view w) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 6; ++i) v |= std::uint64_t{static_cast<unsigned char>(w[i])} << (8 * i);
+    return v;
 }
 
-struct Tally {
-    std::string_view phrase;
-    std::size_t first_position;  // character index where the phrase was first cut
-    std::size_t count;
-};
+constexpr std::array<std::uint64_t, STOP_WORDS.size()> STOP_WORD_BYTES = [] {
+    std::array<std::uint64_t, STOP_WORDS.size()> out{};
+    for (std::size_t i = 0; i < STOP_WORDS.size(); ++i) out[i] = six_bytes(STOP_WORDS[i]);
+    return out;
+}();
+
+// `chunk` is two characters of three bytes each.
+bool is_stop_word(std::string_view chunk) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, chunk.data(), 6);
+    return std::find(STOP_WORD_BYTES.begin(), STOP_WORD_BYTES.end(), v) != STOP_WORD_BYTES.end();
+}
+
+// A phrase is one to five characters of U+3400..U+9FFF, three bytes each.
+constexpr std::size_t MAX_PHRASE_BYTES = 15;
+static_assert(MAX_PHRASE_BYTES <= 16);
+
+std::uint64_t load_padded(const char* p, std::size_t n) noexcept {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return w;
+}
+
+std::size_t phrase_hash(std::uint64_t head, std::uint64_t tail, std::size_t size) noexcept {
+    std::uint64_t h = (head ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ size) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+// Every character of U+3400..U+9FFF takes three bytes.
+constexpr std::size_t CJK_BYTES = 3;
+
+// Whether a character of U+3400..U+4DBF or U+4E00..U+9FFF begins at `pos`: lead bytes E3 to E9
+// and two continuation bytes (no such form is overlong or a surrogate), in the ranges' part of
+// E3 and E4.
+[[gnu::always_inline]] inline bool cjk_at(std::string_view s, std::size_t pos) noexcept {
+    if (s.size() - pos < CJK_BYTES) return false;
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0xE3 || b0 > 0xE9) return false;
+    const auto b1 = static_cast<unsigned char>(s[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(s[pos + 2]);
+    if ((b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return false;
+    if (b0 >= 0xE5) return true;
+    const char32_t cp = (char32_t{b0 & 0x0Fu} << 12) | (char32_t{b1 & 0x3Fu} << 6) | (b2 & 0x3Fu);
+    return text::is_cjk(cp);
+}
+
+// Before b in the tally's order: more often, or first met earlier at equal counts. First
+// positions differ between phrases, so the order is total.
+bool ranks_before(const KeywordScratch::Tally& a, const KeywordScratch::Tally& b) {
+    if (a.count != b.count) return a.count > b.count;
+    return a.first_position < b.first_position;
+}
 
 }  // namespace
 
-std::vector<std::string> extract_keywords(const std::vector<markdown::Inline>& runs) {
-    std::string joined;
-    for (const markdown::Inline& run : runs) joined += run.text;
-    const std::string_view s = joined;
+void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vector<std::string>& out) {
+    out.clear();
+    std::string_view s;
+    if (runs.size() == 1) {
+        s = runs.front().text;
+    } else {
+        joined_.clear();
+        for (const markdown::Inline& run : runs) joined_ += run.text;
+        s = joined_;
+    }
 
     // The tally keeps first-met order; an open-addressing index finds an entry, so a paragraph
     // with many distinct phrases stays linear. A chunk takes three bytes a character or more,
-    // so there are at most size / 6 of them; twice that many slots keep the probes short.
-    std::vector<Tally> tally;
+    // so there are at most size / 6 of them; twice that many slots keep the probes short. Only
+    // this paragraph's share of the index is cleared, so a long paragraph earlier in the
+    // article costs the later ones nothing.
+    tally_.clear();
     std::size_t slots = 16;
     while (slots < s.size() / 3) slots <<= 1;
-    std::vector<std::uint32_t> index(slots, 0);  // tally position + 1; 0 is an empty slot
-    const auto find_or_add = [&](std::string_view chunk, std::size_t first) -> Tally& {
-        std::size_t h = std::hash<std::string_view>{}(chunk) & (slots - 1);
-        while (index[h] != 0) {
-            Tally& t = tally[index[h] - 1];
-            if (t.phrase == chunk) return t;
+    if (index_.size() < slots) index_.resize(slots);
+    std::fill(index_.begin(), index_.begin() + static_cast<std::ptrdiff_t>(slots), 0u);
+    const auto count = [&](std::size_t start, std::size_t end, std::size_t first) {
+        const std::size_t size = end - start;
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        if (s.size() - start >= 16) {
+            // Whole words, masked to the phrase: no copy of a variable length.
+            std::memcpy(&head, s.data() + start, 8);
+            std::memcpy(&tail, s.data() + start + 8, 8);
+            if (size < 8) head &= (std::uint64_t{1} << (8 * size)) - 1;
+            tail = size <= 8 ? 0 : tail & ((std::uint64_t{1} << (8 * (size - 8))) - 1);
+        } else {
+            head = load_padded(s.data() + start, size < 8 ? size : 8);
+            tail = size > 8 ? load_padded(s.data() + start + 8, size - 8) : 0;
+        }
+        std::size_t h = phrase_hash(head, tail, size) & (slots - 1);
+        while (index_[h] != 0) {
+            Tally& t = tally_[index_[h] - 1];
+            if (t.head == head && t.tail == tail && t.size == size) {
+                ++t.count;
+                return;
+            }
             h = (h + 1) & (slots - 1);
         }
-        tally.push_back({chunk, first, 0});
-        index[h] = static_cast<std::uint32_t>(tally.size());
-        return tally.back();
+        tally_.push_back({head, tail, static_cast<std::uint32_t>(size), 1, start, first});
+        index_[h] = static_cast<std::uint32_t>(tally_.size());
     };
 
     std::size_t pos = 0;    // byte offset
     std::size_t chars = 0;  // character index of pos
     while (pos < s.size()) {
-        text::Char c = text::decode(s, pos);
-        if (!text::is_cjk(c.cp)) {
-            pos += c.len;
+        if (!cjk_at(s, pos)) {
+            pos += text::decode(s, pos).len;
             ++chars;
             continue;
         }
         const std::size_t start = pos;
-        const std::size_t start_char = chars;
         std::size_t length = 0;
-        while (length < CHUNK_CHARS && pos < s.size()) {
-            c = text::decode(s, pos);
-            if (!text::is_cjk(c.cp)) break;
-            pos += c.len;
+        while (length < CHUNK_CHARS && pos < s.size() && cjk_at(s, pos)) {
+            pos += CJK_BYTES;
             ++length;
         }
+        const std::size_t start_char = chars;
         chars += length;
-        const std::string_view chunk = s.substr(start, pos - start);
-        if (length == 1 || (length == 2 && is_stop_word(chunk))) continue;
-
-        ++find_or_add(chunk, start_char).count;
+        if (length == 1 || (length == 2 && is_stop_word(s.substr(start, pos - start)))) continue;
+        count(start, pos, start_char);
     }
 
-    std::stable_sort(tally.begin(), tally.end(), [](const Tally& a, const Tally& b) {
-        if (a.count != b.count) return a.count > b.count;
-        return a.first_position < b.first_position;
-    });
+    // The first few in the tally's order, picked without sorting it all.
+    std::array<const Tally*, MAX_KEYWORDS> best{};
+    std::size_t found = 0;
+    for (const Tally& t : tally_) {
+        std::size_t at = found;
+        while (at > 0 && ranks_before(t, *best[at - 1])) --at;
+        if (at >= MAX_KEYWORDS) continue;
+        if (found < MAX_KEYWORDS) ++found;
+        for (std::size_t k = found - 1; k > at; --k) best[k] = best[k - 1];
+        best[at] = &t;
+    }
+    for (std::size_t k = 0; k < found; ++k) out.emplace_back(s.substr(best[k]->offset, best[k]->size));
+}
 
+std::vector<std::string> extract_keywords(const std::vector<markdown::Inline>& runs) {
+    KeywordScratch scratch;
     std::vector<std::string> keywords;
-    for (std::size_t k = 0; k < tally.size() && k < MAX_KEYWORDS; ++k)
-        keywords.emplace_back(tally[k].phrase);
+    scratch.extract(runs, keywords);
     return keywords;
 }
 

@@ -1,5 +1,7 @@
 // The validator's tag walker.
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +10,10 @@
 #include "gzh/leaf_checker.hpp"
 #include "gzh/validator_rules.hpp"
 #include "quorvel/engine/text.hpp"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quorvel::engine::gzh {
 
@@ -66,7 +72,25 @@ bool contains_cjk(std::string_view s) noexcept {
 }
 
 bool has_halfwidth_punct(std::string_view s) noexcept {
-    for (const char c : s) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: Chinese text rarely holds any of the six.
+    const __m128i bang = _mm_set1_epi8('!');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i semicolon = _mm_set1_epi8(';');
+    const __m128i question = _mm_set1_epi8('?');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    for (; i + 16 <= s.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, comma)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, question))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)));
+        if (_mm_movemask_epi8(hit) != 0) return true;
+    }
+#endif
+    for (const char c : s.substr(i)) {
         switch (c) {
             case '!': case ',': case ';': case '?': case '"': case '\'': return true;
             default: break;
@@ -87,54 +111,175 @@ void add_fault(FaultList& list, std::string_view piece) {
 
 bool contains_chinese(std::string_view s) noexcept { return contains_cjk(s); }
 
+namespace {
+
+// Tags kept per feed: enough for every template tag of an article, bounded for HTML whose tags
+// are all different, and fewer for a short text. The table is at most half full.
+constexpr std::size_t MAX_TAG_CACHE_SLOTS = 2048;
+constexpr std::size_t MIN_TAG_CACHE_SLOTS = 32;
+constexpr std::size_t HTML_BYTES_PER_SLOT = 64;
+
+std::uint64_t load_word(const char* p, std::size_t n) noexcept {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return w;
+}
+
+// The n < 8 bytes at `at`, zero-padded, read as one whole word when the text goes on long
+// enough: a copy of a variable length would go through memory.
+std::uint64_t load_tail(std::string_view s, std::size_t at, std::size_t n) noexcept {
+    if (s.size() - at >= 8) return load_word(s.data() + at, 8) & ((std::uint64_t{1} << (8 * n)) - 1);
+    return load_word(s.data() + at, n);
+}
+
+constexpr std::uint64_t HASH_K = 0x9E3779B97F4A7C15ull;
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept {
+    h = (h ^ w) * HASH_K;
+    return h ^ (h >> 29);
+}
+
+// The end of the tag text starting at `from` (the offset of the next ">", or npos) and a
+// hash of that text, found in one pass: a tag is read once to be told apart from the others.
+struct TagEnd {
+    std::size_t gt;
+    std::uint64_t hash;
+};
+
+TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
+    std::uint64_t h = 0;
+    std::size_t i = from;
+#ifdef __SSE2__
+    const __m128i close = _mm_set1_epi8('>');
+    while (i + 16 <= html.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + i));
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, close)));
+        if (hit != 0) {
+            const std::size_t gt = i + static_cast<std::size_t>(__builtin_ctz(hit));
+            for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
+            if (i < gt) h = mix(h, load_tail(html, i, gt - i));
+            return {gt, mix(h, gt - from)};
+        }
+        h = mix(mix(h, load_word(html.data() + i, 8)), load_word(html.data() + i + 8, 8));
+        i += 16;
+    }
+#endif
+    const std::size_t found = html.find('>', i);
+    const std::size_t gt = found == std::string_view::npos ? html.size() : found;
+    for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
+    if (i < gt) h = mix(h, load_tail(html, i, gt - i));
+    return {found, mix(h, gt - from)};
+}
+
+}  // namespace
+
 void LeafChecker::feed(std::string_view html) {
     // '<' and '>' are ASCII and never occur inside a multi-byte sequence, so walking bytes
     // walks characters here, and the pattern scan may stop and resume at any of them.
+    //
+    // No pattern holds ">", and only a pattern's first byte may be "<": a pattern found in the
+    // HTML lies inside one text piece, or inside one "<" with the tag text after it. So each
+    // text piece is scanned where it stands, and each distinct tag once, from the root.
+    std::size_t slots = MIN_TAG_CACHE_SLOTS;
+    while (slots < MAX_TAG_CACHE_SLOTS && slots * HTML_BYTES_PER_SLOT < html.size()) slots <<= 1;
+    tag_cache_.assign(slots, CachedTag{});
+    cached_tags_ = 0;
     std::size_t text_start = 0;
-    std::size_t scanned = 0;  // bytes of html the pattern scan has read
-    std::size_t pos = 0;
     while (true) {
-        const std::size_t lt = html.find('<', pos);
+        const std::size_t lt = html.find('<', text_start);
         if (lt == std::string_view::npos) break;
-        handle_text(html.substr(text_start, lt - text_start));
-        rules::PATTERNS.advance(cursor_, html.substr(scanned, lt + 1 - scanned));
+        const std::string_view piece = html.substr(text_start, lt - text_start);
+        // Tags often follow one another with no text between them.
+        if (!piece.empty()) handle_text(piece);
 
-        const std::size_t gt = html.find('>', lt + 1);
-        const std::size_t tag_end = gt == std::string_view::npos ? html.size() : gt;
-        const std::string_view tag = html.substr(lt + 1, tag_end - lt - 1);
-        pos = gt == std::string_view::npos ? html.size() : gt + 1;
-        text_start = pos;
-        scanned = tag_end;
-
-        // The tag words hold neither "<" nor ">", so whatever is found while reading the tag
-        // text lies inside it.
-        const std::uint32_t before = cursor_.found;
-        cursor_.found = 0;
-        rules::PATTERNS.advance(cursor_, tag);
-        const std::uint32_t in_tag = cursor_.found;
-        cursor_.found |= before;
-
-        const bool closing = !tag.empty() && tag.front() == '/';
-        const std::string_view rest = closing ? tag.substr(1) : tag;
-        std::size_t name_len = 0;
-        while (name_len < rest.size() && is_name_char(rest[name_len])) ++name_len;
-        const std::string_view name = rest.substr(0, name_len);
-
-        if (closing) {
-            close_tag(name);
-            continue;
+        const TagEnd end = find_tag_end(html, lt + 1);
+        const std::size_t gt = end.gt;
+        if (gt == std::string_view::npos) {
+            // A last tag that never ends: the scan stops inside it, where a later feed goes on.
+            rules::PATTERNS.advance(cursor_, html.substr(text_start, lt + 1 - text_start));
+            const std::string_view tag = html.substr(lt + 1);
+            const std::uint32_t before = cursor_.found;
+            cursor_.found = 0;
+            rules::PATTERNS.advance(cursor_, tag);
+            const std::uint32_t in_tag = cursor_.found;
+            cursor_.found |= before;
+            uncached_ = describe(tag, in_tag);
+            apply(tag, uncached_);
+            text_start = html.size();
+            break;
         }
-        const bool is_leaf = (in_tag & rules::LEAF_WORD_BIT) != 0 && equals_ascii_ci(name, "span");
-        const bool is_code = (in_tag & rules::CODE_WORD_BITS) != 0;
-        if (ends_with_slash_before_space(rest)) {
-            // Opened and closed at once: counted, and the stack and depths stay as they were.
-            if (is_leaf) ++leaf_count_;
-        } else {
-            open_tag(name, is_leaf, is_code);
-        }
+        if (!piece.empty()) rules::PATTERNS.advance(cursor_, piece);
+        const std::string_view tag = html.substr(lt + 1, gt - lt - 1);
+        const TagInfo& info = cached(tag, end.hash);
+        cursor_.found |= info.found;
+        cursor_.state = 0;  // the state after ">", which no pattern holds
+        apply(tag, info);
+        text_start = gt + 1;
     }
-    handle_text(html.substr(text_start));
-    rules::PATTERNS.advance(cursor_, html.substr(scanned));
+    const std::string_view rest = html.substr(text_start);
+    handle_text(rest);
+    rules::PATTERNS.advance(cursor_, rest);
+}
+
+LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t in_tag) {
+    TagInfo info;
+    info.closing = !tag.empty() && tag.front() == '/';
+    const std::string_view rest = info.closing ? tag.substr(1) : tag;
+    std::size_t name_len = 0;
+    while (name_len < rest.size() && is_name_char(rest[name_len])) ++name_len;
+    const std::string_view name = rest.substr(0, name_len);
+    info.name_len = name_len;
+    info.slot = slot_for(name);
+    if (!info.closing) {
+        info.is_leaf = (in_tag & rules::LEAF_WORD_BIT) != 0 && equals_ascii_ci(name, "span");
+        info.is_code = (in_tag & rules::CODE_WORD_BITS) != 0;
+        info.self_closing = ends_with_slash_before_space(rest);
+    }
+    return info;
+}
+
+const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h) {
+    const std::size_t mask = tag_cache_.size() - 1;
+    std::size_t at = h & mask;
+    while (tag_cache_[at].text != nullptr) {
+        const CachedTag& e = tag_cache_[at];
+        if (e.hash == h && e.size == tag.size() && std::memcmp(e.text, tag.data(), tag.size()) == 0) return e.info;
+        at = (at + 1) & mask;
+    }
+    rules::Patterns::Cursor whole;
+    rules::PATTERNS.advance(whole, "<");
+    rules::PATTERNS.advance(whole, tag);
+    const std::uint32_t in_tag = rules::PATTERNS.scan(tag) & (rules::LEAF_WORD_BIT | rules::CODE_WORD_BITS);
+    TagInfo info = describe(tag, in_tag);
+    info.found = whole.found;
+    if (cached_tags_ >= tag_cache_.size() / 2 || tag.data() == nullptr) {
+        uncached_ = info;
+        return uncached_;
+    }
+    ++cached_tags_;
+    tag_cache_[at] = CachedTag{tag.data(), tag.size(), h, info};
+    return tag_cache_[at].info;
+}
+
+std::size_t LeafChecker::slot_for(std::string_view name) {
+    auto id = slot_ids_.find(name);
+    if (id == slot_ids_.end()) {
+        id = slot_ids_.emplace(std::string(name), slots_.size()).first;
+        slots_.push_back(Slot{NO_ENTRY, name == "head" || name == "script" || name == "style" || name == "title"});
+    }
+    return id->second;
+}
+
+void LeafChecker::apply(std::string_view tag, const TagInfo& info) {
+    const std::string_view rest = info.closing ? tag.substr(1) : tag;
+    if (info.closing) {
+        close_slot(info.slot);
+    } else if (info.self_closing) {
+        // Opened and closed at once: counted, and the stack and depths stay as they were.
+        if (info.is_leaf) ++leaf_count_;
+    } else {
+        open_tag(rest.substr(0, info.name_len), info.slot, info.is_leaf, info.is_code);
+    }
 }
 
 void LeafChecker::handle_text(std::string_view piece) {
@@ -147,46 +292,40 @@ void LeafChecker::handle_text(std::string_view piece) {
     // White space is neither Chinese nor punctuation, so both tests may look at the untrimmed
     // piece; only an example needs the trimmed text.
     if (!contains_cjk(piece)) return;
-    if (!stack_.empty()) {
-        const std::string& top = stack_.back().name;
-        if (top == "head" || top == "script" || top == "style" || top == "title") return;
-    }
+    if (!slot_of_.empty() && slots_[slot_of_.back()].raw_text) return;
     if (leaf_depth_ == 0) add_fault(unwrapped_, piece);
     if (code_depth_ == 0 && has_halfwidth_punct(piece)) add_fault(halfwidth_, piece);
 }
 
-void LeafChecker::open_tag(std::string_view name, bool is_leaf, bool is_code) {
+void LeafChecker::open_tag(std::string_view name, std::size_t slot, bool is_leaf, bool is_code) {
     if (is_leaf) {
         ++leaf_count_;
         ++leaf_depth_;
     }
     if (is_code) ++code_depth_;
-    auto id = slot_ids_.find(name);
-    if (id == slot_ids_.end()) {
-        id = slot_ids_.emplace(std::string(name), slots_.size()).first;
-        slots_.emplace_back();
-    }
-    slots_[id->second].push_back(stack_.size());
+    below_.push_back(slots_[slot].top);
+    slots_[slot].top = stack_.size();
     stack_.push_back(OpenTag{std::string(name), is_leaf, is_code});
-    slot_of_.push_back(id->second);
+    slot_of_.push_back(slot);
 }
 
-void LeafChecker::close_tag(std::string_view name) {
+void LeafChecker::close_slot(std::size_t slot) {
+    // Slots and names match one to one, so the top entry's slot tells whether it has the name.
     std::size_t at = 0;
-    if (!stack_.empty() && stack_.back().name == name) {
-        // Well-nested markup closes the top entry: no lookup needed.
+    if (!slot_of_.empty() && slot_of_.back() == slot) {
+        // Well-nested markup closes the top entry.
         at = stack_.size() - 1;
     } else {
-        const auto id = slot_ids_.find(name);
-        if (id == slot_ids_.end() || slots_[id->second].empty()) return;
-        at = slots_[id->second].back();
+        if (slots_[slot].top == NO_ENTRY) return;
+        at = slots_[slot].top;
     }
-    // Every entry popped is the topmost of its name, so it is the last position of its slot.
+    // Every entry popped is the topmost of its name, so the one below it becomes its slot's top.
     while (stack_.size() > at) {
         const OpenTag& top = stack_.back();
         if (top.is_leaf && leaf_depth_ > 0) --leaf_depth_;
         if (top.is_code && code_depth_ > 0) --code_depth_;
-        slots_[slot_of_.back()].pop_back();
+        slots_[slot_of_.back()].top = below_.back();
+        below_.pop_back();
         slot_of_.pop_back();
         stack_.pop_back();
     }

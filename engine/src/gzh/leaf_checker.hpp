@@ -50,8 +50,32 @@ public:
     std::uint32_t patterns_found() const noexcept { return cursor_.found; }
 
 private:
-    void open_tag(std::string_view name, bool is_leaf, bool is_code);
-    void close_tag(std::string_view name);
+    // What the walk needs of one tag's text (between "<" and ">"). Article HTML repeats the
+    // same few tags thousands of times, so it is worked out once per distinct text.
+    struct TagInfo {
+        std::uint32_t found = 0;  // patterns in "<" and the tag text, read from the root
+        std::size_t slot = 0;  // the name's slot
+        std::size_t name_len = 0;
+        bool closing = false;
+        bool self_closing = false;
+        bool is_leaf = false;
+        bool is_code = false;
+    };
+    struct CachedTag {
+        const char* text = nullptr;  // into the HTML being fed; null for an empty entry
+        std::size_t size = 0;
+        std::uint64_t hash = 0;
+        TagInfo info;
+    };
+
+    // Name, kind and flags of a tag from its text and the tag words found in it.
+    TagInfo describe(std::string_view tag, std::uint32_t in_tag);
+    // The description of a tag text whose hash is `hash`, worked out on its first sight.
+    const TagInfo& cached(std::string_view tag, std::uint64_t hash);
+    std::size_t slot_for(std::string_view name);
+    void apply(std::string_view tag, const TagInfo& info);
+    void open_tag(std::string_view name, std::size_t slot, bool is_leaf, bool is_code);
+    void close_slot(std::size_t slot);
 
     struct NameHash {
         using is_transparent = void;
@@ -61,12 +85,22 @@ private:
     };
 
     std::vector<OpenTag> stack_;
-    // For each tag name a slot listing the stack positions of its open entries, lowest first,
-    // so that a closing tag finds its nearest match at once instead of searching the stack:
-    // closing tags that match nothing would otherwise cost the whole depth each.
+    // For each tag name a slot holding the stack position of its topmost open entry, each
+    // entry linking to the next lower one of the same name, so that a closing tag finds its
+    // nearest match at once instead of searching the stack: closing tags that match nothing
+    // would otherwise cost the whole depth each.
     std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> slot_ids_;
-    std::vector<std::vector<std::size_t>> slots_;
+    static constexpr std::size_t NO_ENTRY = static_cast<std::size_t>(-1);
+    struct Slot {
+        std::size_t top = NO_ENTRY;  // stack position of the topmost open entry of the name
+        bool raw_text = false;       // head, script, style or title: its text is not the reader's
+    };
+    std::vector<Slot> slots_;
     std::vector<std::size_t> slot_of_;  // slot of each stack entry
+    std::vector<std::size_t> below_;    // for each stack entry, the next lower one of its name
+    std::vector<CachedTag> tag_cache_;  // open addressing; cleared by every feed
+    std::size_t cached_tags_ = 0;
+    TagInfo uncached_;  // the answer for a tag the full cache could not keep
     rules::Patterns::Cursor cursor_;
     FaultList unwrapped_;
     FaultList halfwidth_;

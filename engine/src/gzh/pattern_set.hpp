@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quorvel::engine::gzh {
 
 template <std::size_t Patterns, std::size_t MaxStates>
@@ -103,6 +107,12 @@ public:
         const std::size_t n = s.size();
         for (std::size_t i = 0; i < n; ++i) {
             if (state == 0) {
+                // A byte of a multi-byte character is no pattern byte, so from the root it
+                // leads back to the root: runs of them (most of a Chinese text) are passed
+                // over sixteen at a time. The two lead bytes of the characters that fold to
+                // ASCII stop the run.
+                i = skip_foreign(s, i);
+                if (i >= n) break;
                 // At the root, a byte can lead into a pattern only together with the next one:
                 // when the two begin none, reading the first leaves the root or a one-byte
                 // prefix, and the second then ends where it would have from the root. So the
@@ -136,6 +146,30 @@ public:
     }
 
 private:
+    // The first offset at or after `i` that holds an ASCII byte or the lead byte of a
+    // character folding to ASCII; s.size() when there is none.
+    static std::size_t skip_foreign(std::string_view s, std::size_t i) noexcept {
+#ifdef __SSE2__
+        const __m128i kelvin_lead = _mm_set1_epi8(static_cast<char>(0xE2));
+        const __m128i dotted_i_lead = _mm_set1_epi8(static_cast<char>(0xC4));
+        while (i + 16 <= s.size()) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            // movemask takes the top bit: set for the bytes of multi-byte characters.
+            const int foreign = _mm_movemask_epi8(v);
+            const int lead = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kelvin_lead),
+                                                            _mm_cmpeq_epi8(v, dotted_i_lead)));
+            const unsigned stop = static_cast<unsigned>(~foreign | lead) & 0xFFFFu;
+            if (stop != 0) return i + static_cast<std::size_t>(__builtin_ctz(stop));
+            i += 16;
+        }
+#endif
+        for (; i < s.size(); ++i) {
+            const auto b = static_cast<unsigned char>(s[i]);
+            if (b < 0x80 || b == 0xE2 || b == 0xC4) return i;
+        }
+        return s.size();
+    }
+
     bool begins_pattern(char a, char b) const noexcept {
         const std::size_t pair = std::size_t{static_cast<unsigned char>(a)} << 8 | static_cast<unsigned char>(b);
         return (pairs_[pair >> 6] >> (pair & 63)) & 1u;

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "gzh/keyword_scratch.hpp"
 #include "gzh/sections.hpp"
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/markdown.hpp"
@@ -82,17 +83,16 @@ std::string rule_block(const theme::Theme& t) {
 // The outer wrapper is written first and the body appended to it in place: the article is
 // several times the size of its Markdown, and growing and then copying it would cost more
 // than everything else the pipeline does.
-std::string open_outer_section(const theme::Theme& t, std::size_t markdown_size) {
-    std::string out;
+void open_outer_section(std::string& out, const theme::Theme& t, std::size_t markdown_size) {
+    out.clear();
     out.reserve(std::min(markdown_size, MAX_RESERVED_INPUT) * OUTPUT_PER_INPUT_BYTE + OUTPUT_BASE_BYTES);
-    out = "<section style=\"font-family:";
-    out += theme::escape_html(theme::page_font(t));
+    out += "<section style=\"font-family:";
+    theme::detail::append_escaped(out, theme::page_font(t));
     out += ";background:";
-    out += theme::escape_html(theme::page_background(t));
+    theme::detail::append_escaped(out, theme::page_background(t));
     out += ";padding:";
-    out += theme::escape_html(theme::page_padding(t));
+    theme::detail::append_escaped(out, theme::page_padding(t));
     out += ";\">";
-    return out;
 }
 
 struct BlockRenderer {
@@ -101,6 +101,8 @@ struct BlockRenderer {
     const GzhOptions& options;
     std::size_t& counter;
     std::string& out;
+    KeywordScratch& keyword_scratch;
+    std::vector<std::string>& keywords;
 
     std::string normalised(std::string_view s) const { return norm(options.fullwidth_punct, s); }
 
@@ -113,7 +115,9 @@ struct BlockRenderer {
         return runs;
     }
 
-    void operator()(const markdown::Block::Intro& b) const { out += theme.render_intro(normalised_runs(b.text)); }
+    void operator()(const markdown::Block::Intro& b) const {
+        theme::detail::append_intro(out, theme, tags, normalised_runs(b.text));
+    }
 
     void operator()(const markdown::Block::Heading& b) const {
         if (b.level == 2) {
@@ -129,7 +133,10 @@ struct BlockRenderer {
         switch (options.keyword_mode) {
             case KeywordMode::Ai: paragraph(b.runs, options.ai_keywords); break;
             case KeywordMode::Off: paragraph(b.runs, {}); break;
-            case KeywordMode::Heuristic: paragraph(b.runs, extract_keywords(b.runs)); break;
+            case KeywordMode::Heuristic:
+                keyword_scratch.extract(b.runs, keywords);
+                paragraph(b.runs, keywords);
+                break;
         }
     }
 
@@ -139,11 +146,19 @@ struct BlockRenderer {
     void paragraph(const std::vector<markdown::Inline>& runs, const std::vector<std::string>& keywords) const {
         theme::detail::append_paragraph(out, theme, tags, runs, keywords);
     }
-    void operator()(const markdown::Block::Quote& b) const { out += theme.render_quote(normalised_runs(b.text)); }
-    void operator()(const markdown::Block::Code& b) const { out += theme.render_code(b.lang, b.code); }
-    void operator()(const markdown::Block::Image& b) const { out += theme.render_image(b.alt, b.url, b.gif); }
-    void operator()(const markdown::Block::List& b) const { out += theme.render_list(b.ordered, b.items); }
-    void operator()(const markdown::Block::Table& b) const { out += theme.render_table(b.header, b.rows); }
+    void operator()(const markdown::Block::Quote& b) const {
+        theme::detail::append_quote(out, theme, tags, normalised_runs(b.text));
+    }
+    void operator()(const markdown::Block::Code& b) const { theme::detail::append_code(out, b.lang, b.code); }
+    void operator()(const markdown::Block::Image& b) const {
+        theme::detail::append_image(out, theme, b.alt, b.url, b.gif);
+    }
+    void operator()(const markdown::Block::List& b) const {
+        theme::detail::append_list(out, theme, tags, b.ordered, b.items);
+    }
+    void operator()(const markdown::Block::Table& b) const {
+        theme::detail::append_table(out, theme, tags, b.header, b.rows);
+    }
     void operator()(const markdown::Block::Rule&) const { out += rule_block(theme); }
 };
 
@@ -189,31 +204,37 @@ std::vector<std::string> collect_toc_headings(const markdown::Document& doc) {
     return out;
 }
 
-std::expected<GzhReport, std::string> render(std::string_view markdown, const GzhOptions& options) {
+void render_into(GzhReport& report, std::string_view markdown, const GzhOptions& options) {
     theme::Theme t = pick_theme(options.theme_id);
     if (options.theme_override) apply_override(t, *options.theme_override);
 
     const markdown::Document doc = markdown::parse(markdown);
     const std::vector<std::string> toc = collect_toc_headings(doc);
 
-    std::string html = open_outer_section(t, markdown.size());
+    std::string& html = report.html;
+    open_outer_section(html, t, markdown.size());
     if (doc.title) html += t.render_title(norm(options.fullwidth_punct, *doc.title));
     if (options.toc && !toc.empty()) html += t.render_toc(toc);
 
     std::size_t counter = 0;
     const theme::detail::RunTags tags(t);
-    const BlockRenderer renderer{t, tags, options, counter, html};
+    KeywordScratch keyword_scratch;
+    std::vector<std::string> keywords;
+    const BlockRenderer renderer{t, tags, options, counter, html, keyword_scratch, keywords};
     for (const auto& block : doc.blocks) std::visit(renderer, block.value);
 
     html += t.render_signoff(options.author, options.bio);
     html += "</section>";
 
-    GzhReport report;
-    report.html = std::move(html);
-    ValidationReport checked = validate(report.html);
+    ValidationReport checked = validate(html);
     report.errors = std::move(checked.errors);
     report.warnings = std::move(checked.warnings);
     report.leaf_count = checked.leaf_count;
+}
+
+std::expected<GzhReport, std::string> render(std::string_view markdown, const GzhOptions& options) {
+    GzhReport report;
+    render_into(report, markdown, options);
     return report;
 }
 

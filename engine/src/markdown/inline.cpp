@@ -1,5 +1,9 @@
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "quorvel/engine/markdown.hpp"
 
 namespace quorvel::engine::markdown {
@@ -47,6 +51,37 @@ private:
     std::size_t none_from_ = std::string_view::npos;
 };
 
+// Only these bytes can start an escape or a mark; everything else is copied in runs.
+constexpr bool may_open(char ch) noexcept {
+    return ch == '\\' || ch == '`' || ch == '*' || ch == '=' || ch == '+' || ch == '~' || ch == '<';
+}
+
+// Offset of the first byte at or after `from` that may start an escape or a mark, or the size.
+std::size_t next_opener(std::string_view text, std::size_t from) noexcept {
+#ifdef __SSE2__
+    // Sixteen bytes at a time: most text holds none of the seven.
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i backtick = _mm_set1_epi8('`');
+    const __m128i star = _mm_set1_epi8('*');
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i plus = _mm_set1_epi8('+');
+    const __m128i tilde = _mm_set1_epi8('~');
+    const __m128i lt = _mm_set1_epi8('<');
+    while (from + 16 <= text.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, backtick)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, star), _mm_cmpeq_epi8(v, equals))),
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, plus), _mm_cmpeq_epi8(v, tilde)), _mm_cmpeq_epi8(v, lt)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        from += 16;
+    }
+#endif
+    while (from < text.size() && !may_open(text[from])) ++from;
+    return from;
+}
+
 }  // namespace
 
 // Every delimiter is ASCII and a UTF-8 continuation byte is never ASCII, so byte positions of
@@ -62,25 +97,22 @@ std::vector<Inline> parse_inline(std::string_view text) {
         CloserSearch(DOUBLED_MARKS[0].pair), CloserSearch(DOUBLED_MARKS[1].pair),
         CloserSearch(DOUBLED_MARKS[2].pair), CloserSearch(DOUBLED_MARKS[3].pair)};
 
+    // The pending text is copied out at its final size and the buffer keeps its capacity, so
+    // a paragraph's text runs cost one allocation each.
+    buffer.reserve(text.size());
     auto emit = [&](Inline::Kind kind, std::string_view content) {
         if (!buffer.empty()) {
-            runs.push_back(Inline{Inline::Text, std::move(buffer)});
+            runs.push_back(Inline{Inline::Text, buffer});
             buffer.clear();
         }
         runs.push_back(Inline{kind, std::string(content)});
-    };
-
-    // Only these bytes can start an escape or a mark; everything else is copied in runs.
-    auto may_open = [](char ch) {
-        return ch == '\\' || ch == '`' || ch == '*' || ch == '=' || ch == '+' || ch == '~' || ch == '<';
     };
 
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
         if (!may_open(c)) {
-            std::size_t j = i + 1;
-            while (j < text.size() && !may_open(text[j])) ++j;
+            const std::size_t j = next_opener(text, i + 1);
             buffer.append(text, i, j - i);
             i = j;
             continue;
@@ -132,7 +164,11 @@ std::vector<Inline> parse_inline(std::string_view text) {
         ++i;
     }
 
-    if (!buffer.empty()) runs.push_back(Inline{Inline::Text, std::move(buffer)});
+    if (!buffer.empty()) {
+        // The last run takes the buffer itself when it is all of the text: no copy at all.
+        if (runs.empty()) runs.push_back(Inline{Inline::Text, std::move(buffer)});
+        else runs.push_back(Inline{Inline::Text, std::string(buffer)});
+    }
     return runs;
 }
 

@@ -205,6 +205,9 @@ private:
     void flush_paragraph() {
         if (paragraph_.empty()) return;
         std::string joined;
+        std::size_t size = paragraph_.size();
+        for (const std::string_view line : paragraph_) size += line.size();
+        joined.reserve(size);
         for (std::size_t k = 0; k < paragraph_.size(); ++k) {
             if (k > 0 && !(ends_wide(paragraph_[k - 1]) && starts_wide(paragraph_[k]))) joined.push_back('\n');
             joined.append(paragraph_[k]);

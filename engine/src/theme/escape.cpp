@@ -84,5 +84,20 @@ void fill(std::string& out, std::string_view tmpl, std::initializer_list<std::st
     out.append(tmpl.substr(from));
 }
 
+std::string_view fill_until(std::string& out, std::string_view tmpl, std::initializer_list<std::string_view> args) {
+    auto arg = args.begin();
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = tmpl.find("{}", from);
+        if (at == std::string_view::npos) break;
+        out.append(tmpl.substr(from, at - from));
+        if (arg == args.end()) return tmpl.substr(at + 2);
+        out.append(*arg++);
+        from = at + 2;
+    }
+    out.append(tmpl.substr(from));
+    return {};
+}
+
 }  // namespace detail
 }  // namespace quorvel::engine::theme

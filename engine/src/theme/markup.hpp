@@ -2,6 +2,8 @@
 // Small builders shared by the block renderers. Every text that is not a fixed part of a
 // template goes through escape_html on its way in, theme values included: an overridden
 // colour or CSS fragment must not be able to end the attribute it stands in.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -29,12 +31,47 @@ std::string num(std::uint16_t n);
 // are inserted as given: callers escape them first. Templates hold no other braces.
 void fill(std::string& out, std::string_view tmpl, std::initializer_list<std::string_view> args);
 
+// Appends the template with its first placeholders replaced by `args`, up to the next "{}",
+// and answers the template behind that one (empty when there is none): the caller writes what
+// belongs there straight into `out`, then fills the rest.
+std::string_view fill_until(std::string& out, std::string_view tmpl, std::initializer_list<std::string_view> args);
+
 // The opening tags of the marked runs in one theme, escaped and filled in once per article
 // rather than once per run. Every run closes with "</span>".
 struct RunTags {
     explicit RunTags(const Theme& t);
     std::string bold, code, highlight, underline, mark;
     std::string underline_css;  // escaped, for keyword emphasis
+};
+
+// The keywords of one paragraph, ready to be emphasised in its plain runs. Holds on to the
+// list it was made from.
+class KeywordSet {
+public:
+    explicit KeywordSet(const std::vector<std::string>& keywords);
+    // Appends one Text run with every occurrence of a keyword (two characters or more, the
+    // longest first, the earliest in the list among equals) in the underline style, and the
+    // stretches between them as empty-styled leaf runs.
+    void append(std::string& out, std::string_view text, std::string_view underline) const;
+
+private:
+    struct Entry {
+        std::string_view bytes;
+        std::size_t chars;
+        std::uint64_t prefix;  // the first eight bytes (fewer in a shorter keyword), as loaded
+        std::uint64_t mask;    // the bits of prefix that belong to the keyword
+    };
+    // The first byte at or after `pos` where a keyword may begin, or the text's size.
+    std::size_t next_candidate(std::string_view text, std::size_t pos) const noexcept;
+
+    static constexpr std::size_t MAX_PAIRS = 4;
+    const std::vector<std::string>* keywords_;
+    std::vector<Entry> entries_;
+    std::array<bool, 256> may_start_{};
+    // The distinct first two bytes of the keywords, when there are few of them.
+    std::array<std::array<char, 2>, MAX_PAIRS> pairs_{};
+    std::size_t pair_count_ = 0;
+    bool by_chars_ = false;
 };
 
 // Appends the leaf run of a text.
@@ -48,6 +85,16 @@ void append_paragraph(std::string& out, const Theme& t, const RunTags& tags,
 // the plain runs when keywords are given.
 void append_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs,
                  const std::vector<std::string>& keywords);
+
+// The block renderers, appending to `out`; the Theme methods wrap them.
+void append_intro(std::string& out, const Theme& t, const RunTags& tags, const std::vector<markdown::Inline>& runs);
+void append_quote(std::string& out, const Theme& t, const RunTags& tags, const std::vector<markdown::Inline>& runs);
+void append_list(std::string& out, const Theme& t, const RunTags& tags, bool ordered,
+                 const std::vector<std::string>& items);
+void append_table(std::string& out, const Theme& t, const RunTags& tags, const std::vector<std::string>& header,
+                  const std::vector<std::vector<std::string>>& rows);
+void append_code(std::string& out, std::string_view lang, std::string_view code);
+void append_image(std::string& out, const Theme& t, std::string_view alt, std::string_view url, bool gif);
 
 // Appends the runs of a list item, quote or table cell: the paragraph's run templates without
 // keyword emphasis. No runs at all (an empty text) give one empty leaf span.

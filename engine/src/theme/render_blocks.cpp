@@ -13,15 +13,11 @@ using detail::leaf;
 using detail::num;
 using markdown::Inline;
 
-// A list item, quote or table cell in the paragraph's run templates.
-std::string block_text(const detail::RunTags& tags, const std::vector<Inline>& runs) {
-    std::string out;
-    detail::append_block_runs(out, tags, runs);
-    return out;
-}
+using detail::fill_until;
 
-std::string block_text(const detail::RunTags& tags, std::string_view text) {
-    return block_text(tags, markdown::parse_inline(text));
+// A list item or table cell in the paragraph's run templates.
+void append_block_text(std::string& out, const detail::RunTags& tags, std::string_view text) {
+    detail::append_block_runs(out, tags, markdown::parse_inline(text));
 }
 
 std::string box_background(const Theme& t) {
@@ -46,8 +42,8 @@ QuoteLayout quote_layout(std::uint8_t style_index) {
 // the WeChat editor keeps no white-space:pre, so indentation would vanish. The rule: a
 // space that begins the line or follows a space or tab becomes &nbsp;, and every tab becomes
 // four &nbsp;. A lone space between words stays a plain space so long lines can still wrap.
-std::string code_line_leaf(std::string_view line) {
-    std::string out = R"(<span leaf="">)";
+void append_code_line_leaf(std::string& out, std::string_view line) {
+    out += R"(<span leaf="">)";
     bool after_blank = true;  // the start of the line counts as following a blank
     std::size_t from = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -64,7 +60,6 @@ std::string code_line_leaf(std::string_view line) {
     }
     detail::append_escaped(out, line.substr(from));
     out += "</span>";
-    return out;
 }
 
 }  // namespace
@@ -75,9 +70,7 @@ std::string Theme::render_intro(std::string_view text) const {
 
 std::string Theme::render_intro(const std::vector<Inline>& runs) const {
     std::string out;
-    fill(out,
-         R"(<section style="margin:0 0 28px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:18px 22px;"><p style="margin:0;font-size:16px;font-weight:700;color:{};line-height:1.9;">{}</p></section>)",
-         {box_background(*this), box_border_width(*this), escape_html(primary), escape_html(dark_text), block_text(detail::RunTags(*this), runs)});
+    detail::append_intro(out, *this, detail::RunTags(*this), runs);
     return out;
 }
 
@@ -86,115 +79,33 @@ std::string Theme::render_quote(std::string_view text) const {
 }
 
 std::string Theme::render_quote(const std::vector<Inline>& runs) const {
-    const std::string accent = escape_html(primary);
-    const std::string size = num(quote_font_size);
-    const std::string ink = escape_html(dark_text);
-    const std::string body = block_text(detail::RunTags(*this), runs);
     std::string out;
-    switch (quote_layout(style_index)) {
-        case QuoteLayout::CentredTopRule:
-            fill(out,
-                 R"(<section style="margin:28px 0;padding:22px 18px 16px;border-top:3px solid {};background:transparent;text-align:center;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.6;">{}</p></section>)",
-                 {accent, size, ink, body});
-            break;
-        case QuoteLayout::LeftRule:
-            fill(out,
-                 R"(<section style="margin:30px 0;padding:0 0 0 18px;border-left:2px solid {};background:transparent;"><p style="margin:0;font-size:{}px;font-weight:700;color:{};line-height:1.6;">{}</p></section>)",
-                 {accent, size, ink, body});
-            break;
-        case QuoteLayout::Box:
-            fill(out,
-                 R"(<section style="margin:0 0 24px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:16px 20px;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.8;">{}</p></section>)",
-                 {box_background(*this), box_border_width(*this), accent, size, ink, body});
-            break;
-    }
+    detail::append_quote(out, *this, detail::RunTags(*this), runs);
     return out;
 }
 
 std::string Theme::render_list(bool ordered, const std::vector<std::string>& items) const {
-    const std::string size = num(list_font_size);
-    const std::string ink = escape_html(body_color);
-    const std::string accent = escape_html(primary);
-    const detail::RunTags tags(*this);
-    std::string body;
-    std::size_t n = 0;
-    for (const auto& item : items) {
-        ++n;
-        // Numbering is the engine's own; the source's numbers are not kept.
-        const std::string marker = ordered ? std::to_string(n) + ". " : std::string("\u2022 ");
-        fill(body,
-             R"(<p style="margin:0 0 10px;font-size:{}px;line-height:1.9;color:{};padding-left:18px;text-indent:-18px;"><span style="color:{};font-weight:700;">{}</span>{}</p>)",
-             {size, ink, accent, escape_html(marker), block_text(tags, item)});
-    }
     std::string out;
-    fill(out, R"(<section style="margin:0 0 8px;">{}</section>)", {body});
+    detail::append_list(out, *this, detail::RunTags(*this), ordered, items);
     return out;
 }
 
 std::string Theme::render_table(const std::vector<std::string>& header,
                                 const std::vector<std::vector<std::string>>& rows) const {
-    const std::string accent = escape_html(primary);
-    const detail::RunTags tags(*this);
-    std::string head;
-    for (const auto& cell : header)
-        fill(head,
-             R"(<span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
-             {accent, block_text(tags, cell)});
-
-    const std::string ink = escape_html(body_color);
-    const std::string tint = escape_html(light_bg);
-    std::string body;
-    for (const auto& row : rows) {
-        std::string cells;
-        for (const auto& cell : row)
-            fill(cells,
-                 R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
-                 {ink, tint, block_text(tags, cell)});
-        fill(body, R"(<p style="margin:0 0 6px;">{}</p>)", {cells});
-    }
     std::string out;
-    fill(out, R"(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;">{}</p>{}</section>)", {head, body});
+    detail::append_table(out, *this, detail::RunTags(*this), header, rows);
     return out;
 }
 
 std::string Theme::render_code(std::string_view lang, std::string_view code) const {
-    std::string label;
-    if (!lang.empty())
-        fill(label,
-             R"(<span style="margin-left:12px;font-size:12px;color:#64748B;font-family:Consolas,Monaco,monospace;letter-spacing:1px;">{}</span>)",
-             {leaf(lang)});
-
-    std::string lines;
-    std::size_t from = 0;
-    while (from < code.size()) {
-        std::size_t end = code.find('\n', from);
-        const std::size_t next = end == std::string_view::npos ? code.size() : end + 1;
-        if (end == std::string_view::npos) end = code.size();
-        else if (end > from && code[end - 1] == '\r') --end;
-        fill(lines,
-             R"(<p style="margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;">{}</p>)",
-             {code_line_leaf(code.substr(from, end - from))});
-        from = next;
-    }
-
     std::string out;
-    fill(out,
-         R"(<section style="margin:0 0 20px;border-radius:8px;overflow:hidden;background:#1E293B;box-shadow:0 4px 16px -8px rgba(15,23,42,0.4);"><section style="display:flex;align-items:center;padding:9px 14px;background:#0F172A;"><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FF5F56;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FFBD2E;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#27C93F;font-size:0;line-height:0;overflow:hidden;">.</span>{}</section><section style="padding:11px 14px;">{}</section></section>)",
-         {label, lines});
+    detail::append_code(out, lang, code);
     return out;
 }
 
 std::string Theme::render_image(std::string_view alt, std::string_view url, bool gif) const {
     std::string out;
-    fill(out,
-         R"(<section style="background:#FFF;border-radius:12px;padding:6px;border:1px solid #E5E7EB;box-shadow:0 4px 12px -2px rgba(0,0,0,0.08);margin-bottom:8px;"><section style="margin:0;border-radius:8px;overflow:hidden;"><span leaf=""><img src="{}" style="max-width:100%;height:auto;display:block;margin:0 auto;"></span></section></section>)",
-         {escape_html(url)});
-    if (gif)
-        fill(out,
-             R"(<p style="text-align:center;margin:0 0 24px;"><span style="display:inline-block;background:{};color:{};font-size:11px;font-weight:700;padding:1px 8px;border-radius:4px;margin-right:6px;">{}</span><span style="font-size:12px;color:#9CA3AF;">{}</span></p>)",
-             {escape_html(light_tag), escape_html(dark_text), leaf("GIF 动图"), leaf(alt)});
-    else if (!alt.empty())
-        fill(out, R"(<p style="font-size:12px;color:#9CA3AF;text-align:center;margin:0 0 24px;">{}</p>)", {leaf(alt)});
+    detail::append_image(out, *this, alt, url, gif);
     return out;
 }
 
@@ -232,5 +143,140 @@ std::string Theme::render_signoff(std::string_view author, std::string_view bio)
          {escape_html(rule_color), escape_html(title_color), leaf(line), escape_html(body_color), invitation});
     return out;
 }
+
+namespace detail {
+
+void append_intro(std::string& out, const Theme& t, const RunTags& tags, const std::vector<Inline>& runs) {
+    const std::string_view rest = fill_until(
+        out,
+        R"(<section style="margin:0 0 28px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:18px 22px;"><p style="margin:0;font-size:16px;font-weight:700;color:{};line-height:1.9;">{}</p></section>)",
+        {box_background(t), box_border_width(t), escape_html(t.primary), escape_html(t.dark_text)});
+    append_block_runs(out, tags, runs);
+    out += rest;
+}
+
+void append_quote(std::string& out, const Theme& t, const RunTags& tags, const std::vector<Inline>& runs) {
+    const std::string accent = escape_html(t.primary);
+    const std::string size = num(t.quote_font_size);
+    const std::string ink = escape_html(t.dark_text);
+    std::string_view rest;
+    switch (quote_layout(t.style_index)) {
+        case QuoteLayout::CentredTopRule:
+            rest = fill_until(out,
+                 R"(<section style="margin:28px 0;padding:22px 18px 16px;border-top:3px solid {};background:transparent;text-align:center;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.6;">{}</p></section>)",
+                 {accent, size, ink});
+            break;
+        case QuoteLayout::LeftRule:
+            rest = fill_until(out,
+                 R"(<section style="margin:30px 0;padding:0 0 0 18px;border-left:2px solid {};background:transparent;"><p style="margin:0;font-size:{}px;font-weight:700;color:{};line-height:1.6;">{}</p></section>)",
+                 {accent, size, ink});
+            break;
+        case QuoteLayout::Box:
+            rest = fill_until(out,
+                 R"(<section style="margin:0 0 24px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:16px 20px;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.8;">{}</p></section>)",
+                 {box_background(t), box_border_width(t), accent, size, ink});
+            break;
+    }
+    append_block_runs(out, tags, runs);
+    out += rest;
+}
+
+void append_list(std::string& out, const Theme& t, const RunTags& tags, bool ordered,
+                 const std::vector<std::string>& items) {
+    const std::string size = num(t.list_font_size);
+    const std::string ink = escape_html(t.body_color);
+    const std::string accent = escape_html(t.primary);
+    const std::string_view end = fill_until(out, R"(<section style="margin:0 0 8px;">{}</section>)", {});
+    std::size_t n = 0;
+    for (const auto& item : items) {
+        ++n;
+        // Numbering is the engine's own; the source's numbers are not kept.
+        const std::string marker = ordered ? std::to_string(n) + ". " : std::string("\u2022 ");
+        const std::string_view rest = fill_until(out,
+             R"(<p style="margin:0 0 10px;font-size:{}px;line-height:1.9;color:{};padding-left:18px;text-indent:-18px;"><span style="color:{};font-weight:700;">{}</span>{}</p>)",
+             {size, ink, accent, escape_html(marker)});
+        append_block_text(out, tags, item);
+        out += rest;
+    }
+    out += end;
+}
+
+void append_table(std::string& out, const Theme& t, const RunTags& tags, const std::vector<std::string>& header,
+                  const std::vector<std::vector<std::string>>& rows) {
+    const std::string accent = escape_html(t.primary);
+    const std::string_view after_head =
+        fill_until(out, R"(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;">{}</p>{}</section>)", {});
+    for (const auto& cell : header) {
+        const std::string_view rest = fill_until(out,
+             R"(<span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
+             {accent});
+        append_block_text(out, tags, cell);
+        out += rest;
+    }
+    const std::string_view end = fill_until(out, after_head, {});
+
+    const std::string ink = escape_html(t.body_color);
+    const std::string tint = escape_html(t.light_bg);
+    for (const auto& row : rows) {
+        const std::string_view row_end = fill_until(out, R"(<p style="margin:0 0 6px;">{}</p>)", {});
+        for (const auto& cell : row) {
+            const std::string_view rest = fill_until(out,
+                 R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
+                 {ink, tint});
+            append_block_text(out, tags, cell);
+            out += rest;
+        }
+        out += row_end;
+    }
+    out += end;
+}
+
+void append_code(std::string& out, std::string_view lang, std::string_view code) {
+    const std::string_view after_label = fill_until(out,
+         R"(<section style="margin:0 0 20px;border-radius:8px;overflow:hidden;background:#1E293B;box-shadow:0 4px 16px -8px rgba(15,23,42,0.4);"><section style="display:flex;align-items:center;padding:9px 14px;background:#0F172A;"><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FF5F56;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FFBD2E;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#27C93F;font-size:0;line-height:0;overflow:hidden;">.</span>{}</section><section style="padding:11px 14px;">{}</section></section>)",
+         {});
+    if (!lang.empty()) {
+        const std::string_view rest = fill_until(out,
+             R"(<span style="margin-left:12px;font-size:12px;color:#64748B;font-family:Consolas,Monaco,monospace;letter-spacing:1px;">{}</span>)",
+             {});
+        append_leaf(out, lang);
+        out += rest;
+    }
+    const std::string_view end = fill_until(out, after_label, {});
+
+    std::size_t from = 0;
+    while (from < code.size()) {
+        std::size_t line_end = code.find('\n', from);
+        const std::size_t next = line_end == std::string_view::npos ? code.size() : line_end + 1;
+        if (line_end == std::string_view::npos) line_end = code.size();
+        else if (line_end > from && code[line_end - 1] == '\r') --line_end;
+        const std::string_view rest = fill_until(out,
+             R"(<p style="margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;">{}</p>)",
+             {});
+        append_code_line_leaf(out, code.substr(from, line_end - from));
+        out += rest;
+        from = next;
+    }
+    out += end;
+}
+
+void append_image(std::string& out, const Theme& t, std::string_view alt, std::string_view url, bool gif) {
+    const std::string_view rest = fill_until(out,
+         R"(<section style="background:#FFF;border-radius:12px;padding:6px;border:1px solid #E5E7EB;box-shadow:0 4px 12px -2px rgba(0,0,0,0.08);margin-bottom:8px;"><section style="margin:0;border-radius:8px;overflow:hidden;"><span leaf=""><img src="{}" style="max-width:100%;height:auto;display:block;margin:0 auto;"></span></section></section>)",
+         {});
+    append_escaped(out, url);
+    out += rest;
+    if (gif) {
+        fill(out,
+             R"(<p style="text-align:center;margin:0 0 24px;"><span style="display:inline-block;background:{};color:{};font-size:11px;font-weight:700;padding:1px 8px;border-radius:4px;margin-right:6px;">{}</span><span style="font-size:12px;color:#9CA3AF;">{}</span></p>)",
+             {escape_html(t.light_tag), escape_html(t.dark_text), leaf("GIF 动图"), leaf(alt)});
+    } else if (!alt.empty()) {
+        const std::string_view after = fill_until(out, R"(<p style="font-size:12px;color:#9CA3AF;text-align:center;margin:0 0 24px;">{}</p>)", {});
+        append_leaf(out, alt);
+        out += after;
+    }
+}
+
+}  // namespace detail
 
 }  // namespace quorvel::engine::theme

@@ -1,6 +1,11 @@
 // Title, headings and paragraphs with their inline runs and keyword emphasis.
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "quorvel/engine/text.hpp"
 #include "quorvel/engine/theme.hpp"
@@ -63,19 +68,21 @@ void append_stretch(std::string& out, std::string_view stretch) {
     out += "</span>";
 }
 
-std::vector<Chars> split_keywords(const std::vector<std::string>& keywords) {
-    std::vector<Chars> out;
-    out.reserve(keywords.size());
-    for (const auto& k : keywords) out.push_back(split_chars(k));
-    return out;
+void append_keyword(std::string& out, std::string_view underline, std::string_view keyword) {
+    out += R"(<span leaf="" style=")";
+    out += underline;
+    out += R"(">)";
+    detail::append_escaped(out, keyword);
+    out += "</span>";
 }
 
 // Walks the text by characters. At each position the longest keyword of two characters or
 // more that matches there wins (the earliest in the list among equals); matched keywords are
 // written in the underline style, the plain stretches between them with an empty style.
 // Matches never overlap: the search resumes behind each one.
-void append_with_keywords(std::string& out, std::string_view text, const std::vector<Chars>& kws,
-                          const std::vector<std::string>& keywords, std::string_view underline, Chars& txt) {
+void append_with_keywords_by_chars(std::string& out, std::string_view text, const std::vector<Chars>& kws,
+                                   const std::vector<std::string>& keywords, std::string_view underline,
+                                   Chars& txt) {
     split_chars_into(txt, text);
     const std::size_t n = txt.cps.size();
     std::size_t stretch_from = 0;  // character index where the pending stretch begins
@@ -97,14 +104,124 @@ void append_with_keywords(std::string& out, std::string_view text, const std::ve
             continue;
         }
         append_stretch(out, text.substr(txt.starts[stretch_from], txt.starts[i] - txt.starts[stretch_from]));
-        fill(out, R"(<span leaf="" style="{}">{}</span>)", {underline, escape_html(*best)});
+        append_keyword(out, underline, *best);
         i += best_len;
         stretch_from = i;
     }
     append_stretch(out, text.substr(txt.starts[stretch_from]));
 }
 
+constexpr bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Whether a character of `text` begins at byte `end`, decoding from `from`, where one begins.
+bool char_starts_at(std::string_view text, std::size_t from, std::size_t end) noexcept {
+    while (from < end) from += text::decode(text, from).len;
+    return from == end;
+}
+
 }  // namespace
+
+namespace detail {
+
+KeywordSet::KeywordSet(const std::vector<std::string>& keywords) : keywords_(&keywords) {
+    entries_.reserve(keywords.size());
+    for (const auto& k : keywords) {
+        const std::size_t chars = text::char_count(k);
+        // A byte that continues a character begins a character only where the text around it
+        // is broken; such keywords are matched character by character.
+        if (chars >= 2 && is_continuation(k.front())) by_chars_ = true;
+        std::uint64_t prefix = 0;
+        std::memcpy(&prefix, k.data(), std::min<std::size_t>(k.size(), 8));
+        const std::uint64_t mask = k.size() >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k.size())) - 1;
+        entries_.push_back({k, chars, prefix, mask});
+        if (chars < 2) continue;
+        may_start_[static_cast<unsigned char>(k.front())] = true;
+        const std::array<char, 2> pair{k[0], k[1]};
+        if (std::find(pairs_.begin(), pairs_.begin() + static_cast<std::ptrdiff_t>(pair_count_), pair) ==
+            pairs_.begin() + static_cast<std::ptrdiff_t>(pair_count_)) {
+            if (pair_count_ < pairs_.size()) pairs_[pair_count_] = pair;
+            ++pair_count_;  // more than pairs_ holds: the byte test alone picks the candidates
+        }
+    }
+}
+
+std::size_t KeywordSet::next_candidate(std::string_view text, std::size_t pos) const noexcept {
+    const std::size_t n = text.size();
+#ifdef __SSE2__
+    if (pair_count_ > 0 && pair_count_ <= pairs_.size()) {
+        // Where the first two bytes of a keyword stand, sixteen positions at a time.
+        __m128i wanted[2 * MAX_PAIRS];
+        for (std::size_t k = 0; k < pair_count_; ++k) {
+            wanted[2 * k] = _mm_set1_epi8(pairs_[k][0]);
+            wanted[2 * k + 1] = _mm_set1_epi8(pairs_[k][1]);
+        }
+        while (pos + 17 <= n) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos + 1));
+            __m128i hit = _mm_setzero_si128();
+            for (std::size_t k = 0; k < pair_count_; ++k)
+                hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(first, wanted[2 * k]),
+                                                      _mm_cmpeq_epi8(second, wanted[2 * k + 1])));
+            const int mask = _mm_movemask_epi8(hit);
+            if (mask != 0) return pos + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            pos += 16;
+        }
+    }
+#endif
+    while (pos < n && !may_start_[static_cast<unsigned char>(text[pos])]) ++pos;
+    return pos;
+}
+
+// The same walk on bytes. A byte that does not continue a character always begins one (a
+// decoded character never swallows one), so every such byte is a character position, and
+// positions within a character are never one: the walk only tries keywords at bytes that
+// begin characters. Equal characters are equal bytes, so a keyword matches where its bytes
+// do and a character of the text begins right after them.
+void KeywordSet::append(std::string& out, std::string_view text, std::string_view underline) const {
+    if (by_chars_) {
+        std::vector<Chars> split;
+        split.reserve(keywords_->size());
+        for (const auto& k : *keywords_) split.push_back(split_chars(k));
+        Chars scratch;
+        append_with_keywords_by_chars(out, text, split, *keywords_, underline, scratch);
+        return;
+    }
+    const std::size_t n = text.size();
+    std::size_t stretch_from = 0;
+    std::size_t pos = 0;
+    while (pos < n) {
+        // Only the first bytes of keywords can start a match; none of them continues a character.
+        pos = next_candidate(text, pos);
+        if (pos >= n) break;
+        std::uint64_t head = 0;
+        if (n - pos >= 8) std::memcpy(&head, text.data() + pos, 8);  // a fixed size stays in registers
+        else std::memcpy(&head, text.data() + pos, n - pos);
+        const Entry* best = nullptr;
+        {
+            for (const Entry& e : entries_) {
+                const std::size_t size = e.bytes.size();
+                if (e.chars < 2 || size > n - pos || (head & e.mask) != e.prefix ||
+                    (best != nullptr && e.chars <= best->chars))
+                    continue;
+                if (size > 8 && std::memcmp(text.data() + pos + 8, e.bytes.data() + 8, size - 8) != 0) continue;
+                const std::size_t end = pos + size;
+                if (end < n && is_continuation(text[end]) && !char_starts_at(text, pos, end)) continue;
+                best = &e;
+            }
+        }
+        if (best == nullptr) {
+            ++pos;
+            continue;
+        }
+        append_stretch(out, text.substr(stretch_from, pos - stretch_from));
+        append_keyword(out, underline, best->bytes);
+        pos += best->bytes.size();
+        stretch_from = pos;
+    }
+    append_stretch(out, text.substr(stretch_from));
+}
+
+}  // namespace detail
 
 std::string Theme::render_title(std::string_view text) const {
     std::string out;
@@ -159,8 +276,7 @@ std::string Theme::render_subheading(std::string_view text) const {
 std::string Theme::text_with_keywords(std::string_view text,
                                       const std::vector<std::string>& keywords) const {
     std::string out;
-    Chars scratch;
-    append_with_keywords(out, text, split_keywords(keywords), keywords, escape_html(underline_css), scratch);
+    detail::KeywordSet(keywords).append(out, text, escape_html(underline_css));
     return out;
 }
 
@@ -205,15 +321,14 @@ void append_paragraph(std::string& out, const Theme& t, const RunTags& tags,
 void append_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs,
                  const std::vector<std::string>& keywords) {
     using markdown::Inline;
-    // Split the keywords once per paragraph rather than once per run.
-    const std::vector<Chars> split = keywords.empty() ? std::vector<Chars>{} : split_keywords(keywords);
-    Chars scratch;
+    // The keywords are prepared once per paragraph rather than once per run.
+    const detail::KeywordSet matcher(keywords);
     for (const Inline& run : runs) {
         const std::string* open = nullptr;
         switch (run.kind) {
             case Inline::Text:
                 if (keywords.empty()) append_leaf(out, run.text);
-                else append_with_keywords(out, run.text, split, keywords, tags.underline_css, scratch);
+                else matcher.append(out, run.text, tags.underline_css);
                 continue;
             case Inline::Bold: open = &tags.bold; break;
             case Inline::Code: open = &tags.code; break;

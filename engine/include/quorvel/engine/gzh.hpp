@@ -47,6 +47,11 @@ struct ValidationReport {
 // Never takes the error branch; it exists for the host's sake.
 std::expected<GzhReport, std::string> render(std::string_view markdown, const GzhOptions& options);
 
+// The same report, written into `report` in place of what it held. Its html and lists keep
+// their memory: a caller that renders on every keystroke keeps one report, and after the first
+// render the article costs no fresh pages.
+void render_into(GzhReport& report, std::string_view markdown, const GzhOptions& options);
+
 ValidationReport validate(std::string_view html);
 std::string wrap_preview(std::string_view html, std::string_view title);
 
