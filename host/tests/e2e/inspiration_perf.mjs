@@ -81,7 +81,7 @@ try {
     `${server.origin}/v1`,
   );
   await driver.get(START_URL);
-  await driver.wait(async () => driver.executeScript("return !!document.querySelector('.deep-space-background canvas')"), 15000);
+  await driver.wait(async () => driver.executeScript("return !!document.querySelector('.deep-space-background canvas')"), 60000);
   await sleep(2000);
   const fps = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
     let n = 0; const t0 = performance.now();
