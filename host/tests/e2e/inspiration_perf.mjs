@@ -5,9 +5,10 @@
 //  - frames per second of the home view's backdrop under Xvfb
 //  - resident memory of the web process with the home view open, after a short first reply
 //    (the backdrop released) and after the long reply
-//  - a 50 KB Markdown reply streamed by a mock server in 10-byte pieces at full speed: the
-//    longest main-thread stall while streaming (a timer-gap probe: the longest time between
-//    two zero-delay timers), and the time from the server's last piece to the final bubble
+//  - a 50 KB Markdown reply (REPLY_KB=200 for another size) streamed by a mock server in
+//    10-byte pieces at full speed: the longest main-thread stall while streaming (a timer-gap
+//    probe: the longest time between two zero-delay timers), and the time from the server's
+//    last piece to the final bubble
 import { readFileSync } from 'node:fs';
 import { startApp, makeProfile, By, Key, START_URL } from './harness.mjs';
 import { mockServer, sleep } from './inspiration_mocks.mjs';
@@ -42,7 +43,8 @@ function webProcessRss(app) {
   return (total / 1024).toFixed(1) + ' MiB';
 }
 
-const reply = markdownReply(50 * 1024);
+const replyKb = Number(process.env.REPLY_KB ?? 50);
+const reply = markdownReply(replyKb * 1024);
 const bytes = Buffer.from(reply, 'utf8');
 let lastPieceAt = 0;
 const server = await mockServer(async (_req, record, res) => {
@@ -79,7 +81,7 @@ try {
     `${server.origin}/v1`,
   );
   await driver.get(START_URL);
-  await driver.wait(async () => driver.executeScript("return !!document.querySelector('.deep-space-background canvas')"), 15000);
+  await driver.wait(async () => driver.executeScript("return !!document.querySelector('.deep-space-background canvas')"), 60000);
   await sleep(2000);
   const fps = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
     let n = 0; const t0 = performance.now();
@@ -122,13 +124,13 @@ try {
   await driver.wait(async () => driver.executeScript('return window.__probe.final > 0'), 120000);
   const probe = await driver.executeScript('window.__probe.running = false; return window.__probe;');
   const shown = await driver.executeScript("return document.querySelectorAll('.chat-message-assistant .chat-markdown')[1].textContent.length");
-  console.log(`50 KB reply (${bytes.length} bytes, ${Math.ceil(bytes.length / 10)} pieces of about 10 bytes, ${shown} characters shown):`);
+  console.log(`${replyKb} KB reply (${bytes.length} bytes, ${Math.ceil(bytes.length / 10)} pieces of about 10 bytes, ${shown} characters shown):`);
   console.log(`  send to final bubble: ${probe.final - sentAt} ms`);
   console.log(`  longest main-thread stall while streaming (timer-gap probe): ${probe.maxGap.toFixed(0)} ms`);
   console.log(`  server's last piece to final bubble: ${probe.final - lastPieceAt} ms`);
   if (process.env.GAPS) console.log('  first bubble at', probe.first - sentAt, 'last piece at', lastPieceAt - sentAt, 'gaps over 50 ms [start after send, length]:', JSON.stringify(probe.gaps.map(([t, g]) => [t - sentAt, g])));
   await sleep(5000);
-  console.log(`web process resident memory, 5 s after the 50 KB reply: ${webProcessRss(app)}`);
+  console.log(`web process resident memory, 5 s after the ${replyKb} KB reply: ${webProcessRss(app)}`);
 } finally {
   await app.stop();
   profile.remove();

@@ -182,6 +182,37 @@ TEST(LlmStream, RelaysEachFrameThenOneDoneEvent) {
     EXPECT_TRUE(r.log->value().is_null());
 }
 
+TEST(LlmStream, QuickFramesArriveInOrderAndWholeBeforeTheEndEvent) {
+    for (const bool cut_short : {false, true}) {
+        MockServer server;
+        Script script = Script::chunked(200, {{"Content-Type", "text/event-stream"}});
+        std::string sent;
+        for (int i = 0; i < 300; ++i) {
+            // Every third frame ends inside "中" (E4 B8 AD); the next one carries the rest.
+            const std::string frame = i % 3 == 0 ? "data: <thi" + std::to_string(i) + "\xE4" : i % 3 == 1 ? "\xB8\xAD" : "nk>\n\n";
+            script.chunk(frame);
+            sent += frame;
+        }
+        if (cut_short) {
+            script.close();
+        } else {
+            script.end_chunks();
+        }
+        server.push(std::move(script));
+        auto r = stream(args_for(server), testing::test_config());
+        const auto events = r.log->events();
+        ASSERT_GE(events.size(), 2u);
+        std::string joined;
+        for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+            EXPECT_EQ(events[i].name, "llm-chunk-ab12cd34");
+            joined += events[i].payload.get<std::string>();
+        }
+        EXPECT_EQ(joined, sent);
+        EXPECT_EQ(events.back().name, cut_short ? "llm-error-ab12cd34" : "llm-done-ab12cd34");
+        EXPECT_EQ(event_names(*r.log).back(), "reply");
+    }
+}
+
 TEST(LlmStream, ACharacterSplitBetweenFramesArrivesWhole) {
     MockServer server;
     // "中" is E4 B8 AD; the frames split it after its first byte.

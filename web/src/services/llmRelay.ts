@@ -96,9 +96,21 @@ export async function* invokeLlmStream(
         yield { content: '', reasoning: item.text, done: false };
         continue;
       }
+      // One event may carry many lines: their text goes on as one piece, so a fast stream
+      // costs the reader one step per event, not one per line.
+      let content = '';
       for (const line of lines.push(item.text.replace(/\r\n/g, '\n'))) {
-        for (const chunk of chunksOfSseLine(line)) yield chunk;
+        for (const chunk of chunksOfSseLine(line)) {
+          if (chunk.reasoning === undefined) {
+            content += chunk.content;
+            continue;
+          }
+          if (content !== '') yield { content, done: false };
+          content = '';
+          yield chunk;
+        }
       }
+      if (content !== '') yield { content, done: false };
     }
   } finally {
     for (const stop of unlisteners) stop();

@@ -1,18 +1,21 @@
 // One message of the inspiration chat: the user's bubble on the right, the reply on the left
 // as GitHub-flavoured Markdown with its think block apart.
-import { memo, useEffect, useRef, useState } from 'react';
+import { Fragment, memo, useEffect, useMemo, useRef, useState } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { AiUsageMark } from '../../services/AiUsageMark';
 import { useI18n, useLanguageStore } from '../../services/languageStore';
 import type { ChatMessage } from '../../services/types';
 import { copyPlainText } from './copyText';
-import { groupMarkdownBlocks } from './markdownBlocks';
+import { growMarkdownPieces } from './markdownBlocks';
 import { messageText, splitThinkBlock } from './thinkBlock';
 import { ThinkingBox } from './ThinkingBox';
 
 const COPIED_MS = 1600;
 const PLUGINS = [remarkGfm];
+// The size of the pieces a reply is drawn in: the last one is parsed again on every frame while
+// the reply streams, the others once.
+const PIECE_CHARS = 600;
 // Links open outside the program's window instead of replacing the page.
 const COMPONENTS: Components = {
   a: ({ node: _node, ...props }) => <a {...props} target="_blank" rel="noreferrer noopener" />,
@@ -28,13 +31,22 @@ export const Markdown = memo(function Markdown({ text }: { text: string }) {
 
 /**
  * A reply in pieces: while it streams, and when it is complete, only its last piece is parsed
- * again; the pieces before it keep their rendering.
+ * again; the pieces before it keep their rendering. The line break between two pieces is the
+ * one the renderer puts between two blocks, so the pieces make the same page as the whole.
  */
-function ReplyMarkdown({ text }: { text: string }) {
+export function ReplyMarkdown({ text }: { text: string }) {
+  // The pieces of the text drawn before: a growing text is cut again only from its end. Any
+  // earlier pieces give the right result, so a render that is thrown away does no harm.
+  const drawn = useRef<readonly string[]>([]);
+  const pieces = useMemo(() => growMarkdownPieces(text, PIECE_CHARS, drawn.current), [text]);
+  drawn.current = pieces;
   return (
     <>
-      {groupMarkdownBlocks(text).map((group, i) => (
-        <Markdown key={i} text={group} />
+      {pieces.map((group, i) => (
+        <Fragment key={i}>
+          {i > 0 && '\n'}
+          <Markdown text={group} />
+        </Fragment>
       ))}
     </>
   );

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { buildAssistantSystemPrompt, formatKnowledgeAppendix, formatMemoryAppendix, formatSkillsAppendix } from './appendices';
-import { groupMarkdownBlocks, splitMarkdownBlocks } from './markdownBlocks';
+import { groupMarkdownBlocks, growMarkdownPieces, splitMarkdownBlocks } from './markdownBlocks';
 import { inspirationModelOptions, reconcileModelKey, splitModelKey } from './modelOptions';
 import { cosineSimilarity, embedText, embeddingUrl, topKChunks, vectorOfReply } from './retrieval';
 import { buildSession, historyRowText, newSessionId, redoTarget, sessionTitle, upsertInto, HISTORY_LIMIT, type ChatSession } from './sessions';
@@ -207,6 +207,9 @@ describe('markdown blocks of a streaming reply', () => {
     ['an unclosed fence stays whole', 'x\n\n```\na\n\nb', ['x\n', '```\na\n\nb']],
     ['a loose list stays whole', '- a\n\n- b\n\n  more\n\nend', ['- a\n\n- b\n\n  more\n', 'end']],
     ['a table is one block', '| a | b |\n|---|---|\n| 1 | 2 |\n\nafter', ['| a | b |\n|---|---|\n| 1 | 2 |\n', 'after']],
+    ['a fence line with an info string closes nothing', '```\na\n```js\n\nb\n```\n\nc', ['```\na\n```js\n\nb\n```\n', 'c']],
+    ['a raw HTML block runs on to its end tag', '<pre>\n\n# x\n</pre>\n\ny', ['<pre>\n\n# x\n</pre>\n', 'y']],
+    ['a comment closed on its first line ends there', '<!-- a -->\n\nb', ['<!-- a -->\n', 'b']],
   ])('%s', (_name, text, blocks) => {
     expect(splitMarkdownBlocks(text)).toEqual(blocks);
     expect(splitMarkdownBlocks(text).join('\n')).toBe(text);
@@ -227,6 +230,30 @@ describe('markdown pieces of a reply', () => {
     const before = groupMarkdownBlocks(long, 1000);
     const after = groupMarkdownBlocks(long + ' more\n\n## next', 1000);
     expect(after.slice(0, before.length - 1)).toEqual(before.slice(0, -1));
+  });
+
+  it('finds the same pieces from those of the text so far, whatever size its growth comes in', () => {
+    const text =
+      long.slice(0, 3000) +
+      '\n\n- a\n\n- b\n\n1\n\n1. one\n\n```\nx\n\n```js\ny\n```\n\n<!-- c\n\n-->\n\n> q\n\nend ' +
+      long.slice(3000);
+    for (const step of [1, 7, 64, 701]) {
+      for (const caret of ['', '▌']) {
+        let pieces: string[] = [];
+        for (let end = 0; end <= text.length; end += step) {
+          const now = text.slice(0, end) + caret;
+          pieces = growMarkdownPieces(now, 300, pieces);
+          expect(pieces, `${step} ${end} ${caret}`).toEqual(groupMarkdownBlocks(now, 300));
+        }
+      }
+    }
+  });
+
+  it('starts over for a text that does not carry on the earlier one', () => {
+    const before = groupMarkdownBlocks(long, 1000);
+    const other = '新的' + long;
+    expect(growMarkdownPieces(other, 1000, before)).toEqual(groupMarkdownBlocks(other, 1000));
+    expect(growMarkdownPieces(long + '\n\n[x]: https://example.com', 1000, before)).toEqual([long + '\n\n[x]: https://example.com']);
   });
 
   it.each([

@@ -1,7 +1,7 @@
 // The conversation of the inspiration screen: sending with context, streaming, stop, redo and
 // saving to the history. Each send holds a token; once another send, a stop, a new chat,
 // another session or leaving the screen has taken its place, its stream writes nothing more.
-import { startTransition, useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorMessage } from '../../services/errorText';
 import { dictionaryFor } from '../../services/i18n';
 import type { StreamChat } from '../../services/llmChat';
@@ -71,21 +71,17 @@ export function useInspirationChat(context: SendContext) {
   const live = useRef<{ token: number; base: ChatMessage[]; prompt: string; reply: string } | null>(null);
   const frame = useRef(0);
 
-  // The reply is drawn at most once a display frame, as a transition: drawing a long reply
-  // yields between its pieces, so the page stays responsive however fast the text comes.
+  // The reply is drawn at most once a display frame, however fast the text comes. Each drawing
+  // parses only the reply's last piece (see ReplyMarkdown), so it stays short and is never put
+  // off: a transition here would start over at every frame and show nothing until the end.
   const showStreaming = useCallback(() => {
     if (frame.current) return;
     frame.current = requestAnimationFrame(() => {
       frame.current = 0;
       const current = live.current;
-      if (current) startTransition(() => setStreamingText(current.reply));
+      if (current) setStreamingText(current.reply);
     });
   }, []);
-
-  // A finished reply becomes a message once the streaming bubble shows all of it: the message
-  // then keeps the pieces already drawn, and only the last one is drawn again.
-  const finishing = useRef<{ token: number; all: ChatMessage[]; prompt: string; reply: string } | null>(null);
-  const shown = useRef('');
 
   const endStreaming = useCallback(() => {
     cancelAnimationFrame(frame.current);
@@ -115,7 +111,6 @@ export function useInspirationChat(context: SendContext) {
       setMessages(base);
 
       const ctx = ctxRef.current;
-      let handedOver = false;
       try {
         const knowledge = await knowledgeAppendixFor(prompt, ctx);
         if (!isCurrent()) return;
@@ -129,24 +124,17 @@ export function useInspirationChat(context: SendContext) {
           }
         }
         if (!isCurrent()) return;
-        const reply = live.current!.reply;
-        const all: ChatMessage[] = [...base, { role: 'assistant', content: reply }];
-        if (reply === '' || shown.current === reply) {
-          setMessages(all);
-          save(all, prompt);
-        } else {
-          finishing.current = { token: mine, all, prompt, reply };
-          cancelAnimationFrame(frame.current);
-          frame.current = 0;
-          startTransition(() => setStreamingText(reply));
-          handedOver = true; // the send ends when that drawing is on screen
-        }
+        // The finished message takes the streaming bubble's place under the same key, so it
+        // keeps the pieces already drawn and draws only what came since the last frame.
+        const all: ChatMessage[] = [...base, { role: 'assistant', content: live.current!.reply }];
+        setMessages(all);
+        save(all, prompt);
       } catch (error) {
         if (!isCurrent()) return;
         const text = dictionaryFor(ctx.lang).copilot.error(errorMessage(error));
         setMessages([...base, { role: 'assistant', content: text }]);
       } finally {
-        if (isCurrent() && !handedOver) endStreaming();
+        if (isCurrent()) endStreaming();
       }
     },
     [endStreaming, save, showStreaming],
@@ -168,17 +156,6 @@ export function useInspirationChat(context: SendContext) {
   );
 
   const stop = useCallback(() => abandon(true), [abandon]);
-
-  useEffect(() => {
-    shown.current = streamingText;
-    const done = finishing.current;
-    if (!done || streamingText !== done.reply) return;
-    finishing.current = null;
-    if (token.current !== done.token) return;
-    setMessages(done.all);
-    save(done.all, done.prompt);
-    endStreaming();
-  }, [streamingText, endStreaming, save]);
 
   const redoLastReply = useCallback(() => {
     if (busy.current) return;
