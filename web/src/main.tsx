@@ -2,6 +2,9 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/global.css';
 import { App } from './shell/App';
+import { startupMark } from './services/firstPaint';
+
+startupMark('script-run');
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

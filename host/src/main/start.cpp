@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
 #include <pthread.h>
+
+#include <glib.h>
 
 #include "assets/generated.hpp"
 #include "bridge/dispatcher.hpp"
@@ -37,6 +40,26 @@ void* build_context(void* data) {
         job.context.reset();
     }
     return nullptr;
+}
+
+// True when the machine has a GPU render node (/dev/dri/renderD*). Without one, every GL
+// context is a software rasteriser (llvmpipe under Xvfb, in virtual machines, on remote
+// desktops).
+bool has_render_node() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+}
+
+// The web view paints its page through the GPU by default. With only a software GL that path
+// costs several times the CPU painter's time (the home view's first frame took about three
+// times as long), so without a render node the web process paints on the CPU; the WebGL sky
+// still gets its GL context. A value the user has set is left as it is. Runs before the web
+// process starts, which reads it once.
+void choose_page_painter() {
+    if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
 std::span<const bridge::NetworkCommand> network_commands() {
@@ -81,6 +104,7 @@ int start(shell::RunMode mode, StartOptions options) {
     }
 
     // 5: run until the window closes.
+    choose_page_painter();
     try {
         if (auto ran = shell::run(std::move(builder), *job.context, mode); !ran) {
             std::fprintf(stderr, "error while running the application: %s\n", ran.error().c_str());

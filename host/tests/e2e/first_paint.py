@@ -5,13 +5,26 @@ memory of the program and its helper processes after it has been idle.
 
     first_paint.py BINARY [IDLE_SECONDS]
 
-Runs under an X display (scripts/with-services). Prints one JSON object.
+With a reference program (build/release/host/quorvel_bare_view: a bare window with one small
+page), starts the two in turn, A B A B, and prints the program's first paint as a ratio to the
+reference's: the median of the ratios of each pair, so that a machine busy with other work
+slows both sides of a pair alike. LOAD keeps that many processes spinning meanwhile.
+
+    first_paint.py BINARY --reference REFERENCE [--pairs N] [--load LOAD]
+
+Each start gets fresh XDG data, cache and config folders. Runs under an X display
+(scripts/with-services). Prints one JSON object.
 """
+import argparse
 import ctypes
 import json
+import multiprocessing
 import os
+import shutil
+import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 ZPIXMAP = 2
@@ -85,37 +98,99 @@ def descendants(pid):
     return out
 
 
+def measure(lib, display, root, binary, idle=0.0, env=None):
+    """One start of BINARY: its first paint in ms (None if nothing showed within 30 s) and,
+    after IDLE seconds, the resident memory of it and its helpers."""
+    # The 1440x1000 window is centred on the 1920x1200 screen at (240, 100); the page draws
+    # its title and first text near the window's top left corner.
+    region = (240, 100, 400, 110)
+    start = time.monotonic()
+    proc = subprocess.Popen([binary], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    painted = None
+    try:
+        while time.monotonic() - start < 30 and proc.poll() is None:
+            if has_content(lib, display, root, *region):
+                painted = (time.monotonic() - start) * 1000
+                break
+            time.sleep(0.005)
+        result = {"first_paint_ms": round(painted, 1) if painted is not None else None}
+        if idle > 0 and painted is not None:
+            time.sleep(idle)
+            procs = [proc.pid] + descendants(proc.pid)
+            result["rss_kib"] = {f"{name_of(p)}[{p}]": rss_kib(p) for p in procs}
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    return result
+
+
+def fresh_profile_env():
+    root = tempfile.mkdtemp(prefix="quorvel-paint-")
+    env = dict(os.environ)
+    for key, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config")):
+        env[key] = os.path.join(root, sub)
+        os.makedirs(env[key])
+    return root, env
+
+
+def spin(stop):
+    while not stop.is_set():
+        pass
+
+
+def pairs(lib, display, root, binary, reference, count, load):
+    stop = multiprocessing.Event()
+    spinners = [multiprocessing.Process(target=spin, args=(stop,), daemon=True) for _ in range(load)]
+    for p in spinners:
+        p.start()
+    runs = []
+    try:
+        for _ in range(count):
+            pair = {}
+            for name, path in (("program", binary), ("reference", reference)):
+                folder, env = fresh_profile_env()
+                try:
+                    pair[name] = measure(lib, display, root, path, env=env)["first_paint_ms"]
+                finally:
+                    shutil.rmtree(folder, ignore_errors=True)
+                # Let the helper processes of the last start leave before the next begins.
+                time.sleep(0.5)
+            runs.append(pair)
+    finally:
+        stop.set()
+        for p in spinners:
+            p.join(timeout=5)
+    good = [r for r in runs if r["program"] and r["reference"]]
+    out = {"load": load, "pairs": runs}
+    if good:
+        out["program_median_ms"] = round(statistics.median(r["program"] for r in good), 1)
+        out["reference_median_ms"] = round(statistics.median(r["reference"] for r in good), 1)
+        out["ratio_median"] = round(statistics.median(r["program"] / r["reference"] for r in good), 3)
+    return out
+
+
 def main():
-    binary = sys.argv[1]
-    idle = float(sys.argv[2]) if len(sys.argv) > 2 else 0
+    parser = argparse.ArgumentParser(description="first paint of a program, alone or against a reference")
+    parser.add_argument("binary")
+    parser.add_argument("idle", nargs="?", type=float, default=0.0)
+    parser.add_argument("--reference")
+    parser.add_argument("--pairs", type=int, default=5)
+    parser.add_argument("--load", type=int, default=0)
+    args = parser.parse_args()
     lib = x11()
     display = lib.XOpenDisplay(None)
     if not display:
         print(json.dumps({"error": "no X display"}))
         return 1
     root = lib.XDefaultRootWindow(display)
-    # The 1440x1000 window is centred on the 1920x1200 screen at (240, 100); the page draws
-    # its title and first text near the window's top left corner.
-    region = (240, 100, 400, 110)
-    start = time.monotonic()
-    proc = subprocess.Popen([binary], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    painted = None
-    while time.monotonic() - start < 30:
-        if has_content(lib, display, root, *region):
-            painted = (time.monotonic() - start) * 1000
-            break
-        time.sleep(0.005)
-    result = {"first_paint_ms": round(painted, 1) if painted is not None else None}
-    if idle > 0 and painted is not None:
-        time.sleep(idle)
-        procs = [proc.pid] + descendants(proc.pid)
-        result["rss_kib"] = {f"{name_of(p)}[{p}]": rss_kib(p) for p in procs}
-    proc.terminate()
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-    print(json.dumps(result))
+    if args.reference:
+        print(json.dumps(pairs(lib, display, root, args.binary, args.reference, args.pairs, args.load)))
+    else:
+        print(json.dumps(measure(lib, display, root, args.binary, args.idle)))
     return 0
 
 

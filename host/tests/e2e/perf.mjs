@@ -3,11 +3,16 @@
 // with QUORVEL_PRODUCT_BINARY and QUORVEL_AUTOMATION_BINARY set (ctest sets them for the
 // e2e tests; set them by hand here).
 //  - cold start to first paint of the page, median of 5 starts, each with fresh storage
+//  - the same as a ratio to a bare GTK + WebKitGTK window showing one small page
+//    (quorvel_bare_view, built beside the program), started in turn A B A B, on an idle
+//    machine and with one busy process per core: the median of the pair ratios
 //  - resident memory of the program and its web processes after 5 s idle
 //  - bridge round trip (page -> host -> page) for 1 KB and 1 MB payloads
 // QUORVEL_PERF_ONLY=bridge prints the round trips alone, e.g. to compare two builds A B A B:
 //   for b in A B A B; do QUORVEL_PERF_ONLY=bridge QUORVEL_AUTOMATION_BINARY=$b node perf.mjs; done
 import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { cpus } from 'node:os';
 import path from 'node:path';
 import { startApp, makeProfile, PRODUCT_BINARY } from './harness.mjs';
 
@@ -33,6 +38,24 @@ if (process.env.QUORVEL_PERF_ONLY !== 'bridge') {
   const paints = [];
   for (let i = 0; i < 5; i++) paints.push(probe(0).first_paint_ms);
   console.log(`cold start to first paint: median ${median(paints)} ms (runs: ${paints.join(', ')} ms)`);
+
+  const REFERENCE = path.join(path.dirname(PRODUCT_BINARY), 'quorvel_bare_view');
+  if (existsSync(REFERENCE)) {
+    for (const load of [0, cpus().length]) {
+      const r = JSON.parse(
+        execFileSync('python3', [path.join(import.meta.dirname, 'first_paint.py'), PRODUCT_BINARY, '--reference', REFERENCE, '--pairs', '5', '--load', String(load)], {
+          encoding: 'utf8',
+        }),
+      );
+      const runs = r.pairs.map((p) => `${p.program}/${p.reference}`).join(', ');
+      console.log(
+        `first paint against a bare web view, ${load} busy processes: ratio ${r.ratio_median}x (median of pairs; ` +
+          `program ${r.program_median_ms} ms, bare view ${r.reference_median_ms} ms; pairs: ${runs} ms)`,
+      );
+    }
+  } else {
+    console.log(`first paint against a bare web view: ${REFERENCE} is not built (QUORVEL_BENCH=ON builds it)`);
+  }
 
   const memory = probe(5).rss_kib ?? {};
   let total = 0;

@@ -7,7 +7,9 @@ import { useSettingsStore } from '../services/settingsStore';
 import type { ColorTheme } from '../services/types';
 import { checkForUpdate } from '../services/updateCheck';
 import { useLanguageStore } from '../services/languageStore';
-import { handOverArticle, hasUnsavedArticle, UnsavedChangesDialog, useArticleSession } from '../screens/article';
+import { afterFirstFrame, startupMark } from '../services/firstPaint';
+import { handOverArticle, hasUnsavedArticle, useArticleSession } from '../screens/article/session';
+import { UnsavedChangesDialog } from '../screens/article/UnsavedChangesDialog';
 import { useCloseGuard } from './closeGuard';
 import { NavRail, type ScreenKey } from './NavRail';
 import { TitleBar } from './TitleBar';
@@ -49,11 +51,20 @@ export function App() {
 
   useEffect(() => applyColorTheme(theme), [theme]);
 
-  useEffect(() => {
-    if (keysRequested.current || !isDesktopHost()) return;
-    keysRequested.current = true;
-    loadStoredProviderKeys().catch(() => undefined);
-  }, []);
+  useEffect(() => startupMark('shell-committed'), []);
+
+  // The keyring reads (one host call per provider) and the code of the other screens wait
+  // until the first frame is on screen: neither is needed to draw it.
+  useEffect(
+    () =>
+      afterFirstFrame(() => {
+        mounts.preloadOtherScreens();
+        if (keysRequested.current || !isDesktopHost()) return;
+        keysRequested.current = true;
+        loadStoredProviderKeys().catch(() => undefined);
+      }),
+    [],
+  );
 
   useEffect(() => {
     let live = true;

@@ -1,6 +1,7 @@
 // The home view's backdrop: a CSS sky at once, the WebGL star field once its code has loaded,
 // and the energy star that opens the tipping dialog.
 import { useEffect, useRef, useState, type AnimationEvent, type CSSProperties } from 'react';
+import { afterFirstFrame, startupMark } from '../../services/firstPaint';
 import { useLanguageStore } from '../../services/languageStore';
 import { makeStarFlight, type StarFlight } from './starFlight';
 import type { SpaceScene } from './spaceScene';
@@ -21,8 +22,6 @@ const TEXTS = {
     starLabel: 'An energy star appeared: open a random tipping page',
   },
 };
-
-const SCENE_START_DELAY_MS = 300;
 
 const isLight = () => document.documentElement.getAttribute('data-theme') === 'light';
 
@@ -71,6 +70,7 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion
         context.getExtension('WEBGL_lose_context')?.loseContext();
         return;
       }
+      startupMark('scene-ready');
       themeObserver = new MutationObserver(() => scene?.setLight(isLight()));
       themeObserver.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
       if (typeof ResizeObserver !== 'undefined') {
@@ -82,19 +82,12 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion
       }
     };
 
-    // Animation-frame callbacks run before their frame is painted, and the web view puts the
-    // frame on screen later still: two frames and a pause let the shell and the hero reach
-    // the screen before three.js is parsed and its shaders compiled.
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    let frame = requestAnimationFrame(() => {
-      frame = requestAnimationFrame(() => {
-        timer = setTimeout(() => void start(), SCENE_START_DELAY_MS);
-      });
-    });
+    // three.js is parsed and its shaders compiled only once the shell and the hero are on
+    // screen; the CSS sky shows until then.
+    const cancelStart = afterFirstFrame(() => void start());
     return () => {
       cancelled = true;
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
+      cancelStart();
       themeObserver?.disconnect();
       sizeObserver?.disconnect();
       scene?.dispose();
@@ -119,6 +112,10 @@ function EnergyStar({ onOpenSupport, reducedMotion }: { onOpenSupport: () => voi
   const texts = lang === 'en' ? TEXTS.en : TEXTS.zh;
   const [flight, setFlight] = useState(() => makeStarFlight(0, true));
   const [hintShown, setHintShown] = useState(true);
+  // The star and the hint start moving once the first frame is on screen: until then their
+  // animations would have the compositor redraw the window for every frame of the start-up.
+  const [moving, setMoving] = useState(false);
+  useEffect(() => afterFirstFrame(() => setMoving(true)), []);
 
   const onAnimationEnd = (event: AnimationEvent<HTMLButtonElement>) => {
     if (event.target !== event.currentTarget) return;
@@ -126,7 +123,7 @@ function EnergyStar({ onOpenSupport, reducedMotion }: { onOpenSupport: () => voi
   };
 
   return (
-    <div className={'support-star-layer' + (reducedMotion ? ' support-star-still' : '')}>
+    <div className={'support-star-layer' + (reducedMotion ? ' support-star-still' : '') + (hintShown ? ' support-star-hinting' : '') + (moving ? '' : ' support-star-waiting')}>
       {hintShown && (
         <div className="support-star-hint" role="status">
           <span className="support-star-hint-spark" aria-hidden="true">
