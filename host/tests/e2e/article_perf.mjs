@@ -5,6 +5,8 @@
 // For each article: one key typed at the end of the editor, timed in the page from its
 // keydown to (a) the preview frame's new document being set and (b) that document loaded.
 // Both include the 350 ms pause after the last change. Median of 5.
+// Meanwhile the page calls a small host command over and over; the longest of those calls
+// shows how long the pictures keep the bridge and the page's main thread busy.
 import { startApp, makeProfile, By, Key } from './harness.mjs';
 
 const median = (xs) => {
@@ -59,7 +61,17 @@ async function oneKeystroke(driver, area, marker) {
        observer.disconnect();
        frame.addEventListener('load', () => { window.__perf.loaded = performance.now(); }, { once: true });
      });
-     observer.observe(frame, { attributes: true, attributeFilter: ['srcdoc'] });`,
+     observer.observe(frame, { attributes: true, attributeFilter: ['srcdoc'] });
+     window.__probe = { longest: 0 };
+     (async () => {
+       const host = window.__QUORVEL_HOST__;
+       while (!window.__perf.loaded) {
+         const t = performance.now();
+         await host.invoke('gzh_wrap_preview', { html: 'a', title: 't' });
+         window.__probe.longest = Math.max(window.__probe.longest, performance.now() - t);
+         await new Promise((r) => setTimeout(r, 20));
+       }
+     })();`,
     marker,
   );
   await area.sendKeys(marker.at(-1));
@@ -74,14 +86,15 @@ async function oneKeystroke(driver, area, marker) {
     const tail = await driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value.slice(-20)");
     throw new Error('no preview after the keystroke: ' + JSON.stringify(perf) + ' editor ends ' + JSON.stringify(tail));
   }
-  return { set: perf.set - perf.t0, loaded: perf.loaded - perf.t0 };
+  const probe = await driver.executeScript('return window.__probe');
+  return { set: perf.set - perf.t0, loaded: perf.loaded - perf.t0, call: probe.longest };
 }
 
 async function storePicture(driver, bytes) {
   // A noise PNG of about `bytes` bytes, stored as the image store keeps pictures.
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
-     const side = Math.ceil(Math.sqrt(arguments[0] / 3));
+     const side = Math.ceil(Math.sqrt(arguments[0] / 3.5));
      const canvas = document.createElement('canvas');
      canvas.width = side; canvas.height = side;
      const ctx = canvas.getContext('2d');
@@ -107,16 +120,26 @@ try {
   const { driver } = app;
   await driver.findElement(By.xpath("//nav//button[contains(., '图文')]")).click();
   await driver.wait(async () => driver.executeScript("return !!document.querySelector('[data-testid=\"markdown-editor\"]')"), 10000);
-  const picture = await storePicture(driver, 3 * 1024 * 1024);
+  const picture = await storePicture(driver, 3.5 * 1024 * 1024);
+  const photos = [];
+  for (let i = 0; i < 10; i++) photos.push(await storePicture(driver, 1024 * 1024));
+  const photoBytes = photos.reduce((sum, p) => sum + p.bytes, 0);
+  // The photos stand between the sections, as an author places them.
+  const withPhotos = article(30 * 1024)
+    .split('\n\n## ')
+    .map((part, i) => (i > 0 && i <= photos.length ? `![照片 ${i}](qv-image://${photos[i - 1].id})\n\n## ` : i > 0 ? '## ' : '') + part)
+    .join('\n\n');
   const cases = [
     ['10 KB article', article(10 * 1024)],
     ['30 KB article', article(30 * 1024)],
     ['100 KB article', article(100 * 1024)],
     [`30 KB article with a ${(picture.bytes / 1048576).toFixed(1)} MB local picture`, '![大图](qv-image://' + picture.id + ')\n\n' + article(30 * 1024)],
+    [`30 KB article with ${photos.length} local photos of ${(photoBytes / photos.length / 1048576).toFixed(1)} MB each`, withPhotos],
   ];
   for (const [label, text] of cases) {
     const sets = [];
     const loads = [];
+    const calls = [];
     let body = text + '\n\n结尾';
     await setEditorText(driver, body);
     await settle(driver, '结尾');
@@ -128,9 +151,10 @@ try {
       const t = await oneKeystroke(driver, area, marker);
       sets.push(t.set);
       loads.push(t.loaded);
+      calls.push(t.call);
     }
     const fmt = (xs) => xs.map((x) => x.toFixed(0)).join(', ');
-    console.log(`${label}: keystroke to new preview document ${median(sets).toFixed(0)} ms (${fmt(sets)}), to frame loaded ${median(loads).toFixed(0)} ms (${fmt(loads)})`);
+    console.log(`${label}: keystroke to new preview document ${median(sets).toFixed(0)} ms (${fmt(sets)}), to frame loaded ${median(loads).toFixed(0)} ms (${fmt(loads)}), longest small host call meanwhile ${median(calls).toFixed(0)} ms (${fmt(calls)})`);
   }
 } finally {
   await app.stop();

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createPreviewRenderer, RENDER_DEBOUNCE_MS, type PreviewRendererDeps } from '../../src/screens/article/previewRenderer';
+import { createPreviewRenderer, FULL_TEXT_RENDER_MARK, RENDER_DEBOUNCE_MS, type PreviewRendererDeps } from '../../src/screens/article/previewRenderer';
+import { preparePictures } from '../../src/screens/article/pictureStandIns';
 import { buildRenderArgs, type RenderInputs } from '../../src/screens/article/renderArgs';
 import type { GzhRenderArgs, GzhReportDto, ThemeMeta } from '../../src/services/wireTypes';
 
@@ -92,7 +93,7 @@ function harness() {
   const renders: GzhRenderArgs[] = [];
   const pending: Deferred<GzhReportDto>[] = [];
   const deps: PreviewRendererDeps = {
-    resolveImages: async (md) => md.replace('qv-image://a', 'data:image/png;base64,AA=='),
+    preparePictures: (md) => preparePictures(md, async (id) => (id === 'a' ? 'data:image/png;base64,AA==' : null), () => 'fixed'),
     render: (args) => {
       renders.push(args);
       const d = deferred<GzhReportDto>();
@@ -126,18 +127,47 @@ describe('preview renderer', () => {
     expect(h.renders.map((a) => a.markdown)).toEqual(['v4']);
   });
 
-  it('resolves local images, then renders, then wraps with the preview title', async () => {
+  it('a picture line goes with a stand-in; the report and the preview get the picture back', async () => {
     const h = harness();
     const r = createPreviewRenderer(h.deps);
     r.schedule(inputs({ markdown: '![x](qv-image://a)' }));
     await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
-    expect(h.renders[0].markdown).toBe('![x](data:image/png;base64,AA==)');
-    h.pending[0].resolve(report('<section>a</section>'));
+    expect(h.renders[0].markdown).toBe('![x](data:image/png;base64,qvpicfixedn0z)');
+    h.pending[0].resolve(report('<img src="data:image/png;base64,qvpicfixedn0z">'));
     await flush();
     expect(h.log).toEqual([
       'rendering true',
-      'report <section>a</section>',
-      'preview <page title="公众号文章预览"><section>a</section></page>',
+      'report <img src="data:image/png;base64,AA==">',
+      'preview <page title="公众号文章预览"><img src="data:image/png;base64,AA=="></page>',
+      'rendering false',
+    ]);
+  });
+
+  it('a picture outside a picture line is resolved in the text', async () => {
+    const h = harness();
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs({ markdown: '- ![x](qv-image://a)' }));
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    expect(h.renders[0].markdown).toBe('- ![x](data:image/png;base64,AA==)');
+  });
+
+  it('stand-ins that do not come back as sent: the whole text is rendered instead', async () => {
+    const h = harness();
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs({ markdown: '![x](qv-image://a)' }));
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    const mark = vi.spyOn(performance, 'mark');
+    h.pending[0].resolve(report('<p>dropped</p>'));
+    await flush();
+    expect(mark).toHaveBeenCalledWith(FULL_TEXT_RENDER_MARK);
+    mark.mockRestore();
+    expect(h.renders.map((a) => a.markdown)).toEqual(['![x](data:image/png;base64,qvpicfixedn0z)', '![x](data:image/png;base64,AA==)']);
+    h.pending[1].resolve(report('<img src="data:image/png;base64,AA==">'));
+    await flush();
+    expect(h.log).toEqual([
+      'rendering true',
+      'report <img src="data:image/png;base64,AA==">',
+      'preview <page title="公众号文章预览"><img src="data:image/png;base64,AA=="></page>',
       'rendering false',
     ]);
   });
@@ -226,9 +256,6 @@ describe('preview renderer', () => {
     await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
     h.pending[0].resolve(report('ok'));
     await flush();
-    h.deps.resolveImages = async () => {
-      throw new Error('找不到本地图片：img-1');
-    };
     r.schedule(inputs({ markdown: '![x](qv-image://img-1)' }));
     await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
     await expect(r.settle()).resolves.toEqual({ report: null, failure: '找不到本地图片：img-1' });

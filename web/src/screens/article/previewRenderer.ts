@@ -2,9 +2,13 @@
 // one has started is dropped, so a slow early answer never replaces a later preview.
 import { errorMessage } from '../../services/errorText';
 import type { GzhRenderArgs, GzhReportDto } from '../../services/wireTypes';
+import type { PreparedText } from './pictureStandIns';
 import { buildRenderArgs, type RenderInputs } from './renderArgs';
 
 export const RENDER_DEBOUNCE_MS = 350;
+
+/** A performance mark set each time a render had to send the pictures in full. */
+export const FULL_TEXT_RENDER_MARK = 'article-render-full-text';
 
 /** How the newest render ended: its report (null when no report came back) and its failure. */
 export interface RenderOutcome {
@@ -13,7 +17,8 @@ export interface RenderOutcome {
 }
 
 export interface PreviewRendererDeps {
-  resolveImages: (markdown: string) => Promise<string>;
+  /** The editor text made ready for the engine: pictures resolved, or standing in for. */
+  preparePictures: (markdown: string) => Promise<PreparedText>;
   render: (args: GzhRenderArgs) => Promise<GzhReportDto>;
   wrapPreview: (html: string, title: string) => Promise<string>;
   onReport: (report: GzhReportDto) => void;
@@ -60,12 +65,27 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
     let failure: string | null = null;
     deps.onRendering(true);
     try {
-      const markdown = await deps.resolveImages(inputs.markdown);
+      const prepared = await deps.preparePictures(inputs.markdown);
       if (!current()) return;
-      report = await deps.render(buildRenderArgs(inputs, markdown));
+      const rendered = await deps.render(buildRenderArgs(inputs, prepared.markdown));
       if (!current()) return;
+      const html = prepared.restore(rendered.html);
+      if (html === null) {
+        // The stand-ins did not come back as they were sent: the whole text goes instead.
+        performance.mark(FULL_TEXT_RENDER_MARK);
+        report = await deps.render(buildRenderArgs(inputs, prepared.direct()));
+        if (!current()) return;
+      } else {
+        report = { ...rendered, html };
+      }
       deps.onReport(report);
-      const page = await deps.wrapPreview(report.html, inputs.previewTitle);
+      // The page is built around the small html and gets the pictures afterwards.
+      let page: string | null = null;
+      if (html !== null && prepared.standIns > 0) {
+        page = prepared.restore(await deps.wrapPreview(rendered.html, inputs.previewTitle));
+        if (!current()) return;
+      }
+      page ??= await deps.wrapPreview(report.html, inputs.previewTitle);
       if (!current()) return;
       deps.onPreview(page);
     } catch (error) {

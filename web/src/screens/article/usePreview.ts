@@ -1,7 +1,8 @@
 // The live preview: a render 350 ms after the last change of any input, newest input wins.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { gzhRender, gzhWrapPreview } from '../../services/hostCommands';
-import { resolveImageRefs } from '../../services/imageStore';
+import { loadLocalImage } from '../../services/imageStore';
+import { createPicturePreparer } from './pictureStandIns';
 import type { GzhReportDto } from '../../services/wireTypes';
 import { createPreviewRenderer, type PreviewRenderer, type RenderOutcome } from './previewRenderer';
 import type { RenderInputs } from './renderArgs';
@@ -27,7 +28,7 @@ export function usePreview(inputs: RenderInputs): PreviewState {
 
   useEffect(() => {
     const r = createPreviewRenderer({
-      resolveImages: resolveImageRefs,
+      preparePictures: createPicturePreparer(loadLocalImage),
       render: gzhRender,
       wrapPreview: gzhWrapPreview,
       onReport: setReport,
