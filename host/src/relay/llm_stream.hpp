@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-#include "bridge/call.hpp"
+#include "wire/call.hpp"
 
 namespace quorvel::relay {
 
