@@ -5,7 +5,7 @@
 // For each article: one key typed at the end of the editor, timed in the page from its
 // keydown to (a) the preview frame's new document being set and (b) that document loaded.
 // Both include the 350 ms pause after the last change. Median of 5.
-import { startApp, makeProfile, By, Key } from './harness.mjs';
+import { startApp, makeProfile, By, Key, sleep } from './harness.mjs';
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -41,7 +41,7 @@ async function settle(driver, marker) {
       marker,
     );
     if (ok) return;
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   }
   throw new Error('preview did not settle');
 }
@@ -68,7 +68,7 @@ async function oneKeystroke(driver, area, marker) {
   while (Date.now() < deadline) {
     perf = await driver.executeScript('return window.__perf');
     if (perf.loaded) break;
-    await new Promise((r) => setTimeout(r, 20));
+    await sleep(20);
   }
   if (!perf.loaded) {
     const tail = await driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value.slice(-20)");
