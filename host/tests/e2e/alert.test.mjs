@@ -1,19 +1,11 @@
 // The page's alert becomes a native message box over the main window.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp, sleep } from './harness.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp();
 
 
 function isDialogFor(id) {
@@ -38,7 +30,7 @@ test('alert opens a modal message box and settles when it is dismissed', async (
   const deadline = Date.now() + 5000;
   while (Date.now() < deadline && dialogs.length < 2) {
     dialogs = windowsOf(app.pids()).filter((id) => !before.includes(id) && isDialogFor(id));
-    if (dialogs.length < 2) await new Promise((r) => setTimeout(r, 100));
+    if (dialogs.length < 2) await sleep(100);
   }
   assert.equal(dialogs.length, 2, 'expected two message boxes');
   assert.equal(await app.driver.executeScript('return window.__alertDone'), false);
@@ -54,7 +46,7 @@ test('alert opens a modal message box and settles when it is dismissed', async (
         // the box closed between the look-up and the key
       }
     }
-    await new Promise((r) => setTimeout(r, 200));
+    await sleep(200);
   }
   assert.equal(await app.driver.executeScript('return window.__alertDone'), true);
 });

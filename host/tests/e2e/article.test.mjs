@@ -2,27 +2,19 @@
 // preview frame; theme and colour changes; rich copy read back from the X clipboard; HTML
 // export through the save dialog; the draft across a restart; AI keywords from a stand-in
 // model on 127.0.0.1.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
-import { startApp, makeProfile, By, Key } from './harness.mjs';
+import { useApp, By, Key } from './harness.mjs';
 import { dismissMessageBoxes, editorValue, openArticleScreen, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 import { answerFileDialog, dialogNamed } from './nativeDialogs.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp();
 
 const srcdoc = (a) => a.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
 const statusText = (a) => a.driver.executeScript("return document.querySelector('[data-testid=\"article-status\"]')?.textContent ?? ''");
@@ -99,7 +91,7 @@ test('copy puts the exact article markup and its text on the X clipboard', async
 });
 
 test('Download HTML saves the fragment, declared UTF-8, through the save dialog', async () => {
-  const file = path.join(profile.root, 'article-export.html');
+  const file = path.join(app.profile.root, 'article-export.html');
   const detail = await app.invoke('get_theme_detail', { themeId: 'red-white' });
   const { report } = await expectedPreview(app, renderArgs(ARTICLE, { theme_id: 'red-white', theme_override: { ...detail.value, primary: '#123456' } }));
   await app.driver.findElement(By.xpath("//button[.='下载 HTML']")).click();
@@ -113,7 +105,7 @@ test('Download HTML saves the fragment, declared UTF-8, through the save dialog'
 test('Markdown import moves inline pictures into the store; export writes them back inline', async () => {
   const png = 'data:image/png;base64,' + execFileSync('convert', ['-size', '24x16', 'xc:#3366ff', 'png:-']).toString('base64');
   const source = '# 导入的文章\n\n![封面](' + png + ')\n\n正文。\n';
-  const input = path.join(profile.root, 'import.md');
+  const input = path.join(app.profile.root, 'import.md');
   writeFileSync(input, source);
   await app.driver.findElement(By.css('button[data-tab="markdown"]')).click();
   await app.driver.findElement(By.xpath("//button[.='导入']")).click();
@@ -126,7 +118,7 @@ test('Markdown import moves inline pictures into the store; export writes them b
   // The preview shows the stored picture.
   await waitFor('the picture in the preview', async () => (await srcdoc(app)).includes(png));
 
-  const output = path.join(profile.root, 'export.md');
+  const output = path.join(app.profile.root, 'export.md');
   await app.driver.findElement(By.xpath("//button[.='导出']")).click();
   await answerFileDialog(app, /"保存"/, output);
   await waitFor('the exported Markdown', () => existsSync(output) && readFileSync(output, 'utf8').length > 0);
@@ -135,7 +127,7 @@ test('Markdown import moves inline pictures into the store; export writes them b
 });
 
 test('an inserted local picture is stored, referenced and rendered', async () => {
-  const file = path.join(profile.root, 'photo (final).png');
+  const file = path.join(app.profile.root, 'photo (final).png');
   execFileSync('convert', ['-size', '64x48', 'xc:#ff8800', file]);
   await typeArticle(app, '第一段文字');
   const area = await app.driver.findElement(By.css('[data-testid="markdown-editor"]'));
@@ -216,8 +208,7 @@ test('a saved draft survives a restart', async () => {
   await typeArticle(app, text);
   await app.driver.findElement(By.xpath("//button[.='保存']")).click();
   assert.equal(await dismissMessageBoxes(app, 1), 1, 'the saved alert did not appear');
-  await app.stop();
-  app = await startApp(profile);
+  await app.restart();
   await openArticleScreen(app);
   assert.equal(await editorValue(app), text);
 });

@@ -1,21 +1,12 @@
 // Pixels of the article screen that only a screenshot shows: WebKitGTK paints native controls
 // itself, so a select's computed colours say nothing about what the user can read; and the
 // rail's icons are emoji, blank boxes without a colour emoji font.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, makeProfile, By } from './harness.mjs';
+import { useApp, By, sleep } from './harness.mjs';
 import { openArticleScreen, screenshotPixels, textContrast, waitFor } from './article_helpers.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-  await openArticleScreen(app);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp({ ready: openArticleScreen });
 
 const run = (script, ...args) => app.driver.executeScript(script, ...args);
 
@@ -34,7 +25,7 @@ async function setTheme(theme) {
   await app.driver.findElement(By.css(theme === 'light' ? 'button[title="切换浅色"]' : 'button[title="切换深色"]')).click();
   await waitFor(`the ${theme} theme`, async () => (await run("return document.documentElement.getAttribute('data-theme')")) === theme);
   // The select faces are repainted on the next frame.
-  await new Promise((r) => setTimeout(r, 300));
+  await sleep(300);
 }
 
 test('selects read clearly in both colour themes (contrast of their text pixels)', async () => {

@@ -2,8 +2,8 @@
 // program's native dialogs, and pixels of a screenshot.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { By, Key } from './harness.mjs';
-import { dialogNamed, sleep, waitFor, windowsOf } from './nativeDialogs.mjs';
+import { By, Key, sleep, waitFor } from './harness.mjs';
+import { dialogNamed, windowsOf } from './nativeDialogs.mjs';
 
 export { dialogNamed, sleep, waitFor, windowsOf };
 

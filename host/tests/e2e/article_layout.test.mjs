@@ -2,21 +2,12 @@
 // languages: the theme gallery keeps its height, tabs open at their top, nothing wraps letter
 // by letter, overlaps or is cut without an ellipsis and a tooltip, and a collapsed preview
 // gives its width to the editor.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, makeProfile, By } from './harness.mjs';
+import { useApp, By } from './harness.mjs';
 import { openArticleScreen, setWindowSize, sleep, toastText, waitFor } from './article_helpers.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-  await openArticleScreen(app);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp({ ready: openArticleScreen });
 
 const SIZES = [
   [1440, 1000],

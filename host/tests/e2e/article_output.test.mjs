@@ -1,22 +1,13 @@
 // What leaves the article screen is the article the editor shows: a render that fails is said
 // in the preview, and copy and download then say why instead of handing out an older text; the
 // plain-text twin of a copy keeps a line break after every block.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startApp, makeProfile, By } from './harness.mjs';
+import { useApp, By } from './harness.mjs';
 import { dialogNamed, openArticleScreen, sleep, toastText, typeArticle, waitFor } from './article_helpers.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-  await openArticleScreen(app);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp({ ready: openArticleScreen });
 
 const run = (script, ...args) => app.driver.executeScript(script, ...args);
 const readClipboard = (target) => execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { encoding: 'utf8', timeout: 5000 });

@@ -7,7 +7,7 @@
 // Both include the 350 ms pause after the last change. Median of 5.
 // Meanwhile the page calls a small host command over and over; the longest of those calls
 // shows how long the pictures keep the bridge and the page's main thread busy.
-import { startApp, makeProfile, By, Key } from './harness.mjs';
+import { startApp, makeProfile, By, Key, sleep } from './harness.mjs';
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -43,7 +43,7 @@ async function settle(driver, marker) {
       marker,
     );
     if (ok) return;
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   }
   throw new Error('preview did not settle');
 }
@@ -80,7 +80,7 @@ async function oneKeystroke(driver, area, marker) {
   while (Date.now() < deadline) {
     perf = await driver.executeScript('return window.__perf');
     if (perf.loaded) break;
-    await new Promise((r) => setTimeout(r, 20));
+    await sleep(20);
   }
   if (!perf.loaded) {
     const tail = await driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value.slice(-20)");

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { startApp, makeProfile, By } from './harness.mjs';
+import { withApp, withProfile, By } from './harness.mjs';
 import { dismissMessageBoxes, editorValue, openArticleScreen, sleep, typeArticle, waitFor, windowsOf } from './article_helpers.mjs';
 
 // The program's visible main window (its message boxes are dialogs).
@@ -45,25 +45,18 @@ const dialogText = (app) => app.driver.executeScript("return document.querySelec
 const clickButton = (app, text) => app.driver.findElement(By.xpath(`//div[@role='dialog']//button[.='${text}']`)).click();
 
 test('unsaved text survives a switch to another screen and back', async () => {
-  const profile = makeProfile();
-  const app = await startApp(profile);
-  try {
+  await withApp(async (app) => {
     await openArticleScreen(app);
     await typeArticle(app, '# 没保存的文字\n\n切换屏幕之后还在。');
     await app.driver.findElement(By.xpath("//nav//button[contains(., '灵感')]")).click();
     await waitFor('the inspiration screen', () => app.driver.executeScript("return !document.querySelector('[data-screen=\"gzh\"]')"));
     await openArticleScreen(app);
     assert.equal(await editorValue(app), '# 没保存的文字\n\n切换屏幕之后还在。');
-  } finally {
-    await app.stop();
-    profile.remove();
-  }
+  });
 });
 
 test('a Save that full storage refuses says "保存失败" with the reason and keeps the text', async () => {
-  const profile = makeProfile();
-  const app = await startApp(profile);
-  try {
+  await withApp(async (app) => {
     await openArticleScreen(app);
     await typeArticle(app, '# 存不下');
     // Fill local storage to its quota; what the alert says is recorded on its way to the box.
@@ -85,17 +78,12 @@ test('a Save that full storage refuses says "保存失败" with the reason and k
     assert.equal(await editorValue(app), '# 存不下');
     assert.equal(await app.driver.executeScript("return localStorage.getItem('quorvel-markdown-draft')"), null);
     await app.driver.executeScript('for (let n = 0; n < arguments[0]; n++) localStorage.removeItem("filler-" + n);', filled);
-  } finally {
-    await app.stop();
-    profile.remove();
-  }
+  });
 });
 
 test('closing with unsaved text asks: stay keeps the window, save writes the draft and closes', async () => {
-  const profile = makeProfile();
-  try {
-    let app = await startApp(profile);
-    try {
+  await withProfile(async (profile) => {
+    await withApp(profile, async (app) => {
       await openArticleScreen(app);
       await typeArticle(app, '# 关闭之前\n\n要问一声。');
       pressCtrlQ(app);
@@ -112,12 +100,9 @@ test('closing with unsaved text asks: stay keeps the window, save writes the dra
       const pids = app.pids();
       await clickButton(app, '保存').catch(() => undefined);
       await waitForExit(app, pids);
-    } finally {
-      await app.stop();
-    }
+    });
 
-    app = await startApp(profile);
-    try {
+    await withApp(profile, async (app) => {
       await openArticleScreen(app);
       assert.equal(await editorValue(app), '# 关闭之前\n\n要问一声。');
       await typeArticle(app, '# 不要了');
@@ -126,22 +111,15 @@ test('closing with unsaved text asks: stay keeps the window, save writes the dra
       const pids = app.pids();
       await clickButton(app, '不保存').catch(() => undefined);
       await waitForExit(app, pids);
-    } finally {
-      await app.stop();
-    }
+    });
 
-    app = await startApp(profile);
-    try {
+    await withApp(profile, async (app) => {
       await openArticleScreen(app);
       assert.equal(await editorValue(app), '# 关闭之前\n\n要问一声。');
       // Nothing unsaved now: Ctrl+Q closes at once.
       const pids = app.pids();
       pressCtrlQ(app);
       await waitForExit(app, pids);
-    } finally {
-      await app.stop();
-    }
-  } finally {
-    profile.remove();
-  }
+    });
+  });
 });

@@ -1,19 +1,11 @@
 // The command bridge: program commands reach the dispatcher, shell commands pass the
 // capability, text files need a dialog pick, and other frames have no way in.
 // Calls travel as POST requests to the application scheme's call path.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp, sleep } from './harness.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp();
 
 test('list_themes answers 22 themes through the bridge', async () => {
   const r = await app.driver.executeAsyncScript(
@@ -54,7 +46,7 @@ test('the granted window actions answer through the capability', async () => {
   do {
     size = await app.invoke('window:inner_size');
     if (size.ok && size.value.width === 1200 && size.value.height === 800) break;
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   } while (Date.now() < deadline);
   assert.deepEqual(size, { ok: true, value: { width: 1200, height: 800 } });
   assert.deepEqual(await app.invoke('window:set_size', { width: 1440, height: 1000 }), { ok: true, value: null });
@@ -79,7 +71,7 @@ test('reading or writing a text file that was not picked in a dialog is refused'
     ok: false,
     value: 'forbidden path: /etc/hostname',
   });
-  const target = `${profile.root}/never-written.txt`;
+  const target = `${app.profile.root}/never-written.txt`;
   assert.deepEqual(await app.invoke('text_file:write', { path: target, contents: 'x' }), {
     ok: false,
     value: `forbidden path: ${target}`,
@@ -260,7 +252,7 @@ test('stream events reach the page in order, before the stream ends', async () =
     res.writeHead(200, { 'content-type': 'text/event-stream' });
     for (const p of pieces) {
       res.write(p);
-      await new Promise((r) => setTimeout(r, 50));
+      await sleep(50);
     }
     res.end();
   });

@@ -3,37 +3,19 @@
 // uploaded, generated and restyled by a stand-in image service; presets exported and imported
 // through the native dialogs; PNG files in the Downloads folder at exactly the canvas size, with
 // the card's picture in them; the cards and their pictures across a restart.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
-import { startApp, makeProfile, By, Key } from './harness.mjs';
+import { useApp, By, Key, sleep, tidyAfter, waitFor as waitUntil } from './harness.mjs';
 import { answerFileDialog } from './nativeDialogs.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp();
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(what, fn, ms = 15000) {
-  const deadline = Date.now() + ms;
-  let last;
-  while (Date.now() < deadline) {
-    last = await fn();
-    if (last) return last;
-    await sleep(100);
-  }
-  assert.fail(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-}
+// Waits in the card studio allow 15 seconds, more than the shared default.
+const waitFor = (what, fn, ms = 15000) => waitUntil(what, fn, ms);
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
 const $ = (css) => app.driver.findElement(By.css(css));
@@ -71,17 +53,17 @@ function pixel(file, x, y) {
 const solidPng = (colour, w = 120, h = 90) => execFileSync('convert', ['-size', `${w}x${h}`, `xc:${colour}`, 'png:-']);
 
 function downloads() {
-  return existsSync(profile.downloads) ? readdirSync(profile.downloads).filter((n) => n.endsWith('.png')).sort() : [];
+  return existsSync(app.profile.downloads) ? readdirSync(app.profile.downloads).filter((n) => n.endsWith('.png')).sort() : [];
 }
 
 function clearDownloads() {
-  for (const name of readdirSync(profile.downloads)) rmSync(path.join(profile.downloads, name), { force: true });
+  for (const name of readdirSync(app.profile.downloads)) rmSync(path.join(app.profile.downloads, name), { force: true });
 }
 
 async function waitForDownloads(names) {
   await waitFor(`downloads ${names.join(', ')}`, () => {
     const have = downloads();
-    return names.every((n) => have.includes(n)) && names.every((n) => readFileSync(path.join(profile.downloads, n)).length > 100);
+    return names.every((n) => have.includes(n)) && names.every((n) => readFileSync(path.join(app.profile.downloads, n)).length > 100);
   });
   // The file is complete once WebKit renamed it into place; give it a moment to flush.
   await sleep(300);
@@ -159,7 +141,7 @@ test('the current card exports as a PNG of exactly the canvas size, with its pic
   await button('导出当前 PNG').click();
   const name = '01-手写的卡片-1080x1440.png';
   await waitForDownloads([name]);
-  const file = path.join(profile.downloads, name);
+  const file = path.join(app.profile.downloads, name);
   assert.deepEqual(pngSize(file), [1080, 1440]);
   // The floating picture's centre sits at 72 % × 22 % of the card; it is red at 0.9 opacity.
   const [r, g, b] = pixel(file, Math.round(1080 * 0.72), Math.round(1440 * 0.22));
@@ -180,7 +162,7 @@ test('a custom canvas and a title that Linux cannot take as a name still export'
   const name = '01-a-b-' + '长'.repeat(78) + '-1000x1000.png';
   assert.ok(Buffer.byteLength(name) <= 255);
   await waitForDownloads([name]);
-  assert.deepEqual(pngSize(path.join(profile.downloads, name)), [1000, 1000]);
+  assert.deepEqual(pngSize(path.join(app.profile.downloads, name)), [1000, 1000]);
   // A side below the preset file's range is raised to it when the input is left.
   await typeInto('#card-width', '100');
   await $('#card-title-size').click();
@@ -354,7 +336,7 @@ test('exporting all cards downloads one file per card in order', async () => {
   await button('导出全部 2 张').click();
   const names = ['01-第一张-1080x1440.png', '02-第三张-1080x1440.png'];
   await waitForDownloads(names);
-  for (const name of names) assert.deepEqual(pngSize(path.join(profile.downloads, name)), [1080, 1440]);
+  for (const name of names) assert.deepEqual(pngSize(path.join(app.profile.downloads, name)), [1080, 1440]);
 });
 
 test('presets are saved, exported and imported again through the native dialogs', async () => {
@@ -364,7 +346,7 @@ test('presets are saved, exported and imported again through the native dialogs'
   await button('保存当前配置').click();
   assert.equal(await js("return document.querySelector('[data-preset-status]').textContent"), '常用配置已保存');
 
-  const file = path.join(profile.root, 'presets.json');
+  const file = path.join(app.profile.root, 'presets.json');
   await $('[data-preset-action="export"]').click();
   await answerFileDialog(app, /"保存"/, file);
   await waitFor('the exported file', () => existsSync(file));
@@ -384,4 +366,25 @@ test('presets are saved, exported and imported again through the native dialogs'
   await waitFor('the refusal', async () =>
     (await js("return document.querySelector('[data-preset-status]').textContent")) === '常用配置导入失败: 配置文件中没有有效的常用配置列表');
   await service?.close();
+});
+
+test('the pane separators are named in the language of the interface', async () => {
+  await openStudio();
+  const labels = () =>
+    js(`return [...document.querySelectorAll('[data-screen="card"] [role="separator"]')].map((s) => [s.getAttribute('aria-label'), s.title])`);
+  assert.deepEqual(await labels(), [
+    ['调整内容素材区域宽度', '调整内容素材区域宽度'],
+    ['调整画布与排版区域宽度', '调整画布与排版区域宽度'],
+  ]);
+  await $('button[aria-label="Switch to English"]').click();
+  await tidyAfter(
+    async () => {
+      await waitFor('the English labels', async () => (await labels())[0]?.[0] === 'Resize the content pane');
+      assert.deepEqual(await labels(), [
+        ['Resize the content pane', 'Resize the content pane'],
+        ['Resize the canvas and layout pane', 'Resize the canvas and layout pane'],
+      ]);
+    },
+    [() => $('button[aria-label="切换到中文"]').then((b) => b.click())],
+  );
 });

@@ -11,7 +11,7 @@
 //   active (the 280 ms slide that follows is a CSS transition).
 // Median of 5 unless said otherwise.
 import { execFileSync } from 'node:child_process';
-import { startApp, makeProfile, By } from './harness.mjs';
+import { startApp, makeProfile, By, sleep } from './harness.mjs';
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -77,7 +77,7 @@ async function withCards(cards, measure) {
     await d.wait(async () => d.executeScript("return document.getElementById('root')?.childElementCount > 0"), 10000);
     await d.findElement(By.xpath("//nav//button[contains(., '卡片')]")).click();
     await d.wait(async () => d.executeScript("return document.querySelectorAll('[data-card-index]').length === arguments[0]", cards.length), 10000);
-    await new Promise((r) => setTimeout(r, 1500));
+    await sleep(1500);
     return await measure(d);
   } finally {
     await app.stop();

@@ -2,13 +2,13 @@
 // server reaches the page through llm_stream and its events, in order and as it arrives; a key
 // saved in the credential store is loaded into the page's settings and never written to the
 // page's storage.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp, withApp, withProfile, sleep } from './harness.mjs';
 
 /** A mock chat-completions server; `reply(req, body, res)` answers each request. */
 async function mockServer(reply) {
@@ -27,7 +27,6 @@ async function mockServer(reply) {
   };
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const sse = (delta) => `data: ${JSON.stringify({ choices: [{ index: 0, delta }] })}\n\n`;
 
 // Subscribes the way the page's bridge does (one listener per event name, removed at the end),
@@ -57,19 +56,7 @@ const STREAM_FN = `function stream(url, apiKey, body, eventId, done) {
 const STREAM = `${STREAM_FN}
   stream(...[...arguments].slice(0, 4), arguments[arguments.length - 1]);`;
 
-let app, profile;
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
-
-async function sharedApp() {
-  if (!app) {
-    profile = makeProfile();
-    app = await startApp(profile);
-  }
-  return app;
-}
+const app = useApp();
 
 test('an OpenAI-compatible stream arrives through llm_stream in order, piece by piece', async () => {
   const text = '你好，世界';
@@ -96,9 +83,8 @@ test('an OpenAI-compatible stream arrives through llm_stream in order, piece by 
     res.end();
   });
   try {
-    const a = await sharedApp();
     const body = { model: 'mock-model', messages: [{ role: 'user', content: '问候' }], stream: true };
-    const r = await a.driver.executeAsyncScript(STREAM, `${server.base}/chat/completions`, 'sk-e2e-stream', JSON.stringify(body), 'e2es0001');
+    const r = await app.driver.executeAsyncScript(STREAM, `${server.base}/chat/completions`, 'sk-e2e-stream', JSON.stringify(body), 'e2es0001');
     assert.equal(r.rejected, undefined, JSON.stringify(r));
     assert.equal(r.timeout, undefined, JSON.stringify(r));
 
@@ -139,9 +125,8 @@ test('two streams at once keep their own events', async () => {
     res.end();
   });
   try {
-    const a = await sharedApp();
     const url = `${server.base}/chat/completions`;
-    const r = await a.driver.executeAsyncScript(
+    const r = await app.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        ${STREAM_FN}
        Promise.all(['a', 'b'].map((m) => new Promise((resolve) =>
@@ -167,8 +152,7 @@ test('a refused request comes back as one error event with the status and the bo
     res.end('{"error":"invalid key"}');
   });
   try {
-    const a = await sharedApp();
-    const r = await a.driver.executeAsyncScript(STREAM, `${server.base}/chat/completions`, 'sk-wrong', '{"model":"m"}', 'e2eerr01');
+    const r = await app.driver.executeAsyncScript(STREAM, `${server.base}/chat/completions`, 'sk-wrong', '{"model":"m"}', 'e2eerr01');
     assert.equal(r.rejected, undefined, JSON.stringify(r));
     const events = r.seen.filter((e) => e.prefix !== 'answer');
     assert.deepEqual(
@@ -184,8 +168,7 @@ test('a server that cannot be reached rejects the call and emits no event', asyn
   const server = await mockServer(async () => undefined);
   const url = `${server.base}/chat/completions`;
   await server.close(); // nothing listens on the port any more
-  const a = await sharedApp();
-  const r = await a.driver.executeAsyncScript(STREAM, url, null, '{"model":"m"}', 'e2econ01');
+  const r = await app.driver.executeAsyncScript(STREAM, url, null, '{"model":"m"}', 'e2econ01');
   assert.equal(typeof r.rejected, 'string', JSON.stringify(r));
   assert.notEqual(r.rejected, '');
   assert.deepEqual(r.seen, []);
@@ -232,65 +215,59 @@ const READ_STORAGE = `const out = {};
 
 test('a saved key is loaded into the settings but never reaches local storage', async () => {
   const key = `sk-e2e-secret-${process.pid}-${Date.now()}`;
-  const own = makeProfile();
   try {
-    const first = await startApp(own);
-    try {
-      // The current provider is "openai", so the loader fills both the provider's entry and
-      // the current model's key.
-      await first.driver.executeScript(
-        `localStorage.setItem('quorvel-config', JSON.stringify({ state: {
-           llmConfig: { provider: 'openai', baseUrl: 'http://127.0.0.1:9/v1', model: 'mock-model' },
-           providerConfigs: {}, fallbacks: [], theme: 'dark' }, version: 0 }));`,
-      );
-      assert.deepEqual(await first.invoke('llm_save_key', { provider: 'openai', apiKey: key }), { ok: true, value: null });
-    } finally {
-      await first.stop();
-    }
-
-    const second = await startApp(own);
-    try {
-      // The loader runs at start; its write of the settings shows it found the key.
-      let stored;
-      const deadline = Date.now() + 10000;
-      do {
-        stored = await second.driver.executeScript(READ_STORAGE);
-        const config = stored['quorvel-config'] && JSON.parse(stored['quorvel-config']);
-        if (config?.state?.providerConfigs?.openai) break;
-        await sleep(100);
-      } while (Date.now() < deadline);
-      const config = JSON.parse(stored['quorvel-config']);
-      // Keys other tests left in the shared credential store add entries of their own; each
-      // entry must be as bare as this one.
-      const { providerConfigs, ...rest } = config.state;
-      assert.deepEqual(rest, {
-        llmConfig: { provider: 'openai', baseUrl: 'http://127.0.0.1:9/v1', model: 'mock-model' },
-        fallbacks: [],
-        theme: 'dark',
+    await withProfile(async (own) => {
+      await withApp(own, async (first) => {
+        // The current provider is "openai", so the loader fills both the provider's entry and
+        // the current model's key.
+        await first.driver.executeScript(
+          `localStorage.setItem('quorvel-config', JSON.stringify({ state: {
+             llmConfig: { provider: 'openai', baseUrl: 'http://127.0.0.1:9/v1', model: 'mock-model' },
+             providerConfigs: {}, fallbacks: [], theme: 'dark' }, version: 0 }));`,
+        );
+        assert.deepEqual(await first.invoke('llm_save_key', { provider: 'openai', apiKey: key }), { ok: true, value: null });
       });
-      assert.equal(config.version, 0);
-      assert.deepEqual(providerConfigs.openai, {});
-      for (const [id, entry] of Object.entries(providerConfigs)) assert.ok(!('apiKey' in entry), `apiKey stored for ${id}`);
-      for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
 
-      // A later change writes the settings again, still without the key.
-      await second.driver.findElement({ css: 'button[title="切换浅色"]' }).click();
-      await second.driver.wait(async () => JSON.parse(await second.driver.executeScript("return localStorage.getItem('quorvel-config')")).state.theme === 'light', 5000);
-      stored = await second.driver.executeScript(READ_STORAGE);
-      for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
-    } finally {
-      await second.stop();
-    }
-    // Nor in any file the web view keeps (local storage, IndexedDB, caches).
-    const needle = Buffer.from(key);
-    const wide = Buffer.from(key, 'utf16le');
-    for (const file of [...filesBelow(own.data), ...filesBelow(own.cache)]) {
-      const bytes = readFileSync(file);
-      assert.ok(!bytes.includes(needle) && !bytes.includes(wide), `the key is in ${file}`);
-    }
+      await withApp(own, async (second) => {
+        // The loader runs at start; its write of the settings shows it found the key.
+        let stored;
+        const deadline = Date.now() + 10000;
+        do {
+          stored = await second.driver.executeScript(READ_STORAGE);
+          const config = stored['quorvel-config'] && JSON.parse(stored['quorvel-config']);
+          if (config?.state?.providerConfigs?.openai) break;
+          await sleep(100);
+        } while (Date.now() < deadline);
+        const config = JSON.parse(stored['quorvel-config']);
+        // Keys other tests left in the shared credential store add entries of their own; each
+        // entry must be as bare as this one.
+        const { providerConfigs, ...rest } = config.state;
+        assert.deepEqual(rest, {
+          llmConfig: { provider: 'openai', baseUrl: 'http://127.0.0.1:9/v1', model: 'mock-model' },
+          fallbacks: [],
+          theme: 'dark',
+        });
+        assert.equal(config.version, 0);
+        assert.deepEqual(providerConfigs.openai, {});
+        for (const [id, entry] of Object.entries(providerConfigs)) assert.ok(!('apiKey' in entry), `apiKey stored for ${id}`);
+        for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
+
+        // A later change writes the settings again, still without the key.
+        await second.driver.findElement({ css: 'button[title="切换浅色"]' }).click();
+        await second.driver.wait(async () => JSON.parse(await second.driver.executeScript("return localStorage.getItem('quorvel-config')")).state.theme === 'light', 5000);
+        stored = await second.driver.executeScript(READ_STORAGE);
+        for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
+      });
+      // Nor in any file the web view keeps (local storage, IndexedDB, caches).
+      const needle = Buffer.from(key);
+      const wide = Buffer.from(key, 'utf16le');
+      for (const file of [...filesBelow(own.data), ...filesBelow(own.cache)]) {
+        const bytes = readFileSync(file);
+        assert.ok(!bytes.includes(needle) && !bytes.includes(wide), `the key is in ${file}`);
+      }
+    });
   } finally {
     clearStoredKey('openai');
-    own.remove();
   }
 });
 
@@ -316,69 +293,63 @@ test("the page's chat client streams an article action through llm_stream with t
     res.write('data: [DONE]\n\n');
     res.end();
   });
-  const own = makeProfile();
   const article = '# 流式回复\n\n本地模型的回复一段一段地到达页面。';
   try {
-    const first = await startApp(own);
-    try {
-      await first.driver.executeScript(
-        `const base = arguments[0];
-         localStorage.setItem('quorvel-config', JSON.stringify({ state: {
-           llmConfig: { provider: 'openai', baseUrl: base, model: 'mock-model' },
-           providerConfigs: { openai: { baseUrl: base, model: 'mock-model' } }, fallbacks: [], theme: 'dark' }, version: 0 }));
-         localStorage.setItem('quorvel-markdown-draft', arguments[1]);`,
-        server.base,
-        article,
-      );
-      assert.deepEqual(await first.invoke('llm_save_key', { provider: 'openai', apiKey: key }), { ok: true, value: null });
-    } finally {
-      await first.stop();
-    }
-
-    const second = await startApp(own);
-    try {
-      const { driver } = second;
-      await driver.findElement({ css: 'nav button:nth-child(3)' }).click();
-      await driver.wait(async () => (await driver.findElements({ css: '[data-tab="keyword"]' })).length > 0, 10000);
-      await driver.findElement({ css: '[data-tab="keyword"]' }).click();
-      // The key loader has filled the provider's key once the model is offered.
-      await driver.wait(
-        async () => driver.executeScript("return document.body.textContent.includes('mock-model')"),
-        10000,
-        'the model with the stored key is not offered',
-      );
-      const button = await driver.wait(async () => {
-        const found = await driver.findElements({ xpath: "//button[contains(@class,'ai-action-button')][contains(.,'AI 生成标题')]" });
-        return found[0];
-      }, 5000);
-      await button.click();
-      const shown = await driver.wait(async () => {
-        const texts = await driver.executeScript(
-          `return [...document.querySelectorAll('span')].map((s) => s.textContent).filter((t) => arguments[0].includes(t));`,
-          titles.map((t) => t.title),
+    await withProfile(async (own) => {
+      await withApp(own, async (first) => {
+        await first.driver.executeScript(
+          `const base = arguments[0];
+           localStorage.setItem('quorvel-config', JSON.stringify({ state: {
+             llmConfig: { provider: 'openai', baseUrl: base, model: 'mock-model' },
+             providerConfigs: { openai: { baseUrl: base, model: 'mock-model' } }, fallbacks: [], theme: 'dark' }, version: 0 }));
+           localStorage.setItem('quorvel-markdown-draft', arguments[1]);`,
+          server.base,
+          article,
         );
-        return texts.length === titles.length ? texts : null;
-      }, 10000, 'the streamed titles did not appear');
-      assert.deepEqual(shown, titles.map((t) => t.title));
+        assert.deepEqual(await first.invoke('llm_save_key', { provider: 'openai', apiKey: key }), { ok: true, value: null });
+      });
 
-      assert.equal(server.requests.length, 1);
-      const [req] = server.requests;
-      assert.equal(req.url, '/v1/chat/completions');
-      assert.equal(req.headers.authorization, `Bearer ${key}`);
-      const body = JSON.parse(req.body);
-      assert.equal(body.model, 'mock-model');
-      assert.equal(body.stream, true);
-      assert.deepEqual(body.messages.map((m) => m.role), ['system', 'user']);
-      assert.ok(body.messages[1].content.includes('本地模型的回复一段一段地到达页面。'), body.messages[1].content);
+      await withApp(own, async (second) => {
+        const { driver } = second;
+        await driver.findElement({ css: 'nav button:nth-child(3)' }).click();
+        await driver.wait(async () => (await driver.findElements({ css: '[data-tab="keyword"]' })).length > 0, 10000);
+        await driver.findElement({ css: '[data-tab="keyword"]' }).click();
+        // The key loader has filled the provider's key once the model is offered.
+        await driver.wait(
+          async () => driver.executeScript("return document.body.textContent.includes('mock-model')"),
+          10000,
+          'the model with the stored key is not offered',
+        );
+        const button = await driver.wait(async () => {
+          const found = await driver.findElements({ xpath: "//button[contains(@class,'ai-action-button')][contains(.,'AI 生成标题')]" });
+          return found[0];
+        }, 5000);
+        await button.click();
+        const shown = await driver.wait(async () => {
+          const texts = await driver.executeScript(
+            `return [...document.querySelectorAll('span')].map((s) => s.textContent).filter((t) => arguments[0].includes(t));`,
+            titles.map((t) => t.title),
+          );
+          return texts.length === titles.length ? texts : null;
+        }, 10000, 'the streamed titles did not appear');
+        assert.deepEqual(shown, titles.map((t) => t.title));
 
-      const stored = await driver.executeScript(READ_STORAGE);
-      for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
-    } finally {
-      await second.stop();
-    }
+        assert.equal(server.requests.length, 1);
+        const [req] = server.requests;
+        assert.equal(req.url, '/v1/chat/completions');
+        assert.equal(req.headers.authorization, `Bearer ${key}`);
+        const body = JSON.parse(req.body);
+        assert.equal(body.model, 'mock-model');
+        assert.equal(body.stream, true);
+        assert.deepEqual(body.messages.map((m) => m.role), ['system', 'user']);
+        assert.ok(body.messages[1].content.includes('本地模型的回复一段一段地到达页面。'), body.messages[1].content);
+
+        const stored = await driver.executeScript(READ_STORAGE);
+        for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
+      });
+    });
   } finally {
     await server.close();
     clearStoredKey('openai');
-    own.remove();
   }
 });

@@ -1,19 +1,11 @@
 // The article copy reaches the system clipboard with its exact markup: another program
 // (xclip) reads back the same bytes the page wrote, and a plain-text twin beside them.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp } from './harness.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp();
 
 function readClipboard(target) {
   return execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', target], { encoding: 'utf8', timeout: 5000 });

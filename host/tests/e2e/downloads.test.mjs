@@ -1,13 +1,12 @@
 // Page downloads (data: and blob: anchors with a download name) land in the Downloads folder
 // with their exact bytes, and nothing a page does takes the top frame off the application.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, makeProfile, START_URL } from './harness.mjs';
+import { withApp, useProfile, START_URL, sleep } from './harness.mjs';
 
-const profile = makeProfile();
-after(() => profile.remove());
+const profile = useProfile();
 
 // A 1x1 PNG.
 const PNG = Buffer.from(
@@ -21,7 +20,7 @@ function finished() {
 
 async function waitForFiles(count) {
   const deadline = Date.now() + 20000;
-  while (Date.now() < deadline && finished().length < count) await new Promise((r) => setTimeout(r, 100));
+  while (Date.now() < deadline && finished().length < count) await sleep(100);
   return finished();
 }
 
@@ -45,8 +44,7 @@ async function stillThePage(app) {
 }
 
 test('a data: anchor saves its exact bytes under its name, also a long Chinese one', async () => {
-  const app = await startApp(profile);
-  try {
+  await withApp(profile, async (app) => {
     const dataUrl = `data:image/png;base64,${PNG.toString('base64')}`;
     await clickDownload(app, '卡片 1.png', dataUrl);
     let names = await waitForFiles(1);
@@ -69,14 +67,11 @@ test('a data: anchor saves its exact bytes under its name, also a long Chinese o
     assert.ok(title.startsWith(long.slice(0, -4)), long);
     assert.deepEqual(readFileSync(path.join(profile.downloads, long)), PNG);
     await stillThePage(app);
-  } finally {
-    await app.stop();
-  }
+  });
 });
 
 test('a download name with a line feed saves the file and leaves the page where it is', async () => {
-  const app = await startApp(profile);
-  try {
+  await withApp(profile, async (app) => {
     const before = finished().length;
     await clickDownload(app, '第一张\n卡片.png', 'blob');
     const names = await waitForFiles(before + 1);
@@ -85,21 +80,18 @@ test('a download name with a line feed saves the file and leaves the page where 
     assert.equal(added.length, 1, `${added}`);
     assert.ok(!added[0].includes('\n'), added[0]);
     assert.deepEqual(readFileSync(path.join(profile.downloads, added[0])), PNG);
-    await new Promise((r) => setTimeout(r, 500));
+    await sleep(500);
     await stillThePage(app);
-  } finally {
-    await app.stop();
-  }
+  });
 });
 
 test('the top frame never leaves the application', async () => {
-  const app = await startApp(profile);
-  try {
+  await withApp(profile, async (app) => {
     // a link to about:blank in the page is refused
     await app.driver.executeScript(
       `const a = document.createElement('a'); a.href = 'about:blank'; document.body.appendChild(a); a.click(); a.remove();`,
     );
-    await new Promise((r) => setTimeout(r, 800));
+    await sleep(800);
     await stillThePage(app);
     // a preview frame still gets its document
     const framed = await app.driver.executeAsyncScript(
@@ -128,11 +120,9 @@ test('the top frame never leaves the application', async () => {
       } catch {
         reloaded = false;
       }
-      if (!reloaded) await new Promise((r) => setTimeout(r, 200));
+      if (!reloaded) await sleep(200);
     }
     assert.ok(reloaded, 'the page did not come back');
     await stillThePage(app);
-  } finally {
-    await app.stop();
-  }
+  });
 });

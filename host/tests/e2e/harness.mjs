@@ -1,12 +1,14 @@
 // Drives the automation build of Quorvel through WebKitWebDriver with selenium-webdriver.
 // Each session gets its own data and cache folders unless a test hands it the ones of an
 // earlier session (to check what survives a restart).
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 const webDir = process.env.QUORVEL_WEB_DIR ?? path.resolve(import.meta.dirname, '../../../web');
 const require = createRequire(path.join(webDir, 'package.json'));
@@ -19,6 +21,20 @@ const DRIVER = process.env.WEBKIT_WEBDRIVER ?? 'WebKitWebDriver';
 export const START_URL = 'app://localhost/index.html';
 
 if (!BINARY) throw new Error('QUORVEL_AUTOMATION_BINARY is not set (run through ctest)');
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** Polls `fn` every 100 ms until it gives a truthy value, which it returns. */
+export async function waitFor(what, fn, ms = 10000) {
+  const deadline = Date.now() + ms;
+  let last;
+  while (Date.now() < deadline) {
+    last = await fn();
+    if (last) return last;
+    await sleep(100);
+  }
+  assert.fail(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+}
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -41,7 +57,7 @@ async function waitForDriver(port, child) {
     } catch {
       // not listening yet
     }
-    await new Promise((r) => setTimeout(r, 100));
+    await sleep(100);
   }
   throw new Error('WebKitWebDriver did not start');
 }
@@ -57,7 +73,8 @@ function descendants(pid) {
   return kids.flatMap((k) => [k, ...descendants(k)]);
 }
 
-function alive(pid) {
+/** Whether a process with this id is still there (a zombie counts). */
+export function alive(pid) {
   try {
     process.kill(pid, 0);
     return true;
@@ -133,7 +150,7 @@ export async function startApp(profile, { navigate = true } = {}) {
       // Let the program end by itself (closing its window), so storage is flushed as on
       // a user's quit; only then stop the driver.
       const deadline = Date.now() + 10000;
-      while (Date.now() < deadline && pids.some(alive)) await new Promise((r) => setTimeout(r, 100));
+      while (Date.now() < deadline && pids.some(alive)) await sleep(100);
       child.kill();
       await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
     },
@@ -163,4 +180,112 @@ export async function startApp(profile, { navigate = true } = {}) {
     );
   }
   return app;
+}
+
+// Runs every tidy-up step, even after one of them failed, and gives back what failed.
+async function tidy(steps) {
+  const faults = [];
+  for (const step of steps) {
+    try {
+      await step();
+    } catch (error) {
+      faults.push(error);
+    }
+  }
+  return faults;
+}
+
+function tidyFault(faults) {
+  return faults.length === 1 ? faults[0] : new AggregateError(faults, 'tidying up after the test failed');
+}
+
+/**
+ * Runs `body`, then the tidy-up `steps` in order whatever happened. When `body` failed, its
+ * own error is what the caller sees (a step that fails as well is only logged); otherwise a
+ * failed step fails the call.
+ */
+export async function tidyAfter(body, steps) {
+  let result;
+  try {
+    result = await body();
+  } catch (error) {
+    for (const fault of await tidy(steps)) console.error('while tidying up after a failure:', fault);
+    throw error;
+  }
+  const faults = await tidy(steps);
+  if (faults.length) throw tidyFault(faults);
+  return result;
+}
+
+/** One profile for all the tests of a file (each starting its own program), removed after the last. */
+export function useProfile() {
+  const profile = makeProfile();
+  after(() => profile.remove());
+  return profile;
+}
+
+/** Runs `body(profile)` on a fresh profile and removes it afterwards. */
+export function withProfile(body) {
+  const profile = makeProfile();
+  return tidyAfter(() => body(profile), [() => profile.remove()]);
+}
+
+/**
+ * Runs `body(app)` with the program started on `profile`, or on a fresh profile removed
+ * afterwards when only `body` is given, and stops the program afterwards.
+ */
+export async function withApp(profile, body) {
+  if (typeof profile === 'function') return withProfile((own) => withApp(own, profile));
+  const app = await startApp(profile);
+  return tidyAfter(() => body(app), [() => app.stop()]);
+}
+
+/**
+ * One program for all the tests of a file: started on a fresh profile before the first test,
+ * stopped and its folders removed after the last. `setup(profile, handle)` runs first, to
+ * write files into the profile or start stand-in servers (`handle.defer(fn)` closes them
+ * afterwards), and `ready(handle)` once the program is up; `options` go to startApp. The
+ * handle stands for the running program (driver, pids, invoke) and survives `restart()`.
+ * Hooks at the top of a file all start at once, so what needs the running program belongs in
+ * `ready`, not in a `before` of the file's own.
+ */
+export function useApp({ setup, ready, ...options } = {}) {
+  let current = null;
+  const deferred = [];
+  const running = () => {
+    if (!current) throw new Error('the program is not running');
+    return current;
+  };
+  const handle = {
+    profile: null,
+    get driver() {
+      return running().driver;
+    },
+    pids: () => running().pids(),
+    invoke: (command, args) => running().invoke(command, args),
+    defer(step) {
+      deferred.push(step);
+    },
+    async stop() {
+      const app = current;
+      current = null;
+      await app?.stop();
+    },
+    /** Stops the program and starts it again on the same profile. */
+    async restart(again = options) {
+      await handle.stop();
+      current = await startApp(handle.profile, again);
+    },
+  };
+  before(async () => {
+    handle.profile = makeProfile();
+    await setup?.(handle.profile, handle);
+    current = await startApp(handle.profile, options);
+    await ready?.(handle);
+  });
+  after(async () => {
+    const faults = await tidy([() => handle.stop(), () => handle.profile?.remove(), ...deferred.map((step) => () => step())]);
+    if (faults.length) throw tidyFault(faults);
+  });
+  return handle;
 }

@@ -2,39 +2,35 @@
 // streamed from a mock OpenAI-compatible server (through the relay) and a mock Ollama server,
 // Markdown and think blocks, copy and redo, the history, the context stores with retrieval,
 // stop-then-send, and the backdrop released once a conversation replaces it.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startApp, makeProfile, By, Key, START_URL } from './harness.mjs';
-import { mockServer, sleep, writeNdjson, writeSse } from './inspiration_mocks.mjs';
+import { useApp, By, Key, START_URL, sleep, waitFor as waitUntil } from './harness.mjs';
+import { mockServer, writeNdjson, writeSse } from './inspiration_mocks.mjs';
 
-let app, profile, openai, ollama;
+let openai, ollama;
 // What the next OpenAI-compatible request gets: set by each test.
 let openaiReply = async (_req, _record, res) => writeSse(res, 'ok');
 let ollamaChat = async (_req, _record, res) => writeNdjson(res, 'ok');
 
-before(async () => {
-  openai = await mockServer((req, record, res) => openaiReply(req, record, res));
-  ollama = await mockServer(async (req, record, res) => {
-    if (req.url === '/api/embed') {
-      // A tiny embedding space: passages about tables lie along x, the rest along y.
-      const input = String(record.json?.input ?? '');
-      res.writeHead(200, { 'content-type': 'application/json' });
-      res.end(JSON.stringify({ model: record.json?.model, embeddings: [input.includes('表格') ? [1, 0, 0] : [0, 1, 0]] }));
-      return;
-    }
-    if (req.url === '/api/chat') return ollamaChat(req, record, res);
-    res.writeHead(404);
-    res.end('not found');
-  });
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-  await openai?.close();
-  await ollama?.close();
+const app = useApp({
+  async setup(_profile, handle) {
+    openai = await mockServer((req, record, res) => openaiReply(req, record, res));
+    handle.defer(() => openai.close());
+    ollama = await mockServer(async (req, record, res) => {
+      if (req.url === '/api/embed') {
+        // A tiny embedding space: passages about tables lie along x, the rest along y.
+        const input = String(record.json?.input ?? '');
+        res.writeHead(200, { 'content-type': 'application/json' });
+        res.end(JSON.stringify({ model: record.json?.model, embeddings: [input.includes('表格') ? [1, 0, 0] : [0, 1, 0]] }));
+        return;
+      }
+      if (req.url === '/api/chat') return ollamaChat(req, record, res);
+      res.writeHead(404);
+      res.end('not found');
+    });
+    handle.defer(() => ollama.close());
+  },
 });
 
 const customConfig = () => ({
@@ -58,16 +54,8 @@ async function restartWith(items) {
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
 
-async function waitFor(script, message, timeout = 10000, ...args) {
-  let last;
-  const deadline = Date.now() + timeout;
-  while (Date.now() < deadline) {
-    last = await js(script, ...args);
-    if (last) return last;
-    await sleep(50);
-  }
-  assert.fail(`${message} (last: ${JSON.stringify(last)})`);
-}
+/** Waits until `script` run in the page gives a truthy value, which it returns. */
+const waitFor = (script, message, timeout = 10000, ...args) => waitUntil(message, () => js(script, ...args), timeout);
 
 async function typeAndSend(text) {
   const area = await app.driver.findElement(By.css('.inspiration-page textarea'));

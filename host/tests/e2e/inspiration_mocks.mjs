@@ -2,8 +2,8 @@
 // server (server-sent events, reached through the host's relay) and an Ollama server (native
 // chat as NDJSON and embeddings, fetched by the page itself, so it answers CORS preflights).
 import { createServer } from 'node:http';
+import { sleep } from './harness.mjs';
 
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const sse = (delta) => `data: ${JSON.stringify({ choices: [{ index: 0, delta }] })}\n\n`;
 
 /** `handle(req, body, res)` answers each request; every request is recorded. */

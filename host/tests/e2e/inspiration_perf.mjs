@@ -10,8 +10,8 @@
 //    probe: the longest time between two zero-delay timers), and the time from the server's
 //    last piece to the final bubble
 import { readFileSync } from 'node:fs';
-import { startApp, makeProfile, By, Key, START_URL } from './harness.mjs';
-import { mockServer, sleep } from './inspiration_mocks.mjs';
+import { startApp, makeProfile, By, Key, START_URL, sleep } from './harness.mjs';
+import { mockServer } from './inspiration_mocks.mjs';
 
 function markdownReply(bytes) {
   const parts = ['<think>先列提纲，再展开。</think># 五十千字节的回答\n'];

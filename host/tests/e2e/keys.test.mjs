@@ -1,18 +1,10 @@
 // A key saved through the bridge lands in the Secret Service, where secret-tool sees it.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp } from './harness.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp();
 
 function lookup(account) {
   try {

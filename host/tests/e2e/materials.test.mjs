@@ -2,11 +2,11 @@
 // service's gateway: the key status, books over two pages with search and covers, a book's
 // notes by chapter with ticks, what survives a restart, the gateway's error forms, and both
 // outputs (the article draft after a native question box, and the card studio).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp, sleep } from './harness.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
 
 const COVER = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="42" height="58"><rect width="42" height="58" fill="#c84"/></svg>').toString('base64');
@@ -87,19 +87,14 @@ function isDialog(id) {
   }
 }
 
-let profile, app;
-before(async () => {
-  clearSecret();
-  gateway = await startGateway();
-  process.env.QUORVEL_TEST_WEREAD_GATEWAY = gateway.url;
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-  await gateway?.close();
-  clearSecret();
+const app = useApp({
+  async setup(_profile, handle) {
+    clearSecret();
+    handle.defer(clearSecret);
+    gateway = await startGateway();
+    handle.defer(() => gateway.close());
+    process.env.QUORVEL_TEST_WEREAD_GATEWAY = gateway.url;
+  },
 });
 
 const $ = (css) => app.driver.findElement({ css });
@@ -187,8 +182,7 @@ test('a book opens with its notes by chapter; ticks, chapter boxes and collapsin
 });
 
 test('the open book and its ticks come back after a restart; back to the list keeps them stored', async () => {
-  await app.stop();
-  app = await startApp(profile);
+  await app.restart();
   await showMaterials();
   await waitFor(async () => (await $$('[data-testid="weread-chapter"]')).length === 4, 'the book did not reopen');
   await idle();
@@ -242,7 +236,7 @@ test('sending to the article asks before replacing a different draft; cancel kee
 
   await $('[data-testid="weread-to-article"]').click();
   await answerQuestion('Escape');
-  await new Promise((r) => setTimeout(r, 500));
+  await sleep(500);
   assert.equal(await js("return localStorage.getItem('quorvel-markdown-draft')"), '# 我正在写的文章');
   assert.equal((await $$('[data-screen="materials"]')).length, 1);
 

@@ -1,21 +1,7 @@
 // The program's native dialogs under Xvfb, found through their X windows and answered with
 // xdotool.
-import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** Polls `fn` every 100 ms until it gives a truthy value, which it returns. */
-export async function waitFor(what, fn, ms = 10000) {
-  const deadline = Date.now() + ms;
-  let last;
-  while (Date.now() < deadline) {
-    last = await fn();
-    if (last) return last;
-    await sleep(100);
-  }
-  assert.fail(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-}
+import { sleep, waitFor } from './harness.mjs';
 
 export function windowsOf(pids) {
   const ids = new Set();

@@ -1,7 +1,7 @@
 // The page comes from the "app" scheme with the security policy header; the policy holds.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp, sleep } from './harness.mjs';
 
 const POLICY_DIRECTIVES = [
   "default-src 'self' customprotocol: asset:",
@@ -11,15 +11,7 @@ const POLICY_DIRECTIVES = [
   "style-src 'self' 'unsafe-inline'",
 ];
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp();
 
 async function head(path) {
   return app.driver.executeAsyncScript(
@@ -88,7 +80,7 @@ test('the view stays on its own origin: other navigations are refused', async ()
   // Loopback and local-file addresses only, so a failing rule could not reach anything else.
   for (const target of ['https://127.0.0.1:9/x', 'http://127.0.0.1:9/', 'file:///etc/hostname']) {
     await app.driver.executeScript('location.href = arguments[0]', target);
-    await new Promise((r) => setTimeout(r, 300));
+    await sleep(300);
     assert.equal(await app.driver.getCurrentUrl(), 'app://localhost/index.html', target);
     assert.equal(await app.driver.executeScript("return document.getElementById('root').childElementCount > 0"), true, target);
   }

@@ -2,13 +2,13 @@
 // Secret Service and never in the page's storage, models discovered from local stand-ins
 // for Ollama and OpenAI-compatible servers (with and without the CORS answers a real server
 // gives the page's origin), the fallback chain, and the WeRead key with its link.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp } from './harness.mjs';
 
 const ORIGIN = 'app://localhost';
 
@@ -45,7 +45,6 @@ async function mockServer(routes, { cors = 'echo' } = {}) {
   };
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function secret(account) {
   try {
@@ -72,30 +71,28 @@ const SET_VALUE = `const el = document.querySelector(arguments[0]);
   Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, arguments[1]);
   el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));`;
 
-let app, profile, browserLog;
-before(async () => {
-  profile = makeProfile();
-  // A stand-in for the system browser: the desktop's default https handler writes the
-  // address it was asked to open.
-  browserLog = path.join(profile.root, 'browser.log');
-  const script = path.join(profile.root, 'browser.sh');
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${browserLog}'\n`);
-  chmodSync(script, 0o755);
-  mkdirSync(path.join(profile.data, 'applications'), { recursive: true });
-  writeFileSync(
-    path.join(profile.data, 'applications', 'e2e-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
-  );
-  writeFileSync(path.join(profile.config, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=e2e-browser.desktop\n');
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-  clearSecret('llm-key-deepseek');
-  clearSecret('llm-key-openai');
-  clearSecret('llm-key-volcengine');
-  clearSecret('weread-api-key');
+let browserLog;
+const app = useApp({
+  setup(profile, handle) {
+    handle.defer(() => {
+      clearSecret('llm-key-deepseek');
+      clearSecret('llm-key-openai');
+      clearSecret('llm-key-volcengine');
+      clearSecret('weread-api-key');
+    });
+    // A stand-in for the system browser: the desktop's default https handler writes the
+    // address it was asked to open.
+    browserLog = path.join(profile.root, 'browser.log');
+    const script = path.join(profile.root, 'browser.sh');
+    writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${browserLog}'\n`);
+    chmodSync(script, 0o755);
+    mkdirSync(path.join(profile.data, 'applications'), { recursive: true });
+    writeFileSync(
+      path.join(profile.data, 'applications', 'e2e-browser.desktop'),
+      `[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
+    );
+    writeFileSync(path.join(profile.config, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=e2e-browser.desktop\n');
+  },
 });
 
 const $ = (css) => app.driver.findElement({ css });

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { startApp, makeProfile, By } from './harness.mjs';
+import { withApp, withProfile, By, sleep } from './harness.mjs';
 
 // What the shell shows, read in one go so a check never races a re-render.
 const READ_SHELL = `
@@ -73,7 +73,7 @@ async function waitForShell(app, expected) {
   do {
     shell = await readShell(app);
     if (JSON.stringify(pick(shell, expected)) === JSON.stringify(expected)) break;
-    await new Promise((r) => setTimeout(r, 50));
+    await sleep(50);
   } while (Date.now() < deadline);
   assert.deepEqual(pick(shell, expected), expected);
   return shell;
@@ -86,9 +86,7 @@ async function click(app, css) {
 }
 
 test('a first start shows Chinese, the dark theme and the inspiration screen', async () => {
-  const profile = makeProfile();
-  const app = await startApp(profile);
-  try {
+  await withApp(async (app) => {
     const shell = await readShell(app);
     assert.deepEqual(pick(shell, CHINESE), CHINESE);
     assert.deepEqual(pick(shell, DARK), DARK);
@@ -98,52 +96,35 @@ test('a first start shows Chinese, the dark theme and the inspiration screen', a
     assert.equal(await app.driver.executeScript("return document.querySelector('main [data-screen]')?.dataset.screen ?? null"), 'inspiration');
     // Nothing is written before the first change.
     assert.equal(await storedItem(app, 'my-app-lang'), null);
-  } finally {
-    await app.stop();
-    profile.remove();
-  }
+  });
 });
 
 test('the language button switches the shell to English, and English survives a restart', async () => {
-  const profile = makeProfile();
-  try {
-    const first = await startApp(profile);
-    try {
+  await withProfile(async (profile) => {
+    await withApp(profile, async (first) => {
       await waitForShell(first, CHINESE);
       await click(first, 'button[aria-label="Switch to English"]');
       const shell = await waitForShell(first, ENGLISH);
       assert.equal(shell.themeTitle, 'Light mode');
       assert.deepEqual(JSON.parse(await storedItem(first, 'my-app-lang')), { state: { lang: 'en' }, version: 0 });
-    } finally {
-      await first.stop();
-    }
+    });
 
-    const second = await startApp(profile);
-    try {
+    await withApp(profile, async (second) => {
       await waitForShell(second, ENGLISH);
       await click(second, 'button[aria-label="切换到中文"]');
       await waitForShell(second, CHINESE);
       assert.deepEqual(JSON.parse(await storedItem(second, 'my-app-lang')), { state: { lang: 'zh' }, version: 0 });
-    } finally {
-      await second.stop();
-    }
+    });
 
-    const third = await startApp(profile);
-    try {
+    await withApp(profile, async (third) => {
       await waitForShell(third, CHINESE);
-    } finally {
-      await third.stop();
-    }
-  } finally {
-    profile.remove();
-  }
+    });
+  });
 });
 
 test('the theme button flips data-theme and the colours, and the theme survives a restart', async () => {
-  const profile = makeProfile();
-  try {
-    const first = await startApp(profile);
-    try {
+  await withProfile(async (profile) => {
+    await withApp(profile, async (first) => {
       await waitForShell(first, DARK);
       await click(first, 'button[title="切换浅色"]');
       const shell = await waitForShell(first, LIGHT);
@@ -151,23 +132,16 @@ test('the theme button flips data-theme and the colours, and the theme survives 
       const stored = JSON.parse(await storedItem(first, 'quorvel-config'));
       assert.equal(stored.version, 0);
       assert.equal(stored.state.theme, 'light');
-    } finally {
-      await first.stop();
-    }
+    });
 
-    const second = await startApp(profile);
-    try {
+    await withApp(profile, async (second) => {
       // The stored theme is applied at start, not only after a click.
       await waitForShell(second, LIGHT);
       await click(second, 'button[title="切换深色"]');
       await waitForShell(second, DARK);
       assert.equal(JSON.parse(await storedItem(second, 'quorvel-config')).state.theme, 'dark');
-    } finally {
-      await second.stop();
-    }
-  } finally {
-    profile.remove();
-  }
+    });
+  });
 });
 
 // Under Xvfb there is no window manager, so minimise and maximise change nothing on screen.
@@ -201,48 +175,46 @@ async function waitForMessage(spy, windowId, type) {
   const deadline = Date.now() + 5000;
   while (Date.now() < deadline) {
     if (spy.messages().some((m) => m.type === type && parseInt(m.window, 16) === parseInt(windowId, 16))) return true;
-    await new Promise((r) => setTimeout(r, 50));
+    await sleep(50);
   }
   return false;
 }
 
 test('the title bar buttons minimise, maximise and close the window', async () => {
-  const profile = makeProfile();
-  const app = await startApp(profile);
-  const spy = spyRootMessages();
-  try {
-    await spy.ready;
-    const windowId = mainWindowId();
-    assert.ok(windowId, 'main window not found');
+  await withApp(async (app) => {
+    const spy = spyRootMessages();
+    try {
+      await spy.ready;
+      const windowId = mainWindowId();
+      assert.ok(windowId, 'main window not found');
 
-    await click(app, '[data-testid="window-minimize"]');
-    assert.ok(await waitForMessage(spy, windowId, 'WM_CHANGE_STATE'), `no iconify request: ${JSON.stringify(spy.messages())}`);
+      await click(app, '[data-testid="window-minimize"]');
+      assert.ok(await waitForMessage(spy, windowId, 'WM_CHANGE_STATE'), `no iconify request: ${JSON.stringify(spy.messages())}`);
 
-    await click(app, '[data-testid="window-maximize"]');
-    assert.ok(await waitForMessage(spy, windowId, '_NET_WM_STATE'), `no maximise request: ${JSON.stringify(spy.messages())}`);
-    // The page is still there and answering after both.
-    assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
+      await click(app, '[data-testid="window-maximize"]');
+      assert.ok(await waitForMessage(spy, windowId, '_NET_WM_STATE'), `no maximise request: ${JSON.stringify(spy.messages())}`);
+      // The page is still there and answering after both.
+      assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
 
-    const pids = app.pids();
-    assert.ok(pids.length > 0);
-    // The window goes away while the click is still being answered, so the driver may
-    // report the click as failed; what counts is the window and the program ending.
-    await click(app, '[data-testid="window-close"]').catch(() => undefined);
-    // A process that ended but was not yet reaped by the driver counts as ended.
-    const alive = (pid) => {
-      try {
-        return !/^\d+ \(.*\) [ZX]/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
-      } catch {
-        return false;
-      }
-    };
-    const deadline = Date.now() + 10000;
-    while (Date.now() < deadline && (mainWindowId() || alive(pids[0]))) await new Promise((r) => setTimeout(r, 100));
-    assert.equal(mainWindowId(), undefined, 'window still open after the close button');
-    assert.equal(alive(pids[0]), false, 'program still running after the close button');
-  } finally {
-    spy.stop();
-    await app.stop();
-    profile.remove();
-  }
+      const pids = app.pids();
+      assert.ok(pids.length > 0);
+      // The window goes away while the click is still being answered, so the driver may
+      // report the click as failed; what counts is the window and the program ending.
+      await click(app, '[data-testid="window-close"]').catch(() => undefined);
+      // A process that ended but was not yet reaped by the driver counts as ended.
+      const alive = (pid) => {
+        try {
+          return !/^\d+ \(.*\) [ZX]/.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+        } catch {
+          return false;
+        }
+      };
+      const deadline = Date.now() + 10000;
+      while (Date.now() < deadline && (mainWindowId() || alive(pids[0]))) await sleep(100);
+      assert.equal(mainWindowId(), undefined, 'window still open after the close button');
+      assert.equal(alive(pids[0]), false, 'program still running after the close button');
+    } finally {
+      spy.stop();
+    }
+  });
 });

@@ -1,13 +1,12 @@
 // The web view is not private: local storage and IndexedDB survive a restart, and live under
 // the XDG data folder in "com.quorvel.app".
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
-import { startApp, makeProfile } from './harness.mjs';
+import { withApp, useProfile } from './harness.mjs';
 
-const profile = makeProfile();
-after(() => profile.remove());
+const profile = useProfile();
 
 const WRITE = `const done = arguments[arguments.length - 1];
   localStorage.setItem('quorvel-markdown-draft', '# 草稿\\n正文');
@@ -33,32 +32,21 @@ const READ = `const done = arguments[arguments.length - 1];
   };`;
 
 test('local storage and IndexedDB survive a restart', async () => {
-  const first = await startApp(profile);
-  try {
+  await withApp(profile, async (first) => {
     assert.equal(await first.driver.executeAsyncScript(WRITE), 'ok');
-  } finally {
-    await first.stop();
-  }
+  });
   assert.ok(existsSync(path.join(profile.data, 'com.quorvel.app')), 'no data folder under XDG_DATA_HOME');
 
-  const second = await startApp(profile);
-  try {
+  await withApp(profile, async (second) => {
     assert.deepEqual(await second.driver.executeAsyncScript(READ), {
       draft: '# 草稿\n正文',
       image: 'data:image/png;base64,AAAA',
     });
-  } finally {
-    await second.stop();
-  }
+  });
 });
 
 test('another data folder starts empty', async () => {
-  const other = makeProfile();
-  const app = await startApp(other);
-  try {
+  await withApp(async (app) => {
     assert.deepEqual(await app.driver.executeAsyncScript(READ), { draft: null, image: null });
-  } finally {
-    await app.stop();
-    other.remove();
-  }
+  });
 });

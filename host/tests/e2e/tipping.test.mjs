@@ -1,15 +1,14 @@
 // The tipping dialog in the real program: opening and closing, the lucky reels, the caption
 // from a stand-in model, and payment orders through the host against a stand-in payment
 // service, with the QR code read back from the page and the order followed to its end.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
-import { startApp, makeProfile, PRODUCT_BINARY, BINARY, By, Key } from './harness.mjs';
+import { useApp, withApp, PRODUCT_BINARY, BINARY, By, Key, sleep } from './harness.mjs';
 import { decodeQrSvg } from './qr_decode.mjs';
 
 const ENV_NAME = 'QUORVEL_TEST_PAYMENT_BASE_URL';
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function listen(handler) {
   const server = createServer(handler);
@@ -126,9 +125,7 @@ test('the product never reads the stand-in address; the end-to-end build does', 
 
 test('without a payment service the dialog says tipping is not available and sends nothing', async () => {
   delete process.env[ENV_NAME];
-  const profile = makeProfile();
-  const app = await startApp(profile);
-  try {
+  await withApp(async (app) => {
     const { driver } = app;
     assert.equal(await driver.executeScript('return "__QUORVEL_AUTOMATION__" in window'), false);
     await openDialog(driver);
@@ -151,67 +148,53 @@ test('without a payment service the dialog says tipping is not available and sen
     assert.equal(await text(driver, '#tokens-title'), 'Fuel the next idea');
     await driver.findElement(By.css('.tokens-close[aria-label="Close"]')).click();
     await until(driver, async () => !(await dialogOpen(driver)), '✕ did not close the dialog');
-  } finally {
-    await app.stop();
-    profile.remove();
-  }
+  });
 });
 
 test('the stand-in address reaches the page as one read-only text, whatever it holds', async () => {
   const odd = 'http://127.0.0.1:9/"});window.__pwned=1;//\u2028</script>';
   process.env[ENV_NAME] = odd;
-  const profile = makeProfile();
-  let app;
   try {
-    app = await startApp(profile);
-    const seen = await app.driver.executeScript(`
-      const s = window.__QUORVEL_AUTOMATION__;
-      try { s.paymentBaseUrl = 'x'; } catch (e) {}
-      try { window.__QUORVEL_AUTOMATION__ = { paymentBaseUrl: 'y' }; } catch (e) {}
-      return { url: window.__QUORVEL_AUTOMATION__.paymentBaseUrl, pwned: 'pwned' in window, keys: Object.keys(s) };`);
-    assert.deepEqual(seen, { url: odd, pwned: false, keys: ['paymentBaseUrl'] });
-  } finally {
-    delete process.env[ENV_NAME];
-    await app?.stop();
-    profile.remove();
-  }
-});
-
-let pay, model, app, profile;
-before(async () => {
-  pay = await paymentService();
-  model = await modelService((content) => (content.includes('4.99') ? '<think>算一算</think>\n“一碗牛肉面。”' : '一份小确幸'));
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-  await pay?.close();
-  await model?.close();
-});
-
-async function paymentApp() {
-  if (app) return app;
-  process.env[ENV_NAME] = pay.base;
-  profile = makeProfile();
-  try {
-    app = await startApp(profile);
+    await withApp(async (app) => {
+      const seen = await app.driver.executeScript(`
+        const s = window.__QUORVEL_AUTOMATION__;
+        try { s.paymentBaseUrl = 'x'; } catch (e) {}
+        try { window.__QUORVEL_AUTOMATION__ = { paymentBaseUrl: 'y' }; } catch (e) {}
+        return { url: window.__QUORVEL_AUTOMATION__.paymentBaseUrl, pwned: 'pwned' in window, keys: Object.keys(s) };`);
+      assert.deepEqual(seen, { url: odd, pwned: false, keys: ['paymentBaseUrl'] });
+    });
   } finally {
     delete process.env[ENV_NAME];
   }
-  await app.driver.executeScript(
-    `const base = arguments[0];
-     localStorage.setItem('quorvel-config', JSON.stringify({ state: {
-       llmConfig: { provider: 'custom', baseUrl: base, model: 'mock-model' },
-       providerConfigs: { custom: { baseUrl: base, model: 'mock-model' } }, fallbacks: [], theme: 'dark' }, version: 0 }));`,
-    model.base,
-  );
-  await app.driver.navigate().refresh();
-  await until(app.driver, () => app.driver.executeScript("return document.getElementById('root').childElementCount > 0"), 'no page');
-  return app;
-}
+});
+
+let pay, model;
+const app = useApp({
+  async setup(_profile, handle) {
+    pay = await paymentService();
+    handle.defer(() => pay.close());
+    model = await modelService((content) => (content.includes('4.99') ? '<think>算一算</think>\n“一碗牛肉面。”' : '一份小确幸'));
+    handle.defer(() => model.close());
+    // Read once, as the program starts.
+    process.env[ENV_NAME] = pay.base;
+    handle.defer(() => delete process.env[ENV_NAME]);
+  },
+  async ready() {
+    delete process.env[ENV_NAME];
+    await app.driver.executeScript(
+      `const base = arguments[0];
+       localStorage.setItem('quorvel-config', JSON.stringify({ state: {
+         llmConfig: { provider: 'custom', baseUrl: base, model: 'mock-model' },
+         providerConfigs: { custom: { baseUrl: base, model: 'mock-model' } }, fallbacks: [], theme: 'dark' }, version: 0 }));`,
+      model.base,
+    );
+    await app.driver.navigate().refresh();
+    await until(app.driver, () => app.driver.executeScript("return document.getElementById('root').childElementCount > 0"), 'no page');
+  },
+});
 
 test('amounts: the lever, the reels, the custom field, the energy bar and one provider', async () => {
-  const { driver } = await paymentApp();
+  const { driver } = app;
   await openDialog(driver);
   const providers = await driver.findElements(By.css('.tokens-provider'));
   assert.equal(providers.length, 1);
@@ -251,7 +234,7 @@ test('amounts: the lever, the reels, the custom field, the energy bar and one pr
 });
 
 test('captions: fixed at once, bracket at once, then the cleaned model line', async () => {
-  const { driver } = await paymentApp();
+  const { driver } = app;
   if (!(await dialogOpen(driver))) await openDialog(driver);
   const caption = () => text(driver, '[data-testid="tip-caption"]');
 
@@ -277,7 +260,7 @@ test('captions: fixed at once, bracket at once, then the cleaned model line', as
 });
 
 test('an order: QR code of its payload, polling until closed, a new order, paid, done', async () => {
-  const { driver } = await paymentApp();
+  const { driver } = app;
   if (!(await dialogOpen(driver))) await openDialog(driver);
   await typeAmount(driver, '10');
   const creates = pay.creates.length;
@@ -325,7 +308,7 @@ test('an order: QR code of its payload, polling until closed, a new order, paid,
 });
 
 test("the service's errors show in the error line and leave no order", async () => {
-  const { driver } = await paymentApp();
+  const { driver } = app;
   if (!(await dialogOpen(driver))) await openDialog(driver);
   try {
     pay.mode = 'error';
@@ -344,7 +327,7 @@ test("the service's errors show in the error line and leave no order", async () 
 });
 
 test('an order that arrives after the amount changed or the dialog closed never becomes the order', async () => {
-  const { driver } = await paymentApp();
+  const { driver } = app;
   if (!(await dialogOpen(driver))) await openDialog(driver);
   for (const change of ['amount', 'close']) {
     await typeAmount(driver, '10');

@@ -1,19 +1,11 @@
 // Window "main": size, minimum, no upper limit, title, undecoration, app information,
 // keyboard zoom off, Ctrl+Q.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp, sleep } from './harness.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp();
 
 function topLevelWindows() {
   const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
@@ -77,7 +69,7 @@ function mainWindow() {
 test('keyboard zoom shortcuts do nothing', async () => {
   const before = await app.driver.executeScript('return [innerWidth, innerHeight, devicePixelRatio]');
   pressKeys(mainWindow().id, 'ctrl+plus', 'ctrl+equal', 'ctrl+minus', 'ctrl+KP_Add', 'ctrl+0');
-  await new Promise((r) => setTimeout(r, 300));
+  await sleep(300);
   const afterZoom = await app.driver.executeScript('return [innerWidth, innerHeight, devicePixelRatio]');
   assert.deepEqual(afterZoom, before);
 });
@@ -87,10 +79,10 @@ test('Ctrl+Q closes the window and ends the program', async () => {
   await app.driver.executeScript(
     "window.__keys = []; addEventListener('keydown', (e) => window.__keys.push(e.key));");
   pressKeys(mainWindow().id, 'a');
-  await new Promise((r) => setTimeout(r, 200));
+  await sleep(200);
   assert.deepEqual(await app.driver.executeScript('return window.__keys'), ['a']);
   pressKeys(mainWindow().id, 'ctrl+q');
   const deadline = Date.now() + 10000;
-  while (Date.now() < deadline && mainWindow()) await new Promise((r) => setTimeout(r, 200));
+  while (Date.now() < deadline && mainWindow()) await sleep(200);
   assert.equal(mainWindow(), undefined, 'window still open after Ctrl+Q');
 });

@@ -56,3 +56,26 @@ export function ringFrame(selected: boolean, colour: string): { border: string; 
 }
 
 export const RING_TRANSITION = 'transform 320ms cubic-bezier(.2,.8,.2,1), opacity 240ms, top 320ms, box-shadow 320ms';
+
+/**
+ * The style an item's button shares in both galleries, from its placement and frame; the
+ * gallery adds its own top, height and background.
+ */
+export function ringItemStyle(place: RingPlacement, frame: { border: string; boxShadow: string }) {
+  return {
+    position: 'absolute',
+    left: '50%',
+    width: 126,
+    padding: 0,
+    borderRadius: 7,
+    border: frame.border,
+    boxShadow: frame.boxShadow,
+    transform: place.transform,
+    zIndex: place.zIndex,
+    opacity: place.opacity,
+    pointerEvents: place.visible ? 'auto' : 'none',
+    cursor: 'pointer',
+    overflow: 'hidden',
+    transition: RING_TRANSITION,
+  } as const;
+}

@@ -1,6 +1,7 @@
 // The theme carousel: miniature articles on a ring, arrows, a caption and a quick-jump select.
 import type { CSSProperties } from 'react';
-import { RING_TRANSITION } from '../../services/ringGallery';
+import { ringItemStyle } from '../../services/ringGallery';
+import { RingGalleryControls, ringArrowKeys, type ArrowLook } from '../../services/RingGalleryControls';
 import type { ThemeMeta, ThemeMetaList } from '../../services/wireTypes';
 import {
   galleryIndex,
@@ -22,7 +23,7 @@ function galleryTexts(lang: string) {
     previous: zh ? '上一个主题' : 'Previous theme',
     next: zh ? '下一个主题' : 'Next theme',
     loading: zh ? '加载主题中…' : 'Loading themes...',
-    select: zh ? '快速跳转主题' : 'Jump to theme',
+    jump: zh ? '快速跳转主题' : 'Jump to theme',
     base: zh ? '基础主题' : 'Base themes',
     imagery: zh ? '意象主题' : 'Imagery themes',
   };
@@ -88,20 +89,10 @@ export function ThemeThumbnail({ theme, detail }: { theme: ThemeMetaList; detail
 
 export const GALLERY_HEIGHT = 246;
 
-const ARROW_STYLE: CSSProperties = {
-  position: 'absolute',
+const ARROW_LOOK: ArrowLook = {
   top: 68,
-  width: 28,
-  height: 38,
-  borderRadius: 5,
   fontSize: 25,
-  lineHeight: 1,
-  border: '1px solid var(--border)',
   background: 'color-mix(in srgb, var(--bg-secondary) 50%, transparent)',
-  color: 'var(--text-primary)',
-  cursor: 'pointer',
-  zIndex: 20,
-  padding: 0,
 };
 
 export function ArticleThemeGallery({
@@ -131,15 +122,7 @@ export function ArticleThemeGallery({
     <div
       tabIndex={0}
       aria-label={t.label}
-      onKeyDown={(e) => {
-        if (e.key === 'ArrowLeft') {
-          e.preventDefault();
-          step(-1);
-        } else if (e.key === 'ArrowRight') {
-          e.preventDefault();
-          step(1);
-        }
-      }}
+      onKeyDown={ringArrowKeys(step)}
       onWheel={(e) => {
         const d = wheelStep(e.deltaY);
         if (d !== 0) step(d);
@@ -163,100 +146,39 @@ export function ArticleThemeGallery({
               aria-pressed={selected}
               data-theme-id={theme.id}
               onClick={() => onSelect(theme.id)}
-              style={{
-                position: 'absolute',
-                left: '50%',
-                top: place.top,
-                width: 126,
-                height: 158,
-                padding: 0,
-                background: '#ffffff',
-                borderRadius: 7,
-                border: frame.border,
-                boxShadow: frame.boxShadow,
-                transform: place.transform,
-                zIndex: place.zIndex,
-                opacity: place.opacity,
-                pointerEvents: place.visible ? 'auto' : 'none',
-                cursor: 'pointer',
-                overflow: 'hidden',
-                transition: RING_TRANSITION,
-              }}
+              style={{ ...ringItemStyle(place, frame), top: place.top, height: 158, background: '#ffffff' }}
             >
               <ThemeThumbnail theme={theme} detail={details[theme.id]} />
             </button>
           );
         })}
       </div>
-      <button type="button" title={t.previous} aria-label={t.previous} onClick={() => step(-1)} style={{ ...ARROW_STYLE, left: 0 }}>
-        ‹
-      </button>
-      <button type="button" title={t.next} aria-label={t.next} onClick={() => step(1)} style={{ ...ARROW_STYLE, right: 0 }}>
-        ›
-      </button>
-      <div
-        style={{
-          position: 'absolute',
-          bottom: 36,
-          left: 0,
-          right: 0,
-          textAlign: 'center',
-          fontSize: 12,
-          fontWeight: 700,
-          display: 'flex',
-          justifyContent: 'center',
-          alignItems: 'baseline',
-          gap: 6,
-        }}
+      <RingGalleryControls
+        texts={t}
+        arrowLook={ARROW_LOOK}
+        caption={currentTheme?.name}
+        captionTestId="theme-caption"
+        current={current}
+        count={count}
+        onStep={step}
+        value={selectedId}
+        onSelect={onSelect}
       >
-        <span data-testid="theme-caption">{currentTheme ? currentTheme.name : t.loading}</span>
-        {count > 0 && (
-          <span style={{ fontSize: 10, fontWeight: 400, color: 'var(--text-muted)' }}>
-            {current + 1} / {count}
-          </span>
-        )}
-      </div>
-      <select
-        aria-label={t.select}
-        disabled={count === 0}
-        value={count === 0 ? '' : selectedId}
-        onChange={(e) => onSelect(e.target.value)}
-        onWheel={(e) => e.stopPropagation()}
-        onKeyDown={(e) => e.stopPropagation()}
-        style={{
-          position: 'absolute',
-          left: 0,
-          right: 0,
-          bottom: 0,
-          height: 30,
-          background: 'var(--bg-secondary)',
-          color: 'var(--text-primary)',
-          border: '1px solid var(--border)',
-          borderRadius: 6,
-          fontSize: 12,
-        }}
-      >
-        {count === 0 ? (
-          <option value="">{t.loading}</option>
-        ) : (
-          <>
-            <optgroup label={t.base}>
-              {groups.base.map((theme) => (
-                <option key={theme.id} value={theme.id}>
-                  {theme.name}
-                </option>
-              ))}
-            </optgroup>
-            <optgroup label={t.imagery}>
-              {groups.imagery.map((theme) => (
-                <option key={theme.id} value={theme.id}>
-                  {theme.name}
-                </option>
-              ))}
-            </optgroup>
-          </>
-        )}
-      </select>
+        <optgroup label={t.base}>
+          {groups.base.map((theme) => (
+            <option key={theme.id} value={theme.id}>
+              {theme.name}
+            </option>
+          ))}
+        </optgroup>
+        <optgroup label={t.imagery}>
+          {groups.imagery.map((theme) => (
+            <option key={theme.id} value={theme.id}>
+              {theme.name}
+            </option>
+          ))}
+        </optgroup>
+      </RingGalleryControls>
     </div>
   );
 }

@@ -217,7 +217,7 @@ export function CardStudio() {
       <aside data-card-pane="content" style={{ ...SIDE_PANE, borderRight: '1px solid var(--border)' }}>
         <ContentPane g={generation} t={t} lang={lang} error={error} hasActive={cards[active] !== undefined} />
       </aside>
-      <Separator label="调整内容素材区域宽度" onPointerDown={(e) => startPaneResize('left', e)} />
+      <Separator label={t.resizeContent} onPointerDown={(e) => startPaneResize('left', e)} />
       <PreviewPane
         t={t}
         look={look}
@@ -228,7 +228,7 @@ export function CardStudio() {
         frames={frames}
         onSelectCard={selectCard}
       />
-      <Separator label="调整画布与排版区域宽度" onPointerDown={(e) => startPaneResize('right', e)} />
+      <Separator label={t.resizeLayout} onPointerDown={(e) => startPaneResize('right', e)} />
       <aside data-card-pane="layout" style={{ ...SIDE_PANE, borderLeft: '1px solid var(--border)' }}>
         <LayoutPane
           t={t}

@@ -121,6 +121,8 @@ const ZH = {
   // Texts of this program's own: a refused save, and a picture whose card is gone.
   saveFailed: '卡片保存失败',
   pictureDropped: '图片完成时对应的卡片已被删除，图片未保存',
+  resizeContent: '调整内容素材区域宽度',
+  resizeLayout: '调整画布与排版区域宽度',
 };
 
 export type CardStudioTexts = typeof ZH;
@@ -244,6 +246,8 @@ const EN: CardStudioTexts = {
   transformFailed: 'AI image conversion failed',
   saveFailed: 'Could not save the cards',
   pictureDropped: 'The card was removed before its picture finished; the picture was not kept',
+  resizeContent: 'Resize the content pane',
+  resizeLayout: 'Resize the canvas and layout pane',
 };
 
 export const CARD_STUDIO_TEXTS = { zh: ZH, en: EN };

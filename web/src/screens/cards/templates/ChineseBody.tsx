@@ -1,10 +1,11 @@
 // The Chinese classical composition: centred kicker and title, rows sharing the height, each led
 // by the heading's first character in a square.
-import { firstCharacter, lineClamp, tint, type CompositionProps } from './cardCss';
+import { firstCharacter, tint, type CompositionProps } from './cardCss';
+import { ClampedBody, crowdedRows, SharedHeightRows } from './CardRows';
 
 export function ChineseBody({ copy, palette, titleFont: T, bodyFont: B }: CompositionProps) {
   const count = copy.sections.length;
-  const crowded = count >= 5;
+  const crowded = crowdedRows(count);
   return (
     <div
       data-card-style="chinese"
@@ -50,18 +51,7 @@ export function ChineseBody({ copy, palette, titleFont: T, bodyFont: B }: Compos
           </p>
         )}
       </header>
-      <div
-        data-card-sections=""
-        style={{
-          width: '88%',
-          alignSelf: 'stretch',
-          display: 'grid',
-          gridTemplateRows: 'repeat(' + Math.max(count, 1) + ', minmax(0, 1fr))',
-          gap: crowded ? 12 : 20,
-          marginTop: 34,
-          overflow: 'hidden',
-        }}
-      >
+      <SharedHeightRows count={count} gap={crowded ? 12 : 20} marginTop={34}>
         {copy.sections.map((section, i) => (
           <section
             key={i}
@@ -91,22 +81,11 @@ export function ChineseBody({ copy, palette, titleFont: T, bodyFont: B }: Compos
             </div>
             <div style={{ borderBottom: '1px solid ' + tint(palette.accent, '55'), paddingBottom: 12 }}>
               <h3 style={{ fontSize: B + 5, lineHeight: 1.2, fontWeight: 650, letterSpacing: 3 }}>{section.heading}</h3>
-              <p
-                data-card-body=""
-                style={{
-                  marginTop: 6,
-                  color: palette.muted,
-                  fontSize: B,
-                  lineHeight: 1.55,
-                  ...lineClamp(crowded ? 2 : 3),
-                }}
-              >
-                {section.body}
-              </p>
+              <ClampedBody text={section.body} palette={palette} fontSize={B} marginTop={6} crowded={crowded} />
             </div>
           </section>
         ))}
-      </div>
+      </SharedHeightRows>
     </div>
   );
 }

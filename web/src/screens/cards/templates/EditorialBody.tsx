@@ -1,5 +1,6 @@
 // The editorial composition (also used for unknown styles): accent bar, title, numbered rows.
-import { tint, twoDigits, type CompositionProps } from './cardCss';
+import { tint, type CompositionProps } from './cardCss';
+import { NumberedRow } from './CardRows';
 
 export function EditorialBody({ copy, palette, titleFont: T, bodyFont: B }: CompositionProps) {
   return (
@@ -13,23 +14,22 @@ export function EditorialBody({ copy, palette, titleFont: T, bodyFont: B }: Comp
       </header>
       <div style={{ display: 'grid', alignContent: 'start', gap: 0, borderTop: '2px solid ' + palette.accent }}>
         {copy.sections.map((section, i) => (
-          <section
+          <NumberedRow
             key={i}
-            data-card-section=""
-            style={{
-              display: 'grid',
-              gridTemplateColumns: '88px 1fr',
+            index={i}
+            section={section}
+            palette={palette}
+            look={{
+              numberWidth: 88,
+              numberSize: B,
               gap: 22,
               padding: '26px 0',
-              borderBottom: '1px solid ' + tint(palette.foreground, '26'),
+              rule: '1px solid ' + tint(palette.foreground, '26'),
+              heading: { fontSize: B + 6 },
+              bodySize: B,
+              bodyLineHeight: 1.55,
             }}
-          >
-            <span style={{ color: palette.accent, fontSize: B }}>{twoDigits(i + 1)}</span>
-            <div>
-              <h3 style={{ fontSize: B + 6 }}>{section.heading}</h3>
-              <p style={{ marginTop: 8, color: palette.muted, fontSize: B, lineHeight: 1.55 }}>{section.body}</p>
-            </div>
-          </section>
+          />
         ))}
       </div>
     </div>

@@ -1,5 +1,6 @@
 // The Swiss composition: a thick rule over the title, numbered rows in one or two columns.
-import { tint, twoDigits, type CompositionProps } from './cardCss';
+import { tint, type CompositionProps } from './cardCss';
+import { NumberedRow } from './CardRows';
 
 export function SwissBody({ copy, palette, titleFont: T, bodyFont: B }: CompositionProps) {
   const columns = copy.sections.length > 3 ? '1fr 1fr' : '1fr';
@@ -22,23 +23,22 @@ export function SwissBody({ copy, palette, titleFont: T, bodyFont: B }: Composit
         }}
       >
         {copy.sections.map((section, i) => (
-          <section
+          <NumberedRow
             key={i}
-            data-card-section=""
-            style={{
-              display: 'grid',
-              gridTemplateColumns: '52px 1fr',
+            index={i}
+            section={section}
+            palette={palette}
+            look={{
+              numberWidth: 52,
+              numberSize: B - 4,
               gap: 16,
               padding: '24px 0',
-              borderBottom: '2px solid ' + tint(palette.foreground, '33'),
+              rule: '2px solid ' + tint(palette.foreground, '33'),
+              heading: { fontSize: B + 5, lineHeight: 1.15 },
+              bodySize: B,
+              bodyLineHeight: 1.5,
             }}
-          >
-            <span style={{ color: palette.accent, fontSize: B - 4 }}>{twoDigits(i + 1)}</span>
-            <div>
-              <h3 style={{ fontSize: B + 5, lineHeight: 1.15 }}>{section.heading}</h3>
-              <p style={{ marginTop: 8, color: palette.muted, fontSize: B, lineHeight: 1.5 }}>{section.body}</p>
-            </div>
-          </section>
+          />
         ))}
       </div>
     </div>

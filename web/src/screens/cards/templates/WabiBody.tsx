@@ -1,9 +1,10 @@
 // The wabi-sabi composition: a quiet right-aligned header, rows sharing the height on the left.
-import { lineClamp, type CompositionProps } from './cardCss';
+import type { CompositionProps } from './cardCss';
+import { ClampedBody, crowdedRows, SharedHeightRows } from './CardRows';
 
 export function WabiBody({ copy, palette, titleFont: T, bodyFont: B }: CompositionProps) {
   const count = copy.sections.length;
-  const crowded = count >= 5;
+  const crowded = crowdedRows(count);
   return (
     <div
       data-card-style="wabi"
@@ -26,19 +27,7 @@ export function WabiBody({ copy, palette, titleFont: T, bodyFont: B }: Compositi
           </p>
         )}
       </header>
-      <div
-        data-card-sections=""
-        style={{
-          width: '88%',
-          justifySelf: 'start',
-          alignSelf: 'stretch',
-          display: 'grid',
-          gridTemplateRows: 'repeat(' + Math.max(count, 1) + ', minmax(0, 1fr))',
-          gap: crowded ? 14 : 24,
-          marginTop: 48,
-          overflow: 'hidden',
-        }}
-      >
+      <SharedHeightRows count={count} gap={crowded ? 14 : 24} marginTop={48} style={{ justifySelf: 'start' }}>
         {copy.sections.map((section, i) => (
           <section
             key={i}
@@ -48,16 +37,11 @@ export function WabiBody({ copy, palette, titleFont: T, bodyFont: B }: Compositi
             <span style={{ color: palette.accent, fontSize: B - 5 }}>{i + 1}</span>
             <div>
               <h3 style={{ fontSize: B + 4, lineHeight: 1.2, fontWeight: 500, letterSpacing: 3 }}>{section.heading}</h3>
-              <p
-                data-card-body=""
-                style={{ marginTop: 7, color: palette.muted, fontSize: B, lineHeight: 1.55, ...lineClamp(crowded ? 2 : 3) }}
-              >
-                {section.body}
-              </p>
+              <ClampedBody text={section.body} palette={palette} fontSize={B} marginTop={7} crowded={crowded} />
             </div>
           </section>
         ))}
-      </div>
+      </SharedHeightRows>
     </div>
   );
 }

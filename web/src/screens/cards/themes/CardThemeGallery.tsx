@@ -1,7 +1,8 @@
 // The card theme gallery: palette tiles on a rotating 3D strip, arrows, a caption and a grouped
 // quick-jump select.
-import { useEffect, useRef, type CSSProperties } from 'react';
-import { RING_TRANSITION, ringFrame, ringOffset, ringPlacement, selectedPosition, steppedIndex, wheelStep } from '../../../services/ringGallery';
+import { useEffect, useRef } from 'react';
+import { ringFrame, ringItemStyle, ringOffset, ringPlacement, selectedPosition, steppedIndex, wheelStep } from '../../../services/ringGallery';
+import { RingGalleryControls, ringArrowKeys, type ArrowLook } from '../../../services/RingGalleryControls';
 import { PaletteTile } from './PaletteTile';
 import type { CardThemeGroup, CardThemeOption } from './palette';
 import { themeTexts } from './texts';
@@ -21,20 +22,10 @@ export interface CardThemeGalleryProps {
   labels: CardThemeGalleryLabels;
 }
 
-const ARROW: CSSProperties = {
-  position: 'absolute',
+const ARROW_LOOK: ArrowLook = {
   top: 60,
-  width: 28,
-  height: 38,
-  padding: 0,
-  borderRadius: 5,
-  border: '1px solid var(--border)',
-  background: 'color-mix(in srgb, var(--bg-secondary) 88%, transparent)',
-  color: 'var(--text-primary)',
   fontSize: 24,
-  lineHeight: 1,
-  cursor: 'pointer',
-  zIndex: 20,
+  background: 'color-mix(in srgb, var(--bg-secondary) 88%, transparent)',
 };
 
 const GROUPS: readonly { group: CardThemeGroup; label: keyof CardThemeGalleryLabels }[] = [
@@ -80,15 +71,7 @@ export function CardThemeGallery({ options, selectedId, onSelect, lang, labels }
       tabIndex={0}
       aria-label={t.gallery}
       data-card-theme-gallery=""
-      onKeyDown={(e) => {
-        if (e.key === 'ArrowLeft') {
-          e.preventDefault();
-          step(-1);
-        } else if (e.key === 'ArrowRight') {
-          e.preventDefault();
-          step(1);
-        }
-      }}
+      onKeyDown={ringArrowKeys(step)}
       style={{ position: 'relative', height: 226, perspective: 800, overflow: 'hidden', outline: 'none' }}
     >
       <div style={{ position: 'absolute', inset: '0 34px 60px', transformStyle: 'preserve-3d' }}>
@@ -104,80 +87,25 @@ export function CardThemeGallery({ options, selectedId, onSelect, lang, labels }
               aria-pressed={isSelected}
               data-theme-id={option.id}
               onClick={() => onSelect(option.id)}
-              style={{
-                position: 'absolute',
-                left: '50%',
-                top: isSelected ? 4 : 14,
-                width: 126,
-                height: 140,
-                padding: 0,
-                background: option.palette.background,
-                borderRadius: 7,
-                border: frame.border,
-                boxShadow: frame.boxShadow,
-                transform: place.transform,
-                zIndex: place.zIndex,
-                opacity: place.opacity,
-                pointerEvents: place.visible ? 'auto' : 'none',
-                cursor: 'pointer',
-                overflow: 'hidden',
-                transition: RING_TRANSITION,
-              }}
+              style={{ ...ringItemStyle(place, frame), top: isSelected ? 4 : 14, height: 140, background: option.palette.background }}
             >
               <PaletteTile palette={option.palette} />
             </button>
           );
         })}
       </div>
-      <button type="button" title={t.previous} aria-label={t.previous} onClick={() => step(-1)} style={{ ...ARROW, left: 0 }}>
-        ‹
-      </button>
-      <button type="button" title={t.next} aria-label={t.next} onClick={() => step(1)} style={{ ...ARROW, right: 0 }}>
-        ›
-      </button>
-      <div
-        style={{
-          position: 'absolute',
-          left: 0,
-          right: 0,
-          bottom: 36,
-          display: 'flex',
-          justifyContent: 'center',
-          alignItems: 'baseline',
-          gap: 6,
-          fontSize: 12,
-          fontWeight: 700,
-          color: 'var(--text-primary)',
-        }}
-      >
-        <span data-testid="card-theme-caption">{selected ? selected.name : t.loading}</span>
-        {count > 0 && (
-          <span style={{ fontSize: 10, fontWeight: 400, color: 'var(--text-muted)' }}>
-            {current + 1} / {count}
-          </span>
-        )}
-      </div>
-      <select
-        ref={selectRef}
-        aria-label={t.jump}
-        disabled={count === 0}
+      <RingGalleryControls
+        texts={t}
+        arrowLook={ARROW_LOOK}
+        caption={selected?.name}
+        captionTestId="card-theme-caption"
+        current={current}
+        count={count}
+        onStep={step}
         value={selected ? selected.id : ''}
-        onChange={(e) => onSelect(e.target.value)}
-        onKeyDown={(e) => e.stopPropagation()}
-        style={{
-          position: 'absolute',
-          left: 0,
-          right: 0,
-          bottom: 0,
-          height: 30,
-          background: 'var(--bg-secondary)',
-          color: 'var(--text-primary)',
-          border: '1px solid var(--border)',
-          borderRadius: 6,
-          fontSize: 12,
-        }}
+        onSelect={onSelect}
+        selectRef={selectRef}
       >
-        {count === 0 && <option value="">{t.loading}</option>}
         {GROUPS.map(({ group, label }) => {
           const members = options.filter((o) => o.group === group);
           if (members.length === 0) return null;
@@ -198,7 +126,7 @@ export function CardThemeGallery({ options, selectedId, onSelect, lang, labels }
               {o.name}
             </option>
           ))}
-      </select>
+      </RingGalleryControls>
     </div>
   );
 }
