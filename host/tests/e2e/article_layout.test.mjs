@@ -71,6 +71,17 @@ const TEXTS = [
 const ROWS = [HEADER, HEADER + ' > div', HEADER + ' > div > div', '[data-screen="gzh"] > div > div:first-child'];
 
 const layoutFaults = () => run(LAYOUT_FAULTS, TEXTS, ROWS);
+/** The faults once the layout has settled: a resize or a tab change is followed by a few frames
+ *  of reflow (longer on a busy machine), so a fault counts only if it is still there after 3 s. */
+async function settledLayoutFaults() {
+  const deadline = Date.now() + 3000;
+  let faults = await layoutFaults();
+  while (faults.length && Date.now() < deadline) {
+    await sleep(100);
+    faults = await layoutFaults();
+  }
+  return faults;
+}
 const tabBarHeight = () => run("return document.querySelector('button[data-tab]').parentElement.getBoundingClientRect().height");
 const headerHeight = () => run(`return document.querySelector('${HEADER}').getBoundingClientRect().height`);
 
@@ -144,14 +155,14 @@ test('nothing wraps, overlaps or is cut without a tooltip, at 900x600 and with t
         await clickTab(tab);
         await sleep(150);
         heights.add(await tabBarHeight());
-        assert.deepEqual(await layoutFaults(), [], `${lang}, ${name}, tab ${tab}`);
+        assert.deepEqual(await settledLayoutFaults(), [], `${lang}, ${name}, tab ${tab}`);
       }
       assert.equal(heights.size, 1, `${lang}, ${name}: the tab bar changes height between tabs (${[...heights]})`);
       // A long status message fits the same header.
       const before = await headerHeight();
       await app.driver.findElement(By.css(HEADER + ' button:first-child')).click();
       await waitFor('the copy message', async () => /已复制|Copied/.test((await toastText(app)) ?? ''));
-      assert.deepEqual(await layoutFaults(), [], `${lang}, ${name}, with the copy message`);
+      assert.deepEqual(await settledLayoutFaults(), [], `${lang}, ${name}, with the copy message`);
       assert.equal(await headerHeight(), before, `${lang}, ${name}: the message changes the header's height`);
       await clickTab('markdown');
       await run(`
@@ -179,10 +190,13 @@ test('a collapsed preview gives the editor its width; expanding restores the spl
   const open = await widths();
   await app.driver.findElement(By.css('button[title="折叠预览"]')).click();
   await waitFor('the collapsed preview', () => run("return !!document.querySelector('button[title=\"展开预览\"]')"));
+  await waitFor('the editor to widen', async () => { const w = await widths(); return w.root - w.editor === 28; }).catch(() => {});
   const collapsed = await widths();
   assert.equal(collapsed.root - collapsed.editor, 28, `width left over beside the editor: ${JSON.stringify(collapsed)}`);
   assert.equal(collapsed.editorRight, collapsed.expandLeft);
   await app.driver.findElement(By.css('button[title="展开预览"]')).click();
   await waitFor('the preview', () => run("return !!document.querySelector('button[title=\"折叠预览\"]')"));
+  // The split comes back over a few frames; wait for it before comparing.
+  await waitFor('the editor to settle', async () => (await widths()).editor === open.editor).catch(() => {});
   assert.equal((await widths()).editor, open.editor);
 });
