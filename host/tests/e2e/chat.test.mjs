@@ -229,9 +229,10 @@ test('a saved key is loaded into the settings but never reaches local storage', 
       });
 
       await withApp(own, async (second) => {
-        // The loader runs at start; its write of the settings shows it found the key.
+        // The loader runs after the first frame; its write of the settings shows it found the key
+        // (the keyring answers slowly on a busy machine).
         let stored;
-        const deadline = Date.now() + 10000;
+        const deadline = Date.now() + 30000;
         do {
           stored = await second.driver.executeScript(READ_STORAGE);
           const config = stored['quorvel-config'] && JSON.parse(stored['quorvel-config']);
