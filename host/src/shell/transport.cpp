@@ -129,8 +129,18 @@ void route(ShellState& state, PageMessage msg, bridge::Responder responder) {
     }
 }
 
+// Answers every call exactly once: before the responder exists with a refusal, after it
+// through the responder (which rejects by itself if it is dropped unanswered).
 void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::string body) {
     WebKitURISchemeRequest* request = pending->request;
+    std::optional<bridge::Responder> responder;
+    const auto fail = [&](const std::string& text) {
+        if (!responder) {
+            refuse(request, Refusal{500, text});
+        } else if (!responder->answered()) {
+            responder->reject(text);
+        }
+    };
     try {
         std::expected<PageMessage, std::string> msg = read_page_message(body, state.secret);
         std::string().swap(body);
@@ -138,17 +148,17 @@ void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::stri
             refuse(request, message_refusal(std::move(msg.error())));
             return;
         }
-        bridge::Responder responder = responder_for(state, std::move(pending));
+        responder.emplace(responder_for(state, std::move(pending)));
         if (msg->too_deep) {
-            responder.reject(bridge::invalid_args_text(
+            responder->reject(bridge::invalid_args_text(
                 "args", msg->command, "nested deeper than " + std::to_string(MAX_ARGS_DEPTH) + " levels"));
             return;
         }
-        route(state, std::move(*msg), std::move(responder));
+        route(state, std::move(*msg), std::move(*responder));
     } catch (const std::exception& e) {
-        refuse(request, Refusal{500, bridge::unexpected_failure_text(e.what())});
+        fail(bridge::unexpected_failure_text(e.what()));
     } catch (...) {
-        refuse(request, Refusal{500, bridge::internal_error_text()});
+        fail(bridge::internal_error_text());
     }
 }
 
@@ -197,7 +207,13 @@ void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
 void read_step(BodyRead* read) {
     // One byte past the limit is enough to know the body is too long.
     const std::size_t size = read->filled == 0 ? FIRST_STEP : std::min(read->filled * 4, MAX_CALL_BYTES + 1);
-    read->body.resize(size);
+    try {
+        read->body.resize(size);
+    } catch (...) {
+        refuse(read->pending->request, Refusal{500, bridge::internal_error_text()});
+        delete read;
+        return;
+    }
     g_input_stream_read_all_async(read->stream, read->body.data() + read->filled, size - read->filled,
                                   G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
 }

@@ -69,6 +69,8 @@ if (process.env.QUORVEL_PERF_ONLY !== 'bridge') {
 const profile = makeProfile();
 const app = await startApp(profile);
 try {
+  // On a busy machine 21 large round trips can outlast the driver's default script timeout.
+  await app.driver.manage().setTimeouts({ script: 300000 });
   // The page's clock ticks in whole milliseconds, so each sample times a batch of calls.
   for (const [label, size, batch] of [['1 KB', 1024, 50], ['1 MB', 1024 * 1024, 1]]) {
     const r = await app.driver.executeAsyncScript(
