@@ -41,7 +41,9 @@ constexpr std::string_view SCRIPT = R"JS((function () {
     init.method = 'POST';
     init.body = body;
     init.cache = 'no-store';
-    init.referrerPolicy = 'same-origin';  // the host checks the sending document
+    // The host checks the sending document's origin; 'origin' sends it for the development
+    // build's cross-origin calls too.
+    init.referrerPolicy = 'origin';
     return new PromiseCtor(function (resolve, reject) {
       post(callUrl, init).then(function (response) {
         var status = response.status;

@@ -30,6 +30,10 @@ GInputStream* stream_of(std::string text, gsize& size) {
 
 // Answers one call request: the envelope with 200, or a refusal's text with its status.
 // Main thread only.
+// The development build's page comes from the dev server, another origin than the app scheme:
+// its calls are cross-origin requests, readable only with this header naming that origin.
+std::string cross_origin_page;
+
 void finish(WebKitURISchemeRequest* request, int status, std::string body) {
     gsize size = 0;
     GInputStream* stream = stream_of(std::move(body), size);
@@ -42,6 +46,10 @@ void finish(WebKitURISchemeRequest* request, int status, std::string body) {
     soup_message_headers_append(headers, "Content-Type", type);
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    if (!cross_origin_page.empty()) {
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", cross_origin_page.c_str());
+        soup_message_headers_append(headers, "Vary", "Origin");
+    }
     webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, answer);
     g_object_unref(answer);
@@ -228,6 +236,11 @@ std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* 
 
 void install_transport(ShellState& state) {
     state.events = std::make_shared<MainLoopEvents>(state);
+    if (state.local_origin != APP_ORIGIN) {
+        cross_origin_page = state.local_origin;
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(APP_SCHEME).c_str());
+    }
     add_top_frame_script(state, page_script(state.secret, state.local_origin, std::string(APP_ORIGIN) + std::string(CALL_PATH)));
 }
 
