@@ -79,8 +79,13 @@ test('Ctrl+Q closes the window and ends the program', async () => {
   await app.driver.executeScript(
     "window.__keys = []; addEventListener('keydown', (e) => window.__keys.push(e.key));");
   pressKeys(mainWindow().id, 'a');
-  await sleep(200);
-  assert.deepEqual(await app.driver.executeScript('return window.__keys'), ['a']);
+  // Keys of the zoom test before may still be on their way on a busy machine: the last key
+  // the page sees is the one pressed here.
+  const keysBy = Date.now() + 5000;
+  let keys = [];
+  while (Date.now() < keysBy && (keys = await app.driver.executeScript('return window.__keys')).at(-1) !== 'a') await sleep(100);
+  assert.equal(keys.at(-1), 'a', `the page saw ${JSON.stringify(keys)}`);
+  assert.ok(!keys.includes('q'), `the page saw ${JSON.stringify(keys)}`);
   pressKeys(mainWindow().id, 'ctrl+q');
   const deadline = Date.now() + 10000;
   while (Date.now() < deadline && mainWindow()) await sleep(200);
