@@ -9,7 +9,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { useApp, By, Key } from './harness.mjs';
-import { dismissMessageBoxes, editorValue, openArticleScreen, sleep, typeArticle, waitFor } from './article_helpers.mjs';
+import { dismissMessageBoxes, editorValue, openArticleScreen, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 import { answerFileDialog, dialogNamed } from './nativeDialogs.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
@@ -28,18 +28,6 @@ async function expectedPreview(a, args) {
   return { report: report.value, page: page.value };
 }
 
-const renderArgs = (markdown, extra = {}) => ({
-  markdown,
-  theme_id: 'wexa-green',
-  keyword_mode: 'heuristic',
-  author: '',
-  bio: '',
-  fullwidth_punct: true,
-  auto_number: true,
-  toc: true,
-  ai_keywords: [],
-  ...extra,
-});
 
 
 test('typed Chinese Markdown shows as the themed, leaf-wrapped article with its counts', async () => {

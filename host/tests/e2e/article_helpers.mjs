@@ -7,6 +7,20 @@ import { dialogNamed, windowsOf } from './nativeDialogs.mjs';
 
 export { dialogNamed, sleep, waitFor, windowsOf };
 
+/** `gzh_render` arguments as the article screen sends them with its default options. */
+export const renderArgs = (markdown, extra = {}) => ({
+  markdown,
+  theme_id: 'wexa-green',
+  keyword_mode: 'heuristic',
+  author: '',
+  bio: '',
+  fullwidth_punct: true,
+  auto_number: true,
+  toc: true,
+  ai_keywords: [],
+  ...extra,
+});
+
 export async function openArticleScreen(app) {
   const nav = await app.driver.findElement(By.xpath("//nav//button[contains(., '图文') or contains(., 'Article')]"));
   await nav.click();

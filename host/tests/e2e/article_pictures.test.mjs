@@ -1,22 +1,13 @@
 // Articles with local pictures in the real program: the page renders them with short stand-ins
 // for the pictures, yet the preview page, the copied markup and the report's counts are byte for
 // byte what the engine gives for the text with every picture in full.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startApp, makeProfile, By } from './harness.mjs';
-import { openArticleScreen, waitFor } from './article_helpers.mjs';
+import { useApp, By } from './harness.mjs';
+import { openArticleScreen, renderArgs, waitFor } from './article_helpers.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-  await openArticleScreen(app);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp({ ready: openArticleScreen });
 
 const run = (script, ...args) => app.driver.executeScript(script, ...args);
 const srcdoc = () => run("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
@@ -64,17 +55,6 @@ async function setEditorText(text) {
   );
 }
 
-const renderArgs = (markdown) => ({
-  markdown,
-  theme_id: 'wexa-green',
-  keyword_mode: 'heuristic',
-  author: '',
-  bio: '',
-  fullwidth_punct: true,
-  auto_number: true,
-  toc: true,
-  ai_keywords: [],
-});
 
 async function directRender(markdown) {
   const report = await app.invoke('gzh_render', { args: renderArgs(markdown) });
