@@ -1,19 +1,11 @@
 // The call path's size limit: a body past it is refused before it is parsed, and the
 // program goes on answering. In a file of its own: moving 256 MB through the web view
 // takes a while, and other tests need not wait for it.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startApp, makeProfile } from './harness.mjs';
+import { useApp } from './harness.mjs';
 
-let profile, app;
-before(async () => {
-  profile = makeProfile();
-  app = await startApp(profile);
-});
-after(async () => {
-  await app?.stop();
-  profile?.remove();
-});
+const app = useApp();
 
 test('a body past the limit is refused before it is parsed, and the program lives on', async () => {
   await app.driver.manage().setTimeouts({ script: 170000 });
