@@ -25,6 +25,7 @@ add_library(quorvel_shell_core STATIC
   ${SHELL_SRC}/shell/navigation_rules.cpp
   ${SHELL_SRC}/shell/page_script.cpp
   ${SHELL_SRC}/shell/path_scope.cpp
+  ${SHELL_SRC}/shell/random_hex.cpp
   ${SHELL_SRC}/shell/text_file_io.cpp)
 target_include_directories(quorvel_shell_core PUBLIC ${SHELL_SRC})
 target_link_libraries(quorvel_shell_core PUBLIC quorvel_engine nlohmann_json::nlohmann_json PRIVATE PkgConfig::BROTLI)

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include <sys/random.h>
-
 #include "shell/main_window.hpp"
 #include "shell/navigation.hpp"
 #include "shell/navigation_rules.hpp"
+#include "shell/random_hex.hpp"
 #include "shell/scheme.hpp"
 #include "shell/state.hpp"
 #include "shell/transport.hpp"
@@ -18,21 +17,6 @@ bool ShellState::is_local_origin(const char* uri) const {
 }
 
 namespace {
-std::string fresh_secret() {
-    unsigned char bytes[32];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0) got += static_cast<size_t>(n);
-    }
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += HEX[b >> 4];
-        out += HEX[b & 15];
-    }
-    return out;
-}
 
 std::string origin_of(const ParsedUrl& url) {
     return url.scheme + "://" + url.host + ":" + std::to_string(url.port);
@@ -101,7 +85,7 @@ std::expected<void, std::string> run(Builder builder, const AppContext& context,
     state.context = &context;
     state.builder = std::move(builder);
     state.mode = mode;
-    state.secret = fresh_secret();
+    state.secret = random_hex(32);
 #ifdef QUORVEL_DEV_SERVER
     state.start_url = std::string(DEV_URL);
     state.local_origin = origin_of(context.dev_url);

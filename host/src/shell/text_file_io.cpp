@@ -1,7 +1,6 @@
 #include "shell/text_file_io.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "shell/random_hex.hpp"
 
 namespace quorvel::shell {
 
@@ -73,23 +74,6 @@ std::expected<std::string, std::string> write_target(const std::string& path) {
     return std::unexpected(failure("无法访问文件", path, ELOOP));
 }
 
-std::string random_suffix() {
-    unsigned char bytes[6];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-        else if (errno != EINTR) break;
-    }
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += HEX[b >> 4];
-        out += HEX[b & 15];
-    }
-    return out;
-}
-
 bool write_all(int fd, std::string_view data) {
     while (!data.empty()) {
         const ssize_t n = ::write(fd, data.data(), data.size());
@@ -148,7 +132,7 @@ std::expected<void, std::string> write_text_file(const std::string& path, std::s
     std::string temp;
     int raw = -1;
     for (int attempt = 0; attempt < 8 && raw < 0; ++attempt) {
-        temp = folder + "/." + base_of(*target) + "." + random_suffix() + ".tmp";
+        temp = folder + "/." + base_of(*target) + "." + random_hex(6) + ".tmp";
         // 0666 less the umask, as for any new file; an existing file's mode is put back below.
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (raw < 0 && errno != EEXIST) return std::unexpected(failure("无法写入文件", path, errno));
