@@ -7,6 +7,7 @@ import { useLanguageStore } from '../../services/languageStore';
 import { useSettingsStore } from '../../services/settingsStore';
 import { onCardStoreWriteError, useCardStore } from './cardStore';
 import { ContentPane } from './ContentPane';
+import { followPointer } from './followPointer';
 import { downloadBlob, exportFileName, renderCardPng } from './exportPng';
 import type { CardLook } from './frame/CardFrame';
 import { LayoutPane } from './LayoutPane';
@@ -182,20 +183,16 @@ export function CardStudio() {
       const saved = { cursor: body.cursor, userSelect: body.userSelect };
       body.cursor = 'col-resize';
       body.userSelect = 'none';
-      const move = (e: PointerEvent) => {
-        const width = resizedPaneWidth(side, w0, e.clientX - startX, rootWidth, other);
-        setWidths((w) => ({ ...w, [side]: width }));
-      };
-      const end = () => {
-        body.cursor = saved.cursor;
-        body.userSelect = saved.userSelect;
-        window.removeEventListener('pointermove', move);
-        window.removeEventListener('pointerup', end);
-        window.removeEventListener('pointercancel', end);
-      };
-      window.addEventListener('pointermove', move);
-      window.addEventListener('pointerup', end);
-      window.addEventListener('pointercancel', end);
+      followPointer(
+        (e) => {
+          const width = resizedPaneWidth(side, w0, e.clientX - startX, rootWidth, other);
+          setWidths((w) => ({ ...w, [side]: width }));
+        },
+        () => {
+          body.cursor = saved.cursor;
+          body.userSelect = saved.userSelect;
+        },
+      );
     },
     [shown.left, shown.right],
   );

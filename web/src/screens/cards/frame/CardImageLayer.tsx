@@ -1,7 +1,8 @@
 // The picture of a card in the floating, background and parchment modes. Only pictures that
 // are data URLs are drawn: a stored reference still being loaded shows nothing.
-import { useRef, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
+import { type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
 import type { CardImage, CardPalette } from '../vocabulary';
+import { followPointer } from '../followPointer';
 import { dragPosition } from '../pictures';
 
 export const isDrawablePicture = (src: string): boolean => src.startsWith('data:') || src.startsWith('blob:');
@@ -23,7 +24,6 @@ const CENTRED = (x: number, y: number): CSSProperties => ({
 });
 
 export function CardImageLayer({ image, palette, onMove, frameRef }: CardImageLayerProps) {
-  const dragging = useRef(false);
   if (!isDrawablePicture(image.src) || image.mode === 'end') return null;
   const x = image.x ?? 72;
   const y = image.y ?? 22;
@@ -33,22 +33,12 @@ export function CardImageLayer({ image, palette, onMove, frameRef }: CardImageLa
       if (!onMove) return;
       event.preventDefault();
       event.stopPropagation();
-      dragging.current = true;
-      const move = (e: PointerEvent) => {
+      followPointer((e) => {
         const frame = frameRef?.current;
-        if (!dragging.current || !frame) return;
+        if (!frame) return;
         const p = dragPosition(e.clientX, e.clientY, frame.getBoundingClientRect());
         onMove(p.x, p.y);
-      };
-      const end = () => {
-        dragging.current = false;
-        window.removeEventListener('pointermove', move);
-        window.removeEventListener('pointerup', end);
-        window.removeEventListener('pointercancel', end);
-      };
-      window.addEventListener('pointermove', move);
-      window.addEventListener('pointerup', end);
-      window.addEventListener('pointercancel', end);
+      });
     };
     return (
       <img
