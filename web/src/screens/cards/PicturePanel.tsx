@@ -73,8 +73,9 @@ export function PicturePanel({ t, lang, p, options }: { t: CardStudioTexts; lang
           ))}
         </select>
       </Field>
-      <div style={{ display: 'grid', gridTemplateColumns: '1fr 1fr', gap: 6 }}>
-        <button type="button" style={BUTTON} disabled={uploadDisabled} onClick={() => fileInput.current?.click()}>
+      {/* Side by side while both labels fit on one line, one above the other when not. */}
+      <div style={{ display: 'flex', flexWrap: 'wrap', gap: 6 }}>
+        <button type="button" style={{ ...BUTTON, flex: '1 1 auto', whiteSpace: 'nowrap' }} disabled={uploadDisabled} onClick={() => fileInput.current?.click()}>
           {p.uploading ? t.processing : image ? t.replaceImage : t.uploadImage}
         </button>
         <input
@@ -93,7 +94,7 @@ export function PicturePanel({ t, lang, p, options }: { t: CardStudioTexts; lang
         <button
           type="button"
           className="ai-action-button"
-          style={{ ...BUTTON, fontSize: 12 }}
+          style={{ ...BUTTON, fontSize: 12, flex: '1 1 auto', whiteSpace: 'nowrap' }}
           disabled={!hasCards || p.generating || p.uploading}
           onClick={() => void p.generateCardImage(active)}
         >
