@@ -134,7 +134,7 @@ export function PreviewColumn({
       </div>
       <div style={{ flex: 1, minHeight: 0, overflow: 'auto' }}>
         {previewPage !== '' && (
-          <iframe title="preview" srcDoc={previewPage} sandbox="allow-scripts" style={{ width: '100%', height: '100%', border: 'none', background: '#fff', display: 'block' }} />
+          <iframe title="preview" srcDoc={previewPage} sandbox="allow-same-origin" style={{ width: '100%', height: '100%', border: 'none', background: '#fff', display: 'block' }} />
         )}
       </div>
       {(failure !== null || (report && messages > 0)) && (

@@ -87,11 +87,19 @@ export interface PreparedText {
    * null when the stand-ins are not found there exactly once each.
    */
   restore(html: string): string | null;
+  /**
+   * As `restore`, but a picture for which `urlFor` gives a URL gets that URL in place of its
+   * whole data URL (header and stand-in); one for which it gives null gets its payload back.
+   */
+  restoreWith(html: string, urlFor: PictureUrl): string | null;
   /** The text with every picture resolved, as it would be rendered without stand-ins. */
   direct(): string;
 }
 
 export type LoadPicture = (id: string) => Promise<string | null>;
+
+/** Another URL for a picture given by its data URL's header and payload, or null for none. */
+export type PictureUrl = (header: string, payload: string) => string | null;
 
 function randomNonce(): string {
   const words = crypto.getRandomValues(new Uint32Array(2));
@@ -118,7 +126,7 @@ export async function preparePictures(
   nonce: () => string = randomNonce,
 ): Promise<PreparedText> {
   const matches = Array.from(text.matchAll(PICTURE_PATTERN));
-  if (matches.length === 0) return { markdown: text, standIns: 0, restore: (html) => html, direct: () => text };
+  if (matches.length === 0) return { markdown: text, standIns: 0, restore: (html) => html, restoreWith: (html) => html, direct: () => text };
 
   const ids = [...new Set(matches.flatMap((m) => (m[2] === undefined ? [] : [m[2]])))];
   const urls = await Promise.all(ids.map((id) => load(id)));
@@ -136,6 +144,7 @@ export async function preparePictures(
   const onPictureLine = pictureLines(text);
   const pieces: Piece[] = [];
   const payloads: string[] = [];
+  const headers: string[] = [];
   let line = 0;
   let lineScanned = 0;
   let last = 0;
@@ -162,6 +171,7 @@ export async function preparePictures(
     if (onPictureLine[line] && PAYLOAD_PATTERN.test(payload)) {
       standIn = payloads.length;
       payloads.push(payload);
+      headers.push(header);
     }
     pieces.push({ before: text.slice(last, at) + '![' + m[1] + '](', header, payload, standIn });
     last = at + m[0].length;
@@ -181,12 +191,13 @@ export async function preparePictures(
   return {
     markdown: join(true),
     standIns: payloads.length,
-    restore: (html) => (payloads.length === 0 ? html : restorePayloads(html, prefix, payloads)),
+    restore: (html) => (payloads.length === 0 ? html : restorePayloads(html, prefix, payloads, headers, null)),
+    restoreWith: (html, urlFor) => (payloads.length === 0 ? html : restorePayloads(html, prefix, payloads, headers, urlFor)),
     direct: () => join(false),
   };
 }
 
-function restorePayloads(html: string, prefix: string, payloads: string[]): string | null {
+function restorePayloads(html: string, prefix: string, payloads: string[], headers: string[], urlFor: PictureUrl | null): string | null {
   const parts = html.split(prefix);
   if (parts.length - 1 !== payloads.length) return null;
   const seen = new Uint8Array(payloads.length);
@@ -199,7 +210,15 @@ function restorePayloads(html: string, prefix: string, payloads: string[]): stri
     const index = Number(part.slice(0, digits));
     if (index >= payloads.length || seen[index]) return null;
     seen[index] = 1;
-    out.push(payloads[index], part.slice(digits + 1));
+    const header = headers[index];
+    const before = out[out.length - 1];
+    // The engine copies the header as it is; where it did not, the payload goes back instead.
+    const url = urlFor !== null && before.endsWith(header) ? urlFor(header, payloads[index]) : null;
+    if (url === null) out.push(payloads[index], part.slice(digits + 1));
+    else {
+      out[out.length - 1] = before.slice(0, before.length - header.length);
+      out.push(url, part.slice(digits + 1));
+    }
   }
   return out.join('');
 }
