@@ -9,7 +9,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { useApp, By, Key } from './harness.mjs';
-import { dismissMessageBoxes, editorValue, openArticleScreen, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
+import { dismissMessageBoxes, editorValue, framePictures, openArticleScreen, previewSrcdoc, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 import { answerFileDialog, dialogNamed } from './nativeDialogs.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
@@ -40,8 +40,9 @@ test('typed Chinese Markdown shows as the themed, leaf-wrapped article with its 
     await statusText(app),
     `leaf ${report.leaf_count} · 错误 ${report.errors.length} · 警告 ${report.warnings.length}`,
   );
-  // The frame is sandboxed: scripts only, no same-origin access.
-  assert.equal(await app.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]').getAttribute('sandbox')"), 'allow-scripts');
+  // The frame is sandboxed: no scripts, no forms, no popups; it shares the page's origin only so
+  // that it can show the pictures' object URLs.
+  assert.equal(await app.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]').getAttribute('sandbox')"), 'allow-same-origin');
 });
 
 test('another theme in the gallery: the preview follows; a colour edit is sent as the override', async () => {
@@ -103,8 +104,9 @@ test('Markdown import moves inline pictures into the store; export writes them b
     return v.startsWith('# 导入的文章') ? v : null;
   });
   assert.match(imported, /^# 导入的文章\n\n!\[封面\]\(qv-image:\/\/[0-9a-f-]{36}\)\n\n正文。\n$/);
-  // The preview shows the stored picture.
-  await waitFor('the picture in the preview', async () => (await srcdoc(app)).includes(png));
+  // The preview shows the stored picture, by its object URL.
+  await waitFor('the picture in the preview', async () => /<img[^>]+src="blob:/.test(await previewSrcdoc(app)));
+  await waitFor('the picture drawn', async () => JSON.stringify((await framePictures(app)).drawn) === '[[24,16]]');
 
   const output = path.join(app.profile.root, 'export.md');
   await app.driver.findElement(By.xpath("//button[.='导出']")).click();
@@ -138,7 +140,20 @@ test('an inserted local picture is stored, referenced and rendered', async () =>
     return v.includes('qv-image://') ? v : null;
   });
   assert.match(text, /^第一段文字\n\n!\[photo final\]\(qv-image:\/\/[0-9a-f-]{36}\)\n$/);
-  await waitFor('the picture in the preview', async () => /<img[^>]+src="data:image\/jpeg;base64,/.test(await srcdoc(app)));
+  // Stored as JPEG; the preview draws it from its object URL.
+  const id = text.match(/qv-image:\/\/([0-9a-f-]{36})/)[1];
+  const stored = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const open = indexedDB.open('quorvel-images', 1);
+     open.onsuccess = () => {
+       const get = open.result.transaction('images').objectStore('images').get(arguments[0]);
+       get.onsuccess = () => { open.result.close(); done(String(get.result).slice(0, 30)); };
+     };`,
+    id,
+  );
+  assert.match(stored, /^data:image\/jpeg;base64,/);
+  await waitFor('the picture in the preview', async () => /<img[^>]+src="blob:/.test(await previewSrcdoc(app)));
+  await waitFor('the picture drawn', async () => JSON.stringify((await framePictures(app)).drawn) === '[[64,48]]');
 });
 
 test('AI keywords from a model on 127.0.0.1 are matched and sent to the engine', async () => {

@@ -27,6 +27,53 @@ export async function openArticleScreen(app) {
   await waitFor('the article screen', () => app.driver.executeScript("return !!document.querySelector('[data-screen=\"gzh\"] textarea')"));
 }
 
+export const previewSrcdoc = (app) => app.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
+
+const pictureSources = (page) => [...page.matchAll(/<img [^>]*?src="([^"]*)"/g)].map((m) => m[1]);
+
+/**
+ * The preview frame's page compared with `expected`, a page the host wrapped around the article
+ * with its data URLs: where the frame names a picture by an object URL, and each such URL stands
+ * for one data URL of `expected` at the same places and no other, the data URL is put back.
+ * Gives the page so mended (the frame's own where they do not line up) and how many object URLs
+ * it held.
+ */
+export async function previewPage(app, expected) {
+  const page = await previewSrcdoc(app);
+  const shown = pictureSources(page);
+  const wanted = pictureSources(expected);
+  const urls = new Map();
+  const datas = new Map();
+  if (shown.length !== wanted.length) return { page, pictures: -1 };
+  for (const [i, src] of shown.entries()) {
+    if (!src.startsWith('blob:')) continue;
+    if ((urls.get(src) ?? wanted[i]) !== wanted[i] || (datas.get(wanted[i]) ?? src) !== src) return { page, pictures: -1 };
+    urls.set(src, wanted[i]);
+    datas.set(wanted[i], src);
+  }
+  let mended = page;
+  for (const [url, data] of urls) mended = mended.split(url).join(data);
+  return { page: mended, pictures: urls.size };
+}
+
+/**
+ * The pictures of the preview frame's document: how many, the sizes of those drawn, and how
+ * many of them come from object URLs, in all and drawn.
+ */
+export const framePictures = (app) =>
+  app.driver.executeScript(
+    `const doc = document.querySelector('iframe[title="preview"]')?.contentDocument;
+     const images = doc ? [...doc.images] : [];
+     const drawn = (i) => i.complete && i.naturalWidth > 0;
+     const objects = images.filter((i) => i.getAttribute('src').startsWith('blob:'));
+     return {
+       count: images.length,
+       drawn: images.filter(drawn).map((i) => [i.naturalWidth, i.naturalHeight]),
+       objects: objects.length,
+       objectsDrawn: objects.filter(drawn).length,
+     };`,
+  );
+
 export const editorValue = (app) => app.driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value");
 export const toastText = (app) => app.driver.executeScript("return document.querySelector('[data-testid=\"article-toast\"]')?.textContent ?? null");
 

@@ -87,7 +87,11 @@ async function oneKeystroke(driver, area, marker) {
     throw new Error('no preview after the keystroke: ' + JSON.stringify(perf) + ' editor ends ' + JSON.stringify(tail));
   }
   const probe = await driver.executeScript('return window.__probe');
-  return { set: perf.set - perf.t0, loaded: perf.loaded - perf.t0, call: probe.longest };
+  // The page's own measures of the newest render's steps.
+  const steps = await driver.executeScript(
+    "return Object.fromEntries(performance.getEntriesByType('measure').filter((m) => m.name.startsWith('article-render-')).map((m) => [m.name.slice('article-render-'.length), m.duration]))",
+  );
+  return { set: perf.set - perf.t0, loaded: perf.loaded - perf.t0, call: probe.longest, steps };
 }
 
 async function storePicture(driver, bytes) {
@@ -136,25 +140,30 @@ try {
     [`30 KB article with a ${(picture.bytes / 1048576).toFixed(1)} MB local picture`, '![大图](qv-image://' + picture.id + ')\n\n' + article(30 * 1024)],
     [`30 KB article with ${photos.length} local photos of ${(photoBytes / photos.length / 1048576).toFixed(1)} MB each`, withPhotos],
   ];
-  for (const [label, text] of cases) {
+  for (const [c, [label, text]] of cases.entries()) {
     const sets = [];
     const loads = [];
     const calls = [];
-    let body = text + '\n\n结尾';
-    await setEditorText(driver, body);
-    await settle(driver, '结尾');
+    const steps = {};
+    // An ending of its own for each article, so that the preview of the one before never
+    // passes for this one's.
+    const end = '结尾' + '甲乙丙丁戊己'[c];
+    await setEditorText(driver, text + '\n\n' + end);
+    await settle(driver, end);
     const area = await driver.findElement(By.css('[data-testid="markdown-editor"]'));
     await area.click();
     await area.sendKeys(Key.chord(Key.CONTROL, Key.END));
     for (let i = 0; i < 5; i++) {
-      const marker = '结尾' + '一二三四五'.slice(0, i + 1);
+      const marker = end + '一二三四五'.slice(0, i + 1);
       const t = await oneKeystroke(driver, area, marker);
       sets.push(t.set);
       loads.push(t.loaded);
       calls.push(t.call);
+      for (const [name, ms] of Object.entries(t.steps)) (steps[name] ??= []).push(ms);
     }
     const fmt = (xs) => xs.map((x) => x.toFixed(0)).join(', ');
-    console.log(`${label}: keystroke to new preview document ${median(sets).toFixed(0)} ms (${fmt(sets)}), to frame loaded ${median(loads).toFixed(0)} ms (${fmt(loads)}), longest small host call meanwhile ${median(calls).toFixed(0)} ms (${fmt(calls)})`);
+    const stepText = Object.entries(steps).map(([name, xs]) => `${name} ${median(xs).toFixed(0)}`).join(', ');
+    console.log(`${label}: keystroke to new preview document ${median(sets).toFixed(0)} ms (${fmt(sets)}), to frame loaded ${median(loads).toFixed(0)} ms (${fmt(loads)}), longest small host call meanwhile ${median(calls).toFixed(0)} ms (${fmt(calls)}); render steps (ms) ${stepText}`);
   }
 } finally {
   await app.stop();
