@@ -9,14 +9,15 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { useApp, By, Key } from './harness.mjs';
-import { dismissMessageBoxes, editorValue, framePictures, openArticleScreen, previewSrcdoc, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
+import { asShown, dismissMessageBoxes, editorValue, framePictures, openArticleScreen, shownPage, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 import { answerFileDialog, dialogNamed } from './nativeDialogs.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
 
 const app = useApp();
 
-const srcdoc = (a) => a.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
+/** Whether the preview frame shows the document of the host's page. */
+const shows = async (a, page) => (await shownPage(a)) === (await asShown(a, page));
 const statusText = (a) => a.driver.executeScript("return document.querySelector('[data-testid=\"article-status\"]')?.textContent ?? ''");
 
 /** The preview the page should show for these render arguments, asked of the host directly. */
@@ -35,7 +36,7 @@ test('typed Chinese Markdown shows as the themed, leaf-wrapped article with its 
   await typeArticle(app, ARTICLE);
   const { report, page } = await expectedPreview(app, renderArgs(ARTICLE));
   assert.match(report.html, /<span leaf="">排版引擎的诞生<\/span>/);
-  await waitFor('the preview of the typed article', async () => (await srcdoc(app)) === page);
+  await waitFor('the preview of the typed article', async () => shows(app, page));
   assert.equal(
     await statusText(app),
     `leaf ${report.leaf_count} · 错误 ${report.errors.length} · 警告 ${report.warnings.length}`,
@@ -50,7 +51,7 @@ test('another theme in the gallery: the preview follows; a colour edit is sent a
   // The neighbour's centre lies under the selected thumbnail, so step with the arrow button.
   await app.driver.findElement(By.css('button[title="下一个主题"]')).click();
   const { page } = await expectedPreview(app, renderArgs(ARTICLE, { theme_id: 'red-white' }));
-  await waitFor('the red-white preview', async () => (await srcdoc(app)) === page);
+  await waitFor('the red-white preview', async () => shows(app, page));
   assert.equal(await app.driver.executeScript("return document.querySelector('[data-testid=\"theme-caption\"]').textContent"), '朱红');
 
   const detail = await app.invoke('get_theme_detail', { themeId: 'red-white' });
@@ -64,7 +65,7 @@ test('another theme in the gallery: the preview follows; a colour edit is sent a
   await primary.sendKeys('#123456');
   const overridden = await expectedPreview(app, renderArgs(ARTICLE, { theme_id: 'red-white', theme_override: { ...detail.value, primary: '#123456' } }));
   assert.ok(overridden.report.html.includes('#123456'));
-  await waitFor('the overridden preview', async () => (await srcdoc(app)) === overridden.page);
+  await waitFor('the overridden preview', async () => shows(app, overridden.page));
 });
 
 test('copy puts the exact article markup and its text on the X clipboard', async () => {
@@ -105,7 +106,7 @@ test('Markdown import moves inline pictures into the store; export writes them b
   });
   assert.match(imported, /^# 导入的文章\n\n!\[封面\]\(qv-image:\/\/[0-9a-f-]{36}\)\n\n正文。\n$/);
   // The preview shows the stored picture, by its object URL.
-  await waitFor('the picture in the preview', async () => /<img[^>]+src="blob:/.test(await previewSrcdoc(app)));
+  await waitFor('the picture in the preview', async () => /<img[^>]+src="blob:/.test(await shownPage(app)));
   await waitFor('the picture drawn', async () => JSON.stringify((await framePictures(app)).drawn) === '[[24,16]]');
 
   const output = path.join(app.profile.root, 'export.md');
@@ -152,7 +153,7 @@ test('an inserted local picture is stored, referenced and rendered', async () =>
     id,
   );
   assert.match(stored, /^data:image\/jpeg;base64,/);
-  await waitFor('the picture in the preview', async () => /<img[^>]+src="blob:/.test(await previewSrcdoc(app)));
+  await waitFor('the picture in the preview', async () => /<img[^>]+src="blob:/.test(await shownPage(app)));
   await waitFor('the picture drawn', async () => JSON.stringify((await framePictures(app)).drawn) === '[[64,48]]');
 });
 
@@ -198,7 +199,7 @@ test('AI keywords from a model on 127.0.0.1 are matched and sent to the engine',
     assert.equal(asked[0].body.model, 'mock:latest');
     assert.deepEqual(asked[0].body.messages.at(-1), { role: 'user', content: ARTICLE });
     const { report, page } = await expectedPreview(app, renderArgs(ARTICLE, { keyword_mode: 'ai', ai_keywords: ['排版引擎', '运行时依赖'] }));
-    await waitFor('the preview with AI keywords', async () => (await srcdoc(app)) === page);
+    await waitFor('the preview with AI keywords', async () => shows(app, page));
     assert.ok(report.html.includes('运行时依赖'));
   } finally {
     server.close();

@@ -27,33 +27,46 @@ export async function openArticleScreen(app) {
   await waitFor('the article screen', () => app.driver.executeScript("return !!document.querySelector('[data-screen=\"gzh\"] textarea')"));
 }
 
-export const previewSrcdoc = (app) => app.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
+const SERIALIZE = `const serialize = (doc) => (doc.doctype ? '<!DOCTYPE ' + doc.doctype.name + '>' : '') + doc.documentElement.outerHTML;`;
+
+/** The document the preview frame shows, written out as markup; '' while there is none. */
+export const shownPage = (app) =>
+  app.driver.executeScript(
+    `${SERIALIZE}
+     const doc = document.querySelector('iframe[title="preview"]')?.contentDocument;
+     return doc && doc.URL === 'about:srcdoc' ? serialize(doc) : '';`,
+  );
+
+/** The document of `page` (a page the host wrapped), written out as `shownPage` writes. */
+export const asShown = (app, page) =>
+  app.driver.executeScript(`${SERIALIZE} return serialize(new DOMParser().parseFromString(arguments[0], 'text/html'));`, page);
 
 const pictureSources = (page) => [...page.matchAll(/<img [^>]*?src="([^"]*)"/g)].map((m) => m[1]);
 
 /**
- * The preview frame's page compared with `expected`, a page the host wrapped around the article
- * with its data URLs: where the frame names a picture by an object URL, and each such URL stands
- * for one data URL of `expected` at the same places and no other, the data URL is put back.
- * Gives the page so mended (the frame's own where they do not line up) and how many object URLs
- * it held.
+ * Whether the preview frame shows the document of `expected`, a page the host wrapped around
+ * the article with its data URLs: where the frame names a picture by an object URL, and each
+ * such URL stands for one data URL of `expected` at the same places and no other, the data URL
+ * counts as shown. Also how many object URLs the frame's document holds.
  */
 export async function previewPage(app, expected) {
-  const page = await previewSrcdoc(app);
+  const page = await shownPage(app);
+  const wanted = await asShown(app, expected);
   const shown = pictureSources(page);
-  const wanted = pictureSources(expected);
+  const wantedSources = pictureSources(wanted);
   const urls = new Map();
   const datas = new Map();
-  if (shown.length !== wanted.length) return { page, pictures: -1 };
+  if (shown.length !== wantedSources.length) return { same: false, pictures: -1 };
   for (const [i, src] of shown.entries()) {
     if (!src.startsWith('blob:')) continue;
-    if ((urls.get(src) ?? wanted[i]) !== wanted[i] || (datas.get(wanted[i]) ?? src) !== src) return { page, pictures: -1 };
-    urls.set(src, wanted[i]);
-    datas.set(wanted[i], src);
+    const data = wantedSources[i];
+    if ((urls.get(src) ?? data) !== data || (datas.get(data) ?? src) !== src) return { same: false, pictures: -1 };
+    urls.set(src, data);
+    datas.set(data, src);
   }
   let mended = page;
   for (const [url, data] of urls) mended = mended.split(url).join(data);
-  return { page: mended, pictures: urls.size };
+  return { same: mended === wanted, pictures: urls.size };
 }
 
 /**

@@ -92,7 +92,7 @@ test('pictures render with stand-ins and come back exactly as a render of the fu
     assert.equal(urls.some((url) => expected.page.includes(`<img src="${url}`)), pictured, label);
 
     await setEditorText(markdown);
-    await waitFor(`the preview of: ${label}`, async () => (await previewPage(app, expected.page)).page === expected.page, 20000);
+    await waitFor(`the preview of: ${label}`, async () => (await previewPage(app, expected.page)).same, 20000);
     // The frame names the pictures on picture lines by object URLs, and draws each of them.
     const named = (await previewPage(app, expected.page)).pictures;
     assert.equal(named > 0, pictured, label);
