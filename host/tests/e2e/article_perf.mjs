@@ -36,8 +36,10 @@ async function setEditorText(driver, text) {
   );
 }
 
-const SHOWN_TEXT = `const doc = document.querySelector('iframe[title="preview"]')?.contentDocument;
-  const shown = doc && doc.URL === 'about:srcdoc' ? doc.body.textContent : '';`;
+// The text the preview frame shows; the page it was given where its document is out of reach.
+const SHOWN_TEXT = `const frame = document.querySelector('iframe[title="preview"]');
+  const doc = frame?.contentDocument;
+  const shown = doc && doc.URL === 'about:srcdoc' ? doc.body.textContent : (frame?.getAttribute('srcdoc') ?? '');`;
 
 async function settle(driver, marker) {
   const deadline = Date.now() + 60000;

@@ -17,6 +17,8 @@ export function statusLine(report: GzhReportDto | null, rendering: boolean, t: A
 
 /** A performance mark set each time the preview frame shows a new page. */
 export const PREVIEW_SHOWN_MARK = 'article-preview-shown';
+/** A performance measure of the newest update of the frame in place. */
+export const PREVIEW_UPDATE_MEASURE = 'article-render-frame-update';
 
 function markShown(): void {
   performance.clearMarks(PREVIEW_SHOWN_MARK);
@@ -38,7 +40,10 @@ function PreviewFrame({ page }: { page: string }) {
     const f = frame.current;
     if (!f) return;
     const doc = f.contentDocument;
+    const start = performance.now();
     if (loaded.current && doc !== null && doc.URL === 'about:srcdoc' && updateDocument(doc, page)) {
+      performance.clearMeasures(PREVIEW_UPDATE_MEASURE);
+      performance.measure(PREVIEW_UPDATE_MEASURE, { start, end: performance.now() });
       markShown();
       return;
     }

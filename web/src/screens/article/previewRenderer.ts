@@ -74,8 +74,7 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
   // around a marker, and put together here for each render.
   let shell: { title: string; parts: [string, string] | null } | null = null;
 
-  async function pageShell(title: string): Promise<[string, string] | null> {
-    if (shell?.title === title) return shell.parts;
+  async function askShell(title: string): Promise<[string, string] | null> {
     const marker = 'qvpage' + crypto.getRandomValues(new Uint32Array(2)).join('n') + 'z';
     const split = (await deps.wrapPreview(marker, title)).split(marker);
     const parts: [string, string] | null = split.length === 2 ? [split[0], split[1]] : null;
@@ -114,8 +113,13 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
       }
       deps.onReport(report);
       start = performance.now();
-      const parts = await pageShell(inputs.previewTitle);
-      if (!current()) return;
+      // A known shell is used at once, so that the report and the page reach the screen together.
+      let parts: [string, string] | null;
+      if (shell?.title === inputs.previewTitle) parts = shell.parts;
+      else {
+        parts = await askShell(inputs.previewTitle);
+        if (!current()) return;
+      }
       const pictures = deps.pictures;
       let body = report.html;
       if (html !== null && pictures !== undefined) body = prepared.restoreWith(rendered.html, (h, p) => pictures.urlFor(h, p)) ?? html;
