@@ -9,14 +9,15 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { useApp, By, Key } from './harness.mjs';
-import { dismissMessageBoxes, editorValue, openArticleScreen, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
+import { asShown, dismissMessageBoxes, editorValue, framePictures, openArticleScreen, shownPage, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 import { answerFileDialog, dialogNamed } from './nativeDialogs.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
 
 const app = useApp();
 
-const srcdoc = (a) => a.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
+/** Whether the preview frame shows the document of the host's page. */
+const shows = async (a, page) => (await shownPage(a)) === (await asShown(a, page));
 const statusText = (a) => a.driver.executeScript("return document.querySelector('[data-testid=\"article-status\"]')?.textContent ?? ''");
 
 /** The preview the page should show for these render arguments, asked of the host directly. */
@@ -35,13 +36,14 @@ test('typed Chinese Markdown shows as the themed, leaf-wrapped article with its 
   await typeArticle(app, ARTICLE);
   const { report, page } = await expectedPreview(app, renderArgs(ARTICLE));
   assert.match(report.html, /<span leaf="">排版引擎的诞生<\/span>/);
-  await waitFor('the preview of the typed article', async () => (await srcdoc(app)) === page);
+  await waitFor('the preview of the typed article', async () => shows(app, page));
   assert.equal(
     await statusText(app),
     `leaf ${report.leaf_count} · 错误 ${report.errors.length} · 警告 ${report.warnings.length}`,
   );
-  // The frame is sandboxed: scripts only, no same-origin access.
-  assert.equal(await app.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]').getAttribute('sandbox')"), 'allow-scripts');
+  // The frame is sandboxed: no scripts, no forms, no popups; it shares the page's origin only so
+  // that it can show the pictures' object URLs.
+  assert.equal(await app.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]').getAttribute('sandbox')"), 'allow-same-origin');
 });
 
 test('another theme in the gallery: the preview follows; a colour edit is sent as the override', async () => {
@@ -49,7 +51,7 @@ test('another theme in the gallery: the preview follows; a colour edit is sent a
   // The neighbour's centre lies under the selected thumbnail, so step with the arrow button.
   await app.driver.findElement(By.css('button[title="下一个主题"]')).click();
   const { page } = await expectedPreview(app, renderArgs(ARTICLE, { theme_id: 'red-white' }));
-  await waitFor('the red-white preview', async () => (await srcdoc(app)) === page);
+  await waitFor('the red-white preview', async () => shows(app, page));
   assert.equal(await app.driver.executeScript("return document.querySelector('[data-testid=\"theme-caption\"]').textContent"), '朱红');
 
   const detail = await app.invoke('get_theme_detail', { themeId: 'red-white' });
@@ -63,7 +65,7 @@ test('another theme in the gallery: the preview follows; a colour edit is sent a
   await primary.sendKeys('#123456');
   const overridden = await expectedPreview(app, renderArgs(ARTICLE, { theme_id: 'red-white', theme_override: { ...detail.value, primary: '#123456' } }));
   assert.ok(overridden.report.html.includes('#123456'));
-  await waitFor('the overridden preview', async () => (await srcdoc(app)) === overridden.page);
+  await waitFor('the overridden preview', async () => shows(app, overridden.page));
 });
 
 test('copy puts the exact article markup and its text on the X clipboard', async () => {
@@ -103,8 +105,9 @@ test('Markdown import moves inline pictures into the store; export writes them b
     return v.startsWith('# 导入的文章') ? v : null;
   });
   assert.match(imported, /^# 导入的文章\n\n!\[封面\]\(qv-image:\/\/[0-9a-f-]{36}\)\n\n正文。\n$/);
-  // The preview shows the stored picture.
-  await waitFor('the picture in the preview', async () => (await srcdoc(app)).includes(png));
+  // The preview shows the stored picture, by its object URL.
+  await waitFor('the picture in the preview', async () => /<img[^>]+src="blob:/.test(await shownPage(app)));
+  await waitFor('the picture drawn', async () => JSON.stringify((await framePictures(app)).drawn) === '[[24,16]]');
 
   const output = path.join(app.profile.root, 'export.md');
   await app.driver.findElement(By.xpath("//button[.='导出']")).click();
@@ -138,7 +141,20 @@ test('an inserted local picture is stored, referenced and rendered', async () =>
     return v.includes('qv-image://') ? v : null;
   });
   assert.match(text, /^第一段文字\n\n!\[photo final\]\(qv-image:\/\/[0-9a-f-]{36}\)\n$/);
-  await waitFor('the picture in the preview', async () => /<img[^>]+src="data:image\/jpeg;base64,/.test(await srcdoc(app)));
+  // Stored as JPEG; the preview draws it from its object URL.
+  const id = text.match(/qv-image:\/\/([0-9a-f-]{36})/)[1];
+  const stored = await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const open = indexedDB.open('quorvel-images', 1);
+     open.onsuccess = () => {
+       const get = open.result.transaction('images').objectStore('images').get(arguments[0]);
+       get.onsuccess = () => { open.result.close(); done(String(get.result).slice(0, 30)); };
+     };`,
+    id,
+  );
+  assert.match(stored, /^data:image\/jpeg;base64,/);
+  await waitFor('the picture in the preview', async () => /<img[^>]+src="blob:/.test(await shownPage(app)));
+  await waitFor('the picture drawn', async () => JSON.stringify((await framePictures(app)).drawn) === '[[64,48]]');
 });
 
 test('AI keywords from a model on 127.0.0.1 are matched and sent to the engine', async () => {
@@ -183,7 +199,7 @@ test('AI keywords from a model on 127.0.0.1 are matched and sent to the engine',
     assert.equal(asked[0].body.model, 'mock:latest');
     assert.deepEqual(asked[0].body.messages.at(-1), { role: 'user', content: ARTICLE });
     const { report, page } = await expectedPreview(app, renderArgs(ARTICLE, { keyword_mode: 'ai', ai_keywords: ['排版引擎', '运行时依赖'] }));
-    await waitFor('the preview with AI keywords', async () => (await srcdoc(app)) === page);
+    await waitFor('the preview with AI keywords', async () => shows(app, page));
     assert.ok(report.html.includes('运行时依赖'));
   } finally {
     server.close();

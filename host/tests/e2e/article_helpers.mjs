@@ -27,6 +27,66 @@ export async function openArticleScreen(app) {
   await waitFor('the article screen', () => app.driver.executeScript("return !!document.querySelector('[data-screen=\"gzh\"] textarea')"));
 }
 
+const SERIALIZE = `const serialize = (doc) => (doc.doctype ? '<!DOCTYPE ' + doc.doctype.name + '>' : '') + doc.documentElement.outerHTML;`;
+
+/** The document the preview frame shows, written out as markup; '' while there is none. */
+export const shownPage = (app) =>
+  app.driver.executeScript(
+    `${SERIALIZE}
+     const doc = document.querySelector('iframe[title="preview"]')?.contentDocument;
+     return doc && doc.URL === 'about:srcdoc' ? serialize(doc) : '';`,
+  );
+
+/** The document of `page` (a page the host wrapped), written out as `shownPage` writes. */
+export const asShown = (app, page) =>
+  app.driver.executeScript(`${SERIALIZE} return serialize(new DOMParser().parseFromString(arguments[0], 'text/html'));`, page);
+
+const pictureSources = (page) => [...page.matchAll(/<img [^>]*?src="([^"]*)"/g)].map((m) => m[1]);
+
+/**
+ * Whether the preview frame shows the document of `expected`, a page the host wrapped around
+ * the article with its data URLs: where the frame names a picture by an object URL, and each
+ * such URL stands for one data URL of `expected` at the same places and no other, the data URL
+ * counts as shown. Also how many object URLs the frame's document holds.
+ */
+export async function previewPage(app, expected) {
+  const page = await shownPage(app);
+  const wanted = await asShown(app, expected);
+  const shown = pictureSources(page);
+  const wantedSources = pictureSources(wanted);
+  const urls = new Map();
+  const datas = new Map();
+  if (shown.length !== wantedSources.length) return { same: false, pictures: -1 };
+  for (const [i, src] of shown.entries()) {
+    if (!src.startsWith('blob:')) continue;
+    const data = wantedSources[i];
+    if ((urls.get(src) ?? data) !== data || (datas.get(data) ?? src) !== src) return { same: false, pictures: -1 };
+    urls.set(src, data);
+    datas.set(data, src);
+  }
+  let mended = page;
+  for (const [url, data] of urls) mended = mended.split(url).join(data);
+  return { same: mended === wanted, pictures: urls.size };
+}
+
+/**
+ * The pictures of the preview frame's document: how many, the sizes of those drawn, and how
+ * many of them come from object URLs, in all and drawn.
+ */
+export const framePictures = (app) =>
+  app.driver.executeScript(
+    `const doc = document.querySelector('iframe[title="preview"]')?.contentDocument;
+     const images = doc ? [...doc.images] : [];
+     const drawn = (i) => i.complete && i.naturalWidth > 0;
+     const objects = images.filter((i) => i.getAttribute('src').startsWith('blob:'));
+     return {
+       count: images.length,
+       drawn: images.filter(drawn).map((i) => [i.naturalWidth, i.naturalHeight]),
+       objects: objects.length,
+       objectsDrawn: objects.filter(drawn).length,
+     };`,
+  );
+
 export const editorValue = (app) => app.driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value");
 export const toastText = (app) => app.driver.executeScript("return document.querySelector('[data-testid=\"article-toast\"]')?.textContent ?? null");
 

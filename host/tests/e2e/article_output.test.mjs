@@ -5,19 +5,18 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { useApp, By } from './harness.mjs';
-import { dialogNamed, openArticleScreen, sleep, toastText, typeArticle, waitFor } from './article_helpers.mjs';
+import { dialogNamed, openArticleScreen, shownPage, sleep, toastText, typeArticle, waitFor } from './article_helpers.mjs';
 
 const app = useApp({ ready: openArticleScreen });
 
 const run = (script, ...args) => app.driver.executeScript(script, ...args);
 const readClipboard = (target) => execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { encoding: 'utf8', timeout: 5000 });
-const srcdoc = () => run("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
 const status = () => run("return document.querySelector('[data-testid=\"article-status\"]')?.textContent ?? ''");
 const clickHeader = (text) => app.driver.findElement(By.xpath(`//button[.='${text}']`)).click();
 
 test('a missing local image: the preview says so, and copy and download say why', async () => {
   await typeArticle(app, '# 能渲染的文字');
-  await waitFor('the first preview', async () => (await srcdoc()).includes('能渲染的文字'));
+  await waitFor('the first preview', async () => (await shownPage(app)).includes('能渲染的文字'));
   // Something known on the clipboard, to see that a refused copy leaves it alone.
   await app.invoke('clipboard:write_html', { html: '<b>之前</b>', text: '之前' });
 
@@ -37,7 +36,7 @@ test('a missing local image: the preview says so, and copy and download say why'
 
   // Mended, it renders and copies again.
   await typeArticle(app, '# 修好了');
-  await waitFor('the mended preview', async () => (await srcdoc()).includes('修好了'));
+  await waitFor('the mended preview', async () => (await shownPage(app)).includes('修好了'));
   assert.equal(await run("return document.querySelector('[data-testid=\"article-render-failure\"]')"), null);
 });
 
@@ -66,7 +65,7 @@ test('the plain-text twin of a copy ends every block with a line break', async (
     '```',
   ].join('\n');
   await typeArticle(app, article);
-  await waitFor('the preview', async () => (await srcdoc()).includes('line two'));
+  await waitFor('the preview', async () => (await shownPage(app)).includes('line two'));
   await clickHeader('复制到公众号');
   await waitFor('the copied message', async () => (await toastText(app)) === '已复制，可粘贴到公众号');
   const lines = readClipboard('UTF8_STRING').split('\n');

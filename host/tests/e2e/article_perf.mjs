@@ -3,8 +3,9 @@
 //   scripts/with-services node host/tests/e2e/article_perf.mjs
 // with QUORVEL_AUTOMATION_BINARY (and QUORVEL_PRODUCT_BINARY) set by hand.
 // For each article: one key typed at the end of the editor, timed in the page from its
-// keydown to (a) the preview frame's new document being set and (b) that document loaded.
-// Both include the 350 ms pause after the last change. Median of 5.
+// keydown to (a) the preview frame showing the new page (brought up to date in place, or
+// loaded) and (b) the next frame drawn after it. Both include the 350 ms pause after the last
+// change. Median of 5.
 // Meanwhile the page calls a small host command over and over; the longest of those calls
 // shows how long the pictures keep the bridge and the page's main thread busy.
 import { startApp, makeProfile, By, Key, sleep } from './harness.mjs';
@@ -35,14 +36,15 @@ async function setEditorText(driver, text) {
   );
 }
 
+// The text the preview frame shows; the page it was given where its document is out of reach.
+const SHOWN_TEXT = `const frame = document.querySelector('iframe[title="preview"]');
+  const doc = frame?.contentDocument;
+  const shown = doc && doc.URL === 'about:srcdoc' ? doc.body.textContent : (frame?.getAttribute('srcdoc') ?? '');`;
+
 async function settle(driver, marker) {
   const deadline = Date.now() + 60000;
   while (Date.now() < deadline) {
-    const ok = await driver.executeScript(
-      "const f = document.querySelector('iframe[title=\"preview\"]'); return !!f && (f.getAttribute('srcdoc') || '').includes(arguments[0]);",
-      marker,
-    );
-    if (ok) return;
+    if (await driver.executeScript(`${SHOWN_TEXT} return shown.includes(arguments[0]);`, marker)) return;
     await sleep(100);
   }
   throw new Error('preview did not settle');
@@ -50,18 +52,29 @@ async function settle(driver, marker) {
 
 async function oneKeystroke(driver, area, marker) {
   await driver.executeScript(
-    `const frame = document.querySelector('iframe[title="preview"]');
-     window.__perf = { t0: 0, set: 0, loaded: 0 };
+    `window.__perf = { t0: 0, set: 0, loaded: 0 };
      document.querySelector('[data-testid="markdown-editor"]').addEventListener('keydown', () => { window.__perf.t0 = performance.now(); }, { once: true });
-     // The text had settled, so the next new document is the keystroke's preview.
-     const before = frame.getAttribute('srcdoc');
-     const observer = new MutationObserver(() => {
-       if (frame.getAttribute('srcdoc') === before) return;
-       window.__perf.set = performance.now();
+     // The text had settled, so the next page the frame shows is the keystroke's preview: the
+     // page's mark when it shows one (in place or loaded), else the load of a new srcdoc. It is
+     // on screen once the next frame after it has been drawn.
+     const shown = (at) => {
+       if (window.__perf.set || !window.__perf.t0) return;
+       window.__perf.set = at;
        observer.disconnect();
-       frame.addEventListener('load', () => { window.__perf.loaded = performance.now(); }, { once: true });
+       frames.disconnect();
+       requestAnimationFrame(() => setTimeout(() => { window.__perf.loaded = performance.now(); }, 0));
+     };
+     const observer = new PerformanceObserver((list) => {
+       const mark = list.getEntriesByName('article-preview-shown')[0];
+       if (mark) shown(mark.startTime);
      });
-     observer.observe(frame, { attributes: true, attributeFilter: ['srcdoc'] });
+     observer.observe({ type: 'mark' });
+     const frame = document.querySelector('iframe[title="preview"]');
+     const before = frame.getAttribute('srcdoc');
+     const frames = new MutationObserver(() => {
+       if (frame.getAttribute('srcdoc') !== before) frame.addEventListener('load', () => shown(performance.now()), { once: true });
+     });
+     frames.observe(frame, { attributes: true, attributeFilter: ['srcdoc'] });
      window.__probe = { longest: 0 };
      (async () => {
        const host = window.__QUORVEL_HOST__;
@@ -87,7 +100,19 @@ async function oneKeystroke(driver, area, marker) {
     throw new Error('no preview after the keystroke: ' + JSON.stringify(perf) + ' editor ends ' + JSON.stringify(tail));
   }
   const probe = await driver.executeScript('return window.__probe');
-  return { set: perf.set - perf.t0, loaded: perf.loaded - perf.t0, call: probe.longest };
+  // The page's own measures of the newest render's steps.
+  const measures = await driver.executeScript(
+    "return Object.fromEntries(performance.getEntriesByType('measure').filter((m) => m.name.startsWith('article-render-')).map((m) => [m.name.slice('article-render-'.length), [m.startTime, m.duration]]))",
+  );
+  // Keydown to the render's start (the pause and what ran before it), the steps, and from the
+  // page's text being ready to the frame showing it (the screen's update).
+  const steps = {};
+  if (measures.prepare && measures.wrap) {
+    steps.start = measures.prepare[0] - perf.t0;
+    for (const [name, [, ms]] of Object.entries(measures)) steps[name] = ms;
+    steps.commit = perf.set - (measures.wrap[0] + measures.wrap[1]);
+  }
+  return { set: perf.set - perf.t0, loaded: perf.loaded - perf.t0, call: probe.longest, steps };
 }
 
 async function storePicture(driver, bytes) {
@@ -136,25 +161,30 @@ try {
     [`30 KB article with a ${(picture.bytes / 1048576).toFixed(1)} MB local picture`, '![大图](qv-image://' + picture.id + ')\n\n' + article(30 * 1024)],
     [`30 KB article with ${photos.length} local photos of ${(photoBytes / photos.length / 1048576).toFixed(1)} MB each`, withPhotos],
   ];
-  for (const [label, text] of cases) {
+  for (const [c, [label, text]] of cases.entries()) {
     const sets = [];
     const loads = [];
     const calls = [];
-    let body = text + '\n\n结尾';
-    await setEditorText(driver, body);
-    await settle(driver, '结尾');
+    const steps = {};
+    // An ending of its own for each article, so that the preview of the one before never
+    // passes for this one's.
+    const end = '结尾' + '甲乙丙丁戊己'[c];
+    await setEditorText(driver, text + '\n\n' + end);
+    await settle(driver, end);
     const area = await driver.findElement(By.css('[data-testid="markdown-editor"]'));
     await area.click();
     await area.sendKeys(Key.chord(Key.CONTROL, Key.END));
     for (let i = 0; i < 5; i++) {
-      const marker = '结尾' + '一二三四五'.slice(0, i + 1);
+      const marker = end + '一二三四五'.slice(0, i + 1);
       const t = await oneKeystroke(driver, area, marker);
       sets.push(t.set);
       loads.push(t.loaded);
       calls.push(t.call);
+      for (const [name, ms] of Object.entries(t.steps)) (steps[name] ??= []).push(ms);
     }
     const fmt = (xs) => xs.map((x) => x.toFixed(0)).join(', ');
-    console.log(`${label}: keystroke to new preview document ${median(sets).toFixed(0)} ms (${fmt(sets)}), to frame loaded ${median(loads).toFixed(0)} ms (${fmt(loads)}), longest small host call meanwhile ${median(calls).toFixed(0)} ms (${fmt(calls)})`);
+    const stepText = Object.entries(steps).map(([name, xs]) => `${name} ${median(xs).toFixed(0)}`).join(', ');
+    console.log(`${label}: keystroke to new preview shown ${median(sets).toFixed(0)} ms (${fmt(sets)}), to it drawn ${median(loads).toFixed(0)} ms (${fmt(loads)}), longest small host call meanwhile ${median(calls).toFixed(0)} ms (${fmt(calls)}); render steps (ms) ${stepText}`);
   }
 } finally {
   await app.stop();

@@ -1,16 +1,16 @@
 // Articles with local pictures in the real program: the page renders them with short stand-ins
-// for the pictures, yet the preview page, the copied markup and the report's counts are byte for
-// byte what the engine gives for the text with every picture in full.
+// for the pictures, yet the preview page (its object URLs read back as data URLs), the copied
+// markup and the report's counts are byte for byte what the engine gives for the text with every
+// picture in full.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { useApp, By } from './harness.mjs';
-import { openArticleScreen, renderArgs, waitFor } from './article_helpers.mjs';
+import { framePictures, openArticleScreen, previewPage, renderArgs, waitFor } from './article_helpers.mjs';
 
 const app = useApp({ ready: openArticleScreen });
 
 const run = (script, ...args) => app.driver.executeScript(script, ...args);
-const srcdoc = () => run("return document.querySelector('iframe[title=\"preview\"]')?.getAttribute('srcdoc') ?? ''");
 const statusText = () => run("return document.querySelector('[data-testid=\"article-status\"]')?.textContent ?? ''");
 const readClipboard = (target) => execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { encoding: 'utf8', timeout: 5000, maxBuffer: 64 << 20 });
 
@@ -92,7 +92,14 @@ test('pictures render with stand-ins and come back exactly as a render of the fu
     assert.equal(urls.some((url) => expected.page.includes(`<img src="${url}`)), pictured, label);
 
     await setEditorText(markdown);
-    await waitFor(`the preview of: ${label}`, async () => (await srcdoc()) === expected.page, 20000);
+    await waitFor(`the preview of: ${label}`, async () => (await previewPage(app, expected.page)).same, 20000);
+    // The frame names the pictures on picture lines by object URLs, and draws each of them.
+    const named = (await previewPage(app, expected.page)).pictures;
+    assert.equal(named > 0, pictured, label);
+    await waitFor(`the pictures drawn in: ${label}`, async () => {
+      const shown = await framePictures(app);
+      return shown.count === (expected.page.match(/<img /g) ?? []).length && shown.objectsDrawn === shown.objects && (shown.objects > 0) === pictured;
+    });
     const { report } = expected;
     assert.equal(await statusText(), `leaf ${report.leaf_count} · 错误 ${report.errors.length} · 警告 ${report.warnings.length}`, label);
     const shown = await run("return [...document.querySelectorAll('[data-testid=\"article-messages\"] div')].map((d) => d.textContent)");

@@ -90,6 +90,20 @@ describe('preparePictures', () => {
     expect.soft(p.restore('qvpicn0n0z qvpicn0n1z qvpicn0n1z')).toBeNull();
   });
 
+  it('restoreWith puts a URL in place of a whole src data URL, and the payload anywhere else', async () => {
+    const p = await preparePictures('![a](qv-image://png)\n![b](qv-image://gif)\n![c](qv-image://svg)', load, fixed);
+    const payload = (url: string) => url.slice(url.indexOf(',') + 1);
+    const urlFor = (header: string, data: string) => (header === 'data:image/png;base64,' && PNG.endsWith(data) ? 'blob:png' : null);
+    expect(
+      p.restoreWith('<img src="data:image/png;base64,qvpicn0n0z"><img src="data:image/gif;base64,qvpicn0n1z"><img src="qvpicn0n2z">', urlFor),
+    ).toBe(`<img src="blob:png"><img src="${GIF}"><img src="${payload(SVG)}">`);
+    const always = () => 'blob:x';
+    expect(
+      p.restoreWith('<p>data:image/png;base64,qvpicn0n0z</p><img src="data:image/gif;base64,qvpicn0n1z" alt="x"><a href="data:image/svg+xml;base64,qvpicn0n2z">', always),
+    ).toBe(`<p>${PNG}</p><img src="blob:x" alt="x"><a href="${SVG}">`);
+    expect(p.restoreWith('<img src="data:image/gif;base64,qvpicn0n1z">', always)).toBeNull();
+  });
+
   it('a missing stored picture fails the whole text', async () => {
     await expect(preparePictures('![a](qv-image://gone)', load, fixed)).rejects.toThrow('找不到本地图片：gone');
   });

@@ -143,6 +143,73 @@ describe('preview renderer', () => {
     ]);
   });
 
+  it('with preview pictures the page names them by their URLs; the report keeps the data URLs', async () => {
+    const h = harness();
+    const swept: string[] = [];
+    h.deps.pictures = {
+      urlFor: (header, payload) => 'blob:' + header.length + '-' + payload,
+      sweep: () => swept.push('sweep'),
+      dispose: () => undefined,
+    };
+    const r = createPreviewRenderer(h.deps);
+    r.schedule(inputs({ markdown: '![x](qv-image://a)\n\n- ![y](qv-image://a)' }));
+    await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+    h.pending[0].resolve(report('<img src="data:image/png;base64,qvpicfixedn0z"><li><img src="data:image/png;base64,AA=="></li>'));
+    await flush();
+    expect(h.log).toEqual([
+      'rendering true',
+      'report <img src="data:image/png;base64,AA=="><li><img src="data:image/png;base64,AA=="></li>',
+      'preview <page title="公众号文章预览"><img src="blob:22-AA=="><li><img src="data:image/png;base64,AA=="></li></page>',
+      'rendering false',
+    ]);
+    expect(swept).toEqual(['sweep']);
+  });
+
+  it('the page around the article is asked for once per title, and is what the wrap gives', async () => {
+    const h = harness();
+    const asked: string[] = [];
+    const wrap = h.deps.wrapPreview;
+    h.deps.wrapPreview = (html, title) => {
+      asked.push(title);
+      return wrap(html, title);
+    };
+    const r = createPreviewRenderer(h.deps);
+    const pages: string[] = [];
+    for (const [markdown, title] of [['a', 'T'], ['b', 'T'], ['c', 'U'], ['d', 'U']]) {
+      r.schedule(inputs({ markdown, previewTitle: title }));
+      await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+      h.pending.at(-1)!.resolve(report('<p>' + markdown + '</p>'));
+      await flush();
+      pages.push(h.log.filter((l) => l.startsWith('preview ')).at(-1)!);
+    }
+    expect(asked).toEqual(['T', 'U']);
+    expect(pages).toEqual([
+      'preview <page title="T"><p>a</p></page>',
+      'preview <page title="T"><p>b</p></page>',
+      'preview <page title="U"><p>c</p></page>',
+      'preview <page title="U"><p>d</p></page>',
+    ]);
+  });
+
+  it('a wrap that does not put the article in once is asked for every page', async () => {
+    const h = harness();
+    let calls = 0;
+    h.deps.wrapPreview = async (html) => {
+      calls++;
+      return html + '|' + html;
+    };
+    const r = createPreviewRenderer(h.deps);
+    for (const markdown of ['a', 'b']) {
+      r.schedule(inputs({ markdown }));
+      await vi.advanceTimersByTimeAsync(RENDER_DEBOUNCE_MS);
+      h.pending.at(-1)!.resolve(report(markdown));
+      await flush();
+    }
+    expect(h.log.filter((l) => l.startsWith('preview '))).toEqual(['preview a|a', 'preview b|b']);
+    // One call for the shell, then one for each page.
+    expect(calls).toBe(3);
+  });
+
   it('a picture outside a picture line is resolved in the text', async () => {
     const h = harness();
     const r = createPreviewRenderer(h.deps);

@@ -124,7 +124,7 @@ describe('article workspace', () => {
     await advance(0);
     expect(status()).toBe('leaf 7 · 错误 0 · 警告 2');
     const frame = q<HTMLIFrameElement>('iframe')!;
-    expect(frame.getAttribute('sandbox')).toBe('allow-scripts');
+    expect(frame.getAttribute('sandbox')).toBe('allow-same-origin');
     expect(frame.getAttribute('title')).toBe('preview');
     expect(frame.getAttribute('srcdoc')).toContain('<title>公众号文章预览</title>');
     const lines = [...q('[data-testid="article-messages"]')!.children].map((e) => e.textContent);

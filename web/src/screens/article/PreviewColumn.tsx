@@ -1,6 +1,7 @@
 // The preview column: article actions, status line, the sandboxed preview frame and the
 // report's messages; or, collapsed, a narrow button that opens it again.
-import type { CSSProperties } from 'react';
+import { useLayoutEffect, useRef, type CSSProperties } from 'react';
+import { updateDocument } from './frameUpdate';
 import type { GzhReportDto } from '../../services/wireTypes';
 import { BUTTON_STYLE, ONE_LINE } from './controls';
 import type { ArticleTexts } from './texts';
@@ -12,6 +13,50 @@ export function statusLine(report: GzhReportDto | null, rendering: boolean, t: A
   if (failure !== null) return t.renderFailed;
   if (!report) return '';
   return 'leaf ' + report.leaf_count + ' · ' + t.errors + ' ' + report.errors.length + ' · ' + t.warnings + ' ' + report.warnings.length;
+}
+
+/** A performance mark set each time the preview frame shows a new page. */
+export const PREVIEW_SHOWN_MARK = 'article-preview-shown';
+/** A performance measure of the newest update of the frame in place. */
+export const PREVIEW_UPDATE_MEASURE = 'article-render-frame-update';
+
+function markShown(): void {
+  performance.clearMarks(PREVIEW_SHOWN_MARK);
+  performance.mark(PREVIEW_SHOWN_MARK);
+}
+
+const FRAME_STYLE: CSSProperties = { width: '100%', height: '100%', border: 'none', background: '#fff', display: 'block' };
+
+/**
+ * The sandboxed frame of the preview page: no scripts, no forms, no popups. It shares the page's
+ * origin so that it can show the pictures' object URLs and be brought to a new page in place
+ * (the reader's place in it stays); a page with another head is loaded afresh.
+ */
+function PreviewFrame({ page }: { page: string }) {
+  const frame = useRef<HTMLIFrameElement>(null);
+  // Whether the frame holds a loaded document of one of these pages.
+  const loaded = useRef(false);
+  useLayoutEffect(() => {
+    const f = frame.current;
+    if (!f) return;
+    const doc = f.contentDocument;
+    const start = performance.now();
+    if (loaded.current && doc !== null && doc.URL === 'about:srcdoc' && updateDocument(doc, page)) {
+      performance.clearMeasures(PREVIEW_UPDATE_MEASURE);
+      performance.measure(PREVIEW_UPDATE_MEASURE, { start, end: performance.now() });
+      markShown();
+      return;
+    }
+    loaded.current = false;
+    f.setAttribute('srcdoc', page);
+  }, [page]);
+  const onLoad = () => {
+    if (frame.current?.hasAttribute('srcdoc')) {
+      loaded.current = true;
+      markShown();
+    }
+  };
+  return <iframe ref={frame} title="preview" sandbox="allow-same-origin" onLoad={onLoad} style={FRAME_STYLE} />;
 }
 
 export function CollapsedPreviewButton({ t, onExpand }: { t: ArticleTexts; onExpand: () => void }) {
@@ -133,9 +178,7 @@ export function PreviewColumn({
         </button>
       </div>
       <div style={{ flex: 1, minHeight: 0, overflow: 'auto' }}>
-        {previewPage !== '' && (
-          <iframe title="preview" srcDoc={previewPage} sandbox="allow-scripts" style={{ width: '100%', height: '100%', border: 'none', background: '#fff', display: 'block' }} />
-        )}
+        {previewPage !== '' && <PreviewFrame page={previewPage} />}
       </div>
       {(failure !== null || (report && messages > 0)) && (
         <div data-testid="article-messages" style={{ maxHeight: 160, overflowY: 'auto', borderTop: '1px solid var(--border)', padding: 10, fontSize: 12 }}>

@@ -23,6 +23,7 @@ const TAGS_END = '<!-- quorvel-tags:end -->';
 
 const STAND_IN_HEAD = 'qvpic';
 const STAND_IN_END = 'z';
+const SOURCE_OPEN = 'src="';
 
 /** The white space the engine trims from a line (not quite JavaScript's: U+0085 is in, U+FEFF is out). */
 function isEngineSpace(code: number): boolean {
@@ -87,11 +88,19 @@ export interface PreparedText {
    * null when the stand-ins are not found there exactly once each.
    */
   restore(html: string): string | null;
+  /**
+   * As `restore`, but where a whole src attribute holds a picture's data URL and `urlFor` gives
+   * another URL for it, that URL takes the data URL's place; elsewhere the payload comes back.
+   */
+  restoreWith(html: string, urlFor: PictureUrl): string | null;
   /** The text with every picture resolved, as it would be rendered without stand-ins. */
   direct(): string;
 }
 
 export type LoadPicture = (id: string) => Promise<string | null>;
+
+/** Another URL for a picture given by its data URL's header and payload, or null for none. */
+export type PictureUrl = (header: string, payload: string) => string | null;
 
 function randomNonce(): string {
   const words = crypto.getRandomValues(new Uint32Array(2));
@@ -112,21 +121,43 @@ interface Piece {
  * the payloads of the pictures on picture lines. `nonce` gives the random part of the stand-ins;
  * one that occurs in the text is never used.
  */
+/** A stored picture's data URL in its parts; `plain` when the payload is Base64 text. */
+export interface StoredPicture {
+  url: string;
+  header: string;
+  payload: string;
+  plain: boolean;
+}
+
+function splitStored(url: string): StoredPicture {
+  const comma = url.indexOf(',');
+  const header = comma < 0 ? url : url.slice(0, comma + 1);
+  const payload = comma < 0 ? '' : url.slice(comma + 1);
+  return { url, header, payload, plain: PAYLOAD_PATTERN.test(payload) };
+}
+
 export async function preparePictures(
   text: string,
   load: LoadPicture,
   nonce: () => string = randomNonce,
+  stored: Map<string, StoredPicture> = new Map(),
 ): Promise<PreparedText> {
   const matches = Array.from(text.matchAll(PICTURE_PATTERN));
-  if (matches.length === 0) return { markdown: text, standIns: 0, restore: (html) => html, direct: () => text };
+  if (matches.length === 0) return { markdown: text, standIns: 0, restore: (html) => html, restoreWith: (html) => html, direct: () => text };
 
   const ids = [...new Set(matches.flatMap((m) => (m[2] === undefined ? [] : [m[2]])))];
   const urls = await Promise.all(ids.map((id) => load(id)));
-  const byId = new Map<string, string>();
+  const byId = new Map<string, StoredPicture>();
   ids.forEach((id, i) => {
     const url = urls[i];
     if (url === null) throw new Error('找不到本地图片：' + id);
-    byId.set(id, url);
+    // The parts of a picture split before are used again: the payload check reads megabytes.
+    let parts = stored.get(id);
+    if (parts?.url !== url) {
+      parts = splitStored(url);
+      stored.set(id, parts);
+    }
+    byId.set(id, parts);
   });
 
   let prefix = '';
@@ -136,6 +167,7 @@ export async function preparePictures(
   const onPictureLine = pictureLines(text);
   const pieces: Piece[] = [];
   const payloads: string[] = [];
+  const headers: string[] = [];
   let line = 0;
   let lineScanned = 0;
   let last = 0;
@@ -149,19 +181,21 @@ export async function preparePictures(
     }
     let header: string;
     let payload: string;
+    let plain: boolean;
     if (m[2] !== undefined) {
-      const url = byId.get(m[2]) as string;
-      const comma = url.indexOf(',');
-      header = comma < 0 ? url : url.slice(0, comma + 1);
-      payload = comma < 0 ? '' : url.slice(comma + 1);
+      const parts = byId.get(m[2]) as StoredPicture;
+      ({ header, payload, plain } = parts);
     } else {
+      // The pattern took only Base64 text for an inline payload.
       header = m[3];
       payload = m[4];
+      plain = true;
     }
     let standIn = -1;
-    if (onPictureLine[line] && PAYLOAD_PATTERN.test(payload)) {
+    if (onPictureLine[line] && plain) {
       standIn = payloads.length;
       payloads.push(payload);
+      headers.push(header);
     }
     pieces.push({ before: text.slice(last, at) + '![' + m[1] + '](', header, payload, standIn });
     last = at + m[0].length;
@@ -181,12 +215,13 @@ export async function preparePictures(
   return {
     markdown: join(true),
     standIns: payloads.length,
-    restore: (html) => (payloads.length === 0 ? html : restorePayloads(html, prefix, payloads)),
+    restore: (html) => (payloads.length === 0 ? html : restorePayloads(html, prefix, payloads, headers, null)),
+    restoreWith: (html, urlFor) => (payloads.length === 0 ? html : restorePayloads(html, prefix, payloads, headers, urlFor)),
     direct: () => join(false),
   };
 }
 
-function restorePayloads(html: string, prefix: string, payloads: string[]): string | null {
+function restorePayloads(html: string, prefix: string, payloads: string[], headers: string[], urlFor: PictureUrl | null): string | null {
   const parts = html.split(prefix);
   if (parts.length - 1 !== payloads.length) return null;
   const seen = new Uint8Array(payloads.length);
@@ -199,7 +234,17 @@ function restorePayloads(html: string, prefix: string, payloads: string[]): stri
     const index = Number(part.slice(0, digits));
     if (index >= payloads.length || seen[index]) return null;
     seen[index] = 1;
-    out.push(payloads[index], part.slice(digits + 1));
+    const header = headers[index];
+    const before = out[out.length - 1];
+    // Only a picture's whole src attribute takes the other URL; a data URL the engine wrote
+    // anywhere else (as text, say) gets its payload back.
+    const inSource = before.endsWith(SOURCE_OPEN + header) && part.charCodeAt(digits + 1) === 0x22;
+    const url = urlFor !== null && inSource ? urlFor(header, payloads[index]) : null;
+    if (url === null) out.push(payloads[index], part.slice(digits + 1));
+    else {
+      out[out.length - 1] = before.slice(0, before.length - header.length);
+      out.push(url, part.slice(digits + 1));
+    }
   }
   return out.join('');
 }
@@ -209,18 +254,19 @@ function restorePayloads(html: string, prefix: string, payloads: string[]): stri
  * changes, and only the pictures of the newest text are kept.
  */
 export function createPicturePreparer(load: LoadPicture): (text: string) => Promise<PreparedText> {
-  let kept = new Map<string, string>();
+  let kept = new Map<string, StoredPicture>();
   return async (text) => {
-    const used = new Map<string, string>();
+    const used = new Set<string>();
     const cachedLoad: LoadPicture = async (id) => {
-      const url = kept.get(id) ?? (await load(id));
-      if (url !== null) used.set(id, url);
+      const url = kept.get(id)?.url ?? (await load(id));
+      if (url !== null) used.add(id);
       return url;
     };
+    const stored = new Map(kept);
     try {
-      return await preparePictures(text, cachedLoad);
+      return await preparePictures(text, cachedLoad, randomNonce, stored);
     } finally {
-      kept = used;
+      kept = new Map([...stored].filter(([id]) => used.has(id)));
     }
   };
 }

@@ -3,12 +3,28 @@
 import { errorMessage } from '../../services/errorText';
 import type { GzhRenderArgs, GzhReportDto } from '../../services/wireTypes';
 import type { PreparedText } from './pictureStandIns';
+import type { PreviewPictures } from './previewPictures';
 import { buildRenderArgs, type RenderInputs } from './renderArgs';
 
 export const RENDER_DEBOUNCE_MS = 350;
 
 /** A performance mark set each time a render had to send the pictures in full. */
 export const FULL_TEXT_RENDER_MARK = 'article-render-full-text';
+
+/**
+ * Performance measures of the newest render's steps (each replaces the one before), read by the
+ * keystroke figures.
+ */
+export const RENDER_STEP_MEASURES = {
+  prepare: 'article-render-prepare',
+  render: 'article-render-call',
+  wrap: 'article-render-wrap',
+} as const;
+
+function measureStep(name: string, start: number): void {
+  performance.clearMeasures(name);
+  performance.measure(name, { start, end: performance.now() });
+}
 
 /** How the newest render ended: its report (null when no report came back) and its failure. */
 export interface RenderOutcome {
@@ -21,6 +37,8 @@ export interface PreviewRendererDeps {
   preparePictures: (markdown: string) => Promise<PreparedText>;
   render: (args: GzhRenderArgs) => Promise<GzhReportDto>;
   wrapPreview: (html: string, title: string) => Promise<string>;
+  /** Where given, the preview page names pictures by these URLs instead of their data URLs. */
+  pictures?: PreviewPictures;
   onReport: (report: GzhReportDto) => void;
   onPreview: (page: string) => void;
   onRendering: (rendering: boolean) => void;
@@ -52,6 +70,17 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
   let last: RenderOutcome | null = null;
   let latest = 0;
   let disposed = false;
+  // The page around the article depends on the title alone: it is asked for once per title,
+  // around a marker, and put together here for each render.
+  let shell: { title: string; parts: [string, string] | null } | null = null;
+
+  async function askShell(title: string): Promise<[string, string] | null> {
+    const marker = 'qvpage' + crypto.getRandomValues(new Uint32Array(2)).join('n') + 'z';
+    const split = (await deps.wrapPreview(marker, title)).split(marker);
+    const parts: [string, string] | null = split.length === 2 ? [split[0], split[1]] : null;
+    shell = { title, parts };
+    return parts;
+  }
 
   const clearTimer = () => {
     if (timer !== null) clearTimeout(timer);
@@ -65,10 +94,14 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
     let failure: string | null = null;
     deps.onRendering(true);
     try {
+      let start = performance.now();
       const prepared = await deps.preparePictures(inputs.markdown);
       if (!current()) return;
+      measureStep(RENDER_STEP_MEASURES.prepare, start);
+      start = performance.now();
       const rendered = await deps.render(buildRenderArgs(inputs, prepared.markdown));
       if (!current()) return;
+      measureStep(RENDER_STEP_MEASURES.render, start);
       const html = prepared.restore(rendered.html);
       if (html === null) {
         // The stand-ins did not come back as they were sent: the whole text goes instead.
@@ -79,15 +112,22 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
         report = { ...rendered, html };
       }
       deps.onReport(report);
-      // The page is built around the small html and gets the pictures afterwards.
-      let page: string | null = null;
-      if (html !== null && prepared.standIns > 0) {
-        page = prepared.restore(await deps.wrapPreview(rendered.html, inputs.previewTitle));
+      start = performance.now();
+      // A known shell is used at once, so that the report and the page reach the screen together.
+      let parts: [string, string] | null;
+      if (shell?.title === inputs.previewTitle) parts = shell.parts;
+      else {
+        parts = await askShell(inputs.previewTitle);
         if (!current()) return;
       }
-      page ??= await deps.wrapPreview(report.html, inputs.previewTitle);
+      const pictures = deps.pictures;
+      let body = report.html;
+      if (html !== null && pictures !== undefined) body = prepared.restoreWith(rendered.html, (h, p) => pictures.urlFor(h, p)) ?? html;
+      const page = parts !== null ? parts[0] + body + parts[1] : await deps.wrapPreview(body, inputs.previewTitle);
       if (!current()) return;
+      measureStep(RENDER_STEP_MEASURES.wrap, start);
       deps.onPreview(page);
+      pictures?.sweep();
     } catch (error) {
       if (!current()) return;
       failure = errorMessage(error);

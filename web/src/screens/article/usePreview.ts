@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { gzhRender, gzhWrapPreview } from '../../services/hostCommands';
 import { loadLocalImage } from '../../services/imageStore';
 import { createPicturePreparer } from './pictureStandIns';
+import { createPreviewPictures } from './previewPictures';
 import type { GzhReportDto } from '../../services/wireTypes';
 import { createPreviewRenderer, type PreviewRenderer, type RenderOutcome } from './previewRenderer';
 import type { RenderInputs } from './renderArgs';
@@ -27,10 +28,12 @@ export function usePreview(inputs: RenderInputs): PreviewState {
   const renderer = useRef<PreviewRenderer | null>(null);
 
   useEffect(() => {
+    const pictures = createPreviewPictures();
     const r = createPreviewRenderer({
       preparePictures: createPicturePreparer(loadLocalImage),
       render: gzhRender,
       wrapPreview: gzhWrapPreview,
+      pictures,
       onReport: setReport,
       onPreview: setPreviewPage,
       onRendering: setRendering,
@@ -40,6 +43,7 @@ export function usePreview(inputs: RenderInputs): PreviewState {
     renderer.current = r;
     return () => {
       r.dispose();
+      pictures.dispose();
       if (renderer.current === r) renderer.current = null;
     };
   }, []);
