@@ -170,8 +170,11 @@ void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::stri
     }
 }
 
-// Reads a call's body on the main loop, refusing it once it passes the limit. Each step
-// fills the room it asks for unless the body ends first, so most calls take one step.
+// Reads a call's body on the main loop, refusing it once it passes the limit. WebKit hands
+// the body as a pollable stream over bytes it already holds: reading it without blocking
+// takes the whole body in one turn of the main loop, where an asynchronous read would take
+// a turn for every few kilobytes. A stream that has nothing yet is waited for, and one that
+// cannot be polled is read asynchronously.
 struct BodyRead {
     ShellState* state;
     std::shared_ptr<PendingCall> pending;
@@ -183,47 +186,112 @@ struct BodyRead {
 
 constexpr std::size_t FIRST_STEP = std::size_t{1} << 20;
 
-void read_step(BodyRead* read);
+void refuse_read(std::unique_ptr<BodyRead> read, const GError* error) {
+    std::string text = "call refused: its body could not be read";
+    if (error) text += std::string(": ") + error->message;
+    refuse(read->pending->request, Refusal{400, std::move(text)});
+}
+
+void body_done(std::unique_ptr<BodyRead> read) {
+    if (read->filled > MAX_CALL_BYTES) {
+        refuse(read->pending->request, oversize_refusal());
+        return;
+    }
+    read->body.resize(read->filled);
+    run_call(*read->state, std::move(read->pending), std::move(read->body));
+}
+
+enum class Room { Made, Full, NoMemory };
+
+// Makes room past what is filled, unless the body is already known to be too long: one
+// byte past the limit is enough to know that.
+Room make_room(BodyRead& read) noexcept {
+    if (read.filled < read.body.size()) return Room::Made;
+    if (read.filled > MAX_CALL_BYTES) return Room::Full;
+    try {
+        read.body.resize(read.filled == 0 ? FIRST_STEP : std::min(read.filled * 4, MAX_CALL_BYTES + 1));
+    } catch (...) {
+        return Room::NoMemory;
+    }
+    return Room::Made;
+}
+
+// Makes room for the next read; false when the read has been answered instead.
+bool room_for_more(std::unique_ptr<BodyRead>& read) {
+    switch (make_room(*read)) {
+        case Room::Made: return true;
+        case Room::Full: body_done(std::move(read)); return false;
+        case Room::NoMemory: refuse(read->pending->request, Refusal{500, bridge::internal_error_text()}); return false;
+    }
+    return false;
+}
+
+void read_pollable(std::unique_ptr<BodyRead> read);
+
+gboolean on_body_ready(GObject*, gpointer data) {
+    read_pollable(std::unique_ptr<BodyRead>(static_cast<BodyRead*>(data)));
+    return G_SOURCE_REMOVE;
+}
+
+void read_pollable(std::unique_ptr<BodyRead> read) {
+    auto* pollable = G_POLLABLE_INPUT_STREAM(read->stream);
+    for (;;) {
+        if (!room_for_more(read)) return;
+        GError* error = nullptr;
+        const gssize got = g_pollable_input_stream_read_nonblocking(
+            pollable, read->body.data() + read->filled, read->body.size() - read->filled, nullptr, &error);
+        if (got > 0) {
+            read->filled += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got == 0) return body_done(std::move(read));
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+            g_error_free(error);
+            GSource* source = g_pollable_input_stream_create_source(pollable, nullptr);
+            g_source_set_callback(source, G_SOURCE_FUNC(on_body_ready), read.release(), nullptr);
+            g_source_attach(source, nullptr);
+            g_source_unref(source);
+            return;
+        }
+        refuse_read(std::move(read), error);
+        g_error_free(error);
+        return;
+    }
+}
+
+void read_step(std::unique_ptr<BodyRead> read);
 
 void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
     GError* error = nullptr;
     gsize got = 0;
     if (!g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &error)) {
-        std::string text = "call refused: its body could not be read";
-        if (error) {
-            text += std::string(": ") + error->message;
-            g_error_free(error);
-        }
-        refuse(read->pending->request, Refusal{400, std::move(text)});
+        refuse_read(std::move(read), error);
+        if (error) g_error_free(error);
         return;
     }
+    // A read that fills less than the room it was given has reached the end.
     const bool ended = read->filled + got < read->body.size();
     read->filled += got;
-    if (read->filled > MAX_CALL_BYTES) {
-        refuse(read->pending->request, oversize_refusal());
-        return;
-    }
-    if (ended) {
-        read->body.resize(read->filled);
-        run_call(*read->state, std::move(read->pending), std::move(read->body));
-        return;
-    }
-    read_step(read.release());
+    if (ended) return body_done(std::move(read));
+    read_step(std::move(read));
 }
 
-void read_step(BodyRead* read) {
-    // One byte past the limit is enough to know the body is too long.
-    const std::size_t size = read->filled == 0 ? FIRST_STEP : std::min(read->filled * 4, MAX_CALL_BYTES + 1);
-    try {
-        read->body.resize(size);
-    } catch (...) {
-        refuse(read->pending->request, Refusal{500, bridge::internal_error_text()});
-        delete read;
-        return;
+void read_step(std::unique_ptr<BodyRead> read) {
+    if (!room_for_more(read)) return;
+    BodyRead* raw = read.release();
+    g_input_stream_read_all_async(raw->stream, raw->body.data() + raw->filled, raw->body.size() - raw->filled,
+                                  G_PRIORITY_DEFAULT, nullptr, on_body_read, raw);
+}
+
+void read_body(std::unique_ptr<BodyRead> read) {
+    const bool pollable = G_IS_POLLABLE_INPUT_STREAM(read->stream) &&
+                          g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(read->stream));
+    if (pollable) {
+        read_pollable(std::move(read));
+    } else {
+        read_step(std::move(read));
     }
-    g_input_stream_read_all_async(read->stream, read->body.data() + read->filled, size - read->filled,
-                                  G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
 }
 
 std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name) {
@@ -263,7 +331,7 @@ void serve_call(ShellState& state, WebKitURISchemeRequest* request) {
             run_call(state, std::move(pending), std::string());
             return;
         }
-        read_step(new BodyRead{&state, std::move(pending), stream, std::string()});
+        read_body(std::unique_ptr<BodyRead>(new BodyRead{&state, std::move(pending), stream, std::string()}));
     } catch (...) {
         refuse(request, Refusal{500, bridge::internal_error_text()});
     }
