@@ -129,10 +129,17 @@ Refusal message_refusal(std::string text) {
     return Refusal{status, std::move(text)};
 }
 
+EnvelopeParts reply_envelope_parts(bridge::Reply reply) {
+    EnvelopeParts parts{reply.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)", std::move(reply.json), "}"};
+    if (parts.value.empty()) parts.value = "null";
+    return parts;
+}
+
 std::string reply_envelope(const bridge::Reply& reply) {
-    std::string out = reply.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"value\":";
-    out += reply.json.empty() ? "null" : reply.json;
-    out += '}';
+    EnvelopeParts parts = reply_envelope_parts(reply);
+    std::string out;
+    out.reserve(parts.head.size() + parts.value.size() + parts.tail.size());
+    out.append(parts.head).append(parts.value).append(parts.tail);
     return out;
 }
 

@@ -17,26 +17,31 @@ namespace quorvel::shell {
 
 namespace {
 
-// The reply bytes in a stream WebKit reads from; the text is moved in, never copied.
-GInputStream* stream_of(std::string text, gsize& size) {
+// Adds the bytes of a string to the stream; the string is moved in, never copied.
+void add_text(GMemoryInputStream* stream, std::string text) {
+    if (text.empty()) return;
     auto* owned = new std::string(std::move(text));
-    size = owned->size();
     GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_memory_input_stream_add_bytes(stream, bytes);
     g_bytes_unref(bytes);
-    return stream;
 }
 
-// Answers one call request: the envelope with 200, or a refusal's text with its status.
-// Main thread only.
+// Adds text that lives as long as the program.
+void add_static(GMemoryInputStream* stream, std::string_view text) {
+    if (text.empty()) return;
+    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+    g_memory_input_stream_add_bytes(stream, bytes);
+    g_bytes_unref(bytes);
+}
+
 // The development build's page comes from the dev server, another origin than the app scheme:
 // its calls are cross-origin requests, readable only with this header naming that origin.
 std::string cross_origin_page;
 
-void finish(WebKitURISchemeRequest* request, int status, std::string body) {
-    gsize size = 0;
-    GInputStream* stream = stream_of(std::move(body), size);
+// Answers one call request with the `size` bytes of `stream` (taken): the envelope with 200,
+// or a refusal's text with its status. Main thread only.
+void finish(WebKitURISchemeRequest* request, int status, GInputStream* stream, std::size_t size) {
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     g_object_unref(stream);
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(status), nullptr);
@@ -56,7 +61,20 @@ void finish(WebKitURISchemeRequest* request, int status, std::string body) {
 }
 
 void refuse(WebKitURISchemeRequest* request, Refusal refusal) {
-    finish(request, refusal.status, std::move(refusal.text));
+    GInputStream* stream = g_memory_input_stream_new();
+    const std::size_t size = refusal.text.size();
+    add_text(G_MEMORY_INPUT_STREAM(stream), std::move(refusal.text));
+    finish(request, refusal.status, stream, size);
+}
+
+void answer(WebKitURISchemeRequest* request, EnvelopeParts envelope) {
+    GInputStream* stream = g_memory_input_stream_new();
+    auto* memory = G_MEMORY_INPUT_STREAM(stream);
+    const std::size_t size = envelope.head.size() + envelope.value.size() + envelope.tail.size();
+    add_static(memory, envelope.head);
+    add_text(memory, std::move(envelope.value));
+    add_static(memory, envelope.tail);
+    finish(request, 200, stream, size);
 }
 
 // One call in flight: the request WebKit handed us, held until it is answered. Released on
@@ -97,9 +115,9 @@ private:
 bridge::Responder responder_for(ShellState& state, std::shared_ptr<PendingCall> pending) {
     std::shared_ptr<MainQueue> queue = state.queue;
     return bridge::Responder([queue, pending = std::move(pending)](bridge::Reply reply) mutable {
-        std::string text = reply_envelope(reply);
-        queue->post([pending = std::move(pending), text = std::move(text)]() mutable {
-            finish(pending->request, 200, std::move(text));
+        EnvelopeParts envelope = reply_envelope_parts(std::move(reply));
+        queue->post([pending = std::move(pending), envelope = std::move(envelope)]() mutable {
+            answer(pending->request, std::move(envelope));
         });
     });
 }
