@@ -28,6 +28,15 @@ std::expected<PageMessage, std::string> read_page_message(std::string_view text,
 // {"ok":true,"value":<result>} or {"ok":false,"value":"<rejection text>"}.
 std::string reply_envelope(const bridge::Reply& reply);
 
+// The same envelope as its text before the value, the value and the text after it, so a
+// large value goes out without being copied.
+struct EnvelopeParts {
+    std::string_view head;
+    std::string value;
+    std::string_view tail;
+};
+EnvelopeParts reply_envelope_parts(bridge::Reply reply);
+
 // The JSON text with each \u escape of an unpaired UTF-16 surrogate replaced by \ufffd.
 std::string replace_lone_surrogates(std::string_view json);
 

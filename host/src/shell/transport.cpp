@@ -17,26 +17,31 @@ namespace quorvel::shell {
 
 namespace {
 
-// The reply bytes in a stream WebKit reads from; the text is moved in, never copied.
-GInputStream* stream_of(std::string text, gsize& size) {
+// Adds the bytes of a string to the stream; the string is moved in, never copied.
+void add_text(GMemoryInputStream* stream, std::string text) {
+    if (text.empty()) return;
     auto* owned = new std::string(std::move(text));
-    size = owned->size();
     GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                                [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_memory_input_stream_add_bytes(stream, bytes);
     g_bytes_unref(bytes);
-    return stream;
 }
 
-// Answers one call request: the envelope with 200, or a refusal's text with its status.
-// Main thread only.
+// Adds text that lives as long as the program.
+void add_static(GMemoryInputStream* stream, std::string_view text) {
+    if (text.empty()) return;
+    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+    g_memory_input_stream_add_bytes(stream, bytes);
+    g_bytes_unref(bytes);
+}
+
 // The development build's page comes from the dev server, another origin than the app scheme:
 // its calls are cross-origin requests, readable only with this header naming that origin.
 std::string cross_origin_page;
 
-void finish(WebKitURISchemeRequest* request, int status, std::string body) {
-    gsize size = 0;
-    GInputStream* stream = stream_of(std::move(body), size);
+// Answers one call request with the `size` bytes of `stream` (taken): the envelope with 200,
+// or a refusal's text with its status. Main thread only.
+void finish(WebKitURISchemeRequest* request, int status, GInputStream* stream, std::size_t size) {
     WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     g_object_unref(stream);
     webkit_uri_scheme_response_set_status(answer, static_cast<guint>(status), nullptr);
@@ -56,7 +61,20 @@ void finish(WebKitURISchemeRequest* request, int status, std::string body) {
 }
 
 void refuse(WebKitURISchemeRequest* request, Refusal refusal) {
-    finish(request, refusal.status, std::move(refusal.text));
+    GInputStream* stream = g_memory_input_stream_new();
+    const std::size_t size = refusal.text.size();
+    add_text(G_MEMORY_INPUT_STREAM(stream), std::move(refusal.text));
+    finish(request, refusal.status, stream, size);
+}
+
+void answer(WebKitURISchemeRequest* request, EnvelopeParts envelope) {
+    GInputStream* stream = g_memory_input_stream_new();
+    auto* memory = G_MEMORY_INPUT_STREAM(stream);
+    const std::size_t size = envelope.head.size() + envelope.value.size() + envelope.tail.size();
+    add_static(memory, envelope.head);
+    add_text(memory, std::move(envelope.value));
+    add_static(memory, envelope.tail);
+    finish(request, 200, stream, size);
 }
 
 // One call in flight: the request WebKit handed us, held until it is answered. Released on
@@ -97,9 +115,9 @@ private:
 bridge::Responder responder_for(ShellState& state, std::shared_ptr<PendingCall> pending) {
     std::shared_ptr<MainQueue> queue = state.queue;
     return bridge::Responder([queue, pending = std::move(pending)](bridge::Reply reply) mutable {
-        std::string text = reply_envelope(reply);
-        queue->post([pending = std::move(pending), text = std::move(text)]() mutable {
-            finish(pending->request, 200, std::move(text));
+        EnvelopeParts envelope = reply_envelope_parts(std::move(reply));
+        queue->post([pending = std::move(pending), envelope = std::move(envelope)]() mutable {
+            answer(pending->request, std::move(envelope));
         });
     });
 }
@@ -170,8 +188,11 @@ void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::stri
     }
 }
 
-// Reads a call's body on the main loop, refusing it once it passes the limit. Each step
-// fills the room it asks for unless the body ends first, so most calls take one step.
+// Reads a call's body on the main loop, refusing it once it passes the limit. WebKit hands
+// the body as a pollable stream over bytes it already holds: reading it without blocking
+// takes the whole body in one turn of the main loop, where an asynchronous read would take
+// a turn for every few kilobytes. A stream that has nothing yet is waited for, and one that
+// cannot be polled is read asynchronously.
 struct BodyRead {
     ShellState* state;
     std::shared_ptr<PendingCall> pending;
@@ -183,47 +204,112 @@ struct BodyRead {
 
 constexpr std::size_t FIRST_STEP = std::size_t{1} << 20;
 
-void read_step(BodyRead* read);
+void refuse_read(std::unique_ptr<BodyRead> read, const GError* error) {
+    std::string text = "call refused: its body could not be read";
+    if (error) text += std::string(": ") + error->message;
+    refuse(read->pending->request, Refusal{400, std::move(text)});
+}
+
+void body_done(std::unique_ptr<BodyRead> read) {
+    if (read->filled > MAX_CALL_BYTES) {
+        refuse(read->pending->request, oversize_refusal());
+        return;
+    }
+    read->body.resize(read->filled);
+    run_call(*read->state, std::move(read->pending), std::move(read->body));
+}
+
+enum class Room { Made, Full, NoMemory };
+
+// Makes room past what is filled, unless the body is already known to be too long: one
+// byte past the limit is enough to know that.
+Room make_room(BodyRead& read) noexcept {
+    if (read.filled < read.body.size()) return Room::Made;
+    if (read.filled > MAX_CALL_BYTES) return Room::Full;
+    try {
+        read.body.resize(read.filled == 0 ? FIRST_STEP : std::min(read.filled * 4, MAX_CALL_BYTES + 1));
+    } catch (...) {
+        return Room::NoMemory;
+    }
+    return Room::Made;
+}
+
+// Makes room for the next read; false when the read has been answered instead.
+bool room_for_more(std::unique_ptr<BodyRead>& read) {
+    switch (make_room(*read)) {
+        case Room::Made: return true;
+        case Room::Full: body_done(std::move(read)); return false;
+        case Room::NoMemory: refuse(read->pending->request, Refusal{500, bridge::internal_error_text()}); return false;
+    }
+    return false;
+}
+
+void read_pollable(std::unique_ptr<BodyRead> read);
+
+gboolean on_body_ready(GObject*, gpointer data) {
+    read_pollable(std::unique_ptr<BodyRead>(static_cast<BodyRead*>(data)));
+    return G_SOURCE_REMOVE;
+}
+
+void read_pollable(std::unique_ptr<BodyRead> read) {
+    auto* pollable = G_POLLABLE_INPUT_STREAM(read->stream);
+    for (;;) {
+        if (!room_for_more(read)) return;
+        GError* error = nullptr;
+        const gssize got = g_pollable_input_stream_read_nonblocking(
+            pollable, read->body.data() + read->filled, read->body.size() - read->filled, nullptr, &error);
+        if (got > 0) {
+            read->filled += static_cast<std::size_t>(got);
+            continue;
+        }
+        if (got == 0) return body_done(std::move(read));
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
+            g_error_free(error);
+            GSource* source = g_pollable_input_stream_create_source(pollable, nullptr);
+            g_source_set_callback(source, G_SOURCE_FUNC(on_body_ready), read.release(), nullptr);
+            g_source_attach(source, nullptr);
+            g_source_unref(source);
+            return;
+        }
+        refuse_read(std::move(read), error);
+        g_error_free(error);
+        return;
+    }
+}
+
+void read_step(std::unique_ptr<BodyRead> read);
 
 void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
     GError* error = nullptr;
     gsize got = 0;
     if (!g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &error)) {
-        std::string text = "call refused: its body could not be read";
-        if (error) {
-            text += std::string(": ") + error->message;
-            g_error_free(error);
-        }
-        refuse(read->pending->request, Refusal{400, std::move(text)});
+        refuse_read(std::move(read), error);
+        if (error) g_error_free(error);
         return;
     }
+    // A read that fills less than the room it was given has reached the end.
     const bool ended = read->filled + got < read->body.size();
     read->filled += got;
-    if (read->filled > MAX_CALL_BYTES) {
-        refuse(read->pending->request, oversize_refusal());
-        return;
-    }
-    if (ended) {
-        read->body.resize(read->filled);
-        run_call(*read->state, std::move(read->pending), std::move(read->body));
-        return;
-    }
-    read_step(read.release());
+    if (ended) return body_done(std::move(read));
+    read_step(std::move(read));
 }
 
-void read_step(BodyRead* read) {
-    // One byte past the limit is enough to know the body is too long.
-    const std::size_t size = read->filled == 0 ? FIRST_STEP : std::min(read->filled * 4, MAX_CALL_BYTES + 1);
-    try {
-        read->body.resize(size);
-    } catch (...) {
-        refuse(read->pending->request, Refusal{500, bridge::internal_error_text()});
-        delete read;
-        return;
+void read_step(std::unique_ptr<BodyRead> read) {
+    if (!room_for_more(read)) return;
+    BodyRead* raw = read.release();
+    g_input_stream_read_all_async(raw->stream, raw->body.data() + raw->filled, raw->body.size() - raw->filled,
+                                  G_PRIORITY_DEFAULT, nullptr, on_body_read, raw);
+}
+
+void read_body(std::unique_ptr<BodyRead> read) {
+    const bool pollable = G_IS_POLLABLE_INPUT_STREAM(read->stream) &&
+                          g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(read->stream));
+    if (pollable) {
+        read_pollable(std::move(read));
+    } else {
+        read_step(std::move(read));
     }
-    g_input_stream_read_all_async(read->stream, read->body.data() + read->filled, size - read->filled,
-                                  G_PRIORITY_DEFAULT, nullptr, on_body_read, read);
 }
 
 std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name) {
@@ -263,7 +349,7 @@ void serve_call(ShellState& state, WebKitURISchemeRequest* request) {
             run_call(state, std::move(pending), std::string());
             return;
         }
-        read_step(new BodyRead{&state, std::move(pending), stream, std::string()});
+        read_body(std::unique_ptr<BodyRead>(new BodyRead{&state, std::move(pending), stream, std::string()}));
     } catch (...) {
         refuse(request, Refusal{500, bridge::internal_error_text()});
     }

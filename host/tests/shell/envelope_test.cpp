@@ -5,6 +5,7 @@
 #include "shell/page_script.hpp"
 
 using namespace quorvel::shell;
+namespace bridge = quorvel::bridge;
 
 namespace {
 
@@ -92,6 +93,78 @@ TEST(ReadPageMessage, ArgsNestedTooDeepAreDroppedAndFlagged) {
     }
     // A deep message without the secret is refused as any other.
     EXPECT_EQ(read_page_message(R"({"s":"x","c":"a","a":)" + nested(45000) + "}", SECRET).error(), REFUSED_TEXT);
+}
+
+TEST(ReadPageMessage, ArgsReadAsTheJsonLibraryReadsThem) {
+    // Each args text is read as the library's own parser reads it: the same value, number
+    // types included, or a refusal where it refuses.
+    const char* const cases[] = {
+        R"({})", R"({"a":1,"b":-1,"c":0,"d":-0,"e":1.5,"f":-2.5e-3,"g":1E2,"h":1e+2,"i":1e-400,"j":-0.0,"k":0.1})",
+        R"({"big":18446744073709551615,"bigger":18446744073709551616,"low":-9223372036854775808,"lower":-9223372036854775809})",
+        R"({"t":true,"f":false,"n":null,"x":[],"y":[1,[2,[3]],{"z":{}}]})",
+        R"({"s":"plain","e":"\"\\\/\b\f\n\r\t","u":"\u4e2d\u00e9\u0041\u0000","p":"\ud83d\ude00"})",
+        "{\"raw\":\"中文 é 😀\"}", " {\n\t\"a\" : [ 1 , 2 ] \r\n} ", R"({"k":1,"k":2})", R"({"":""})",
+        // refused
+        R"({"a":01})", R"({"a":1.})", R"({"a":.5})", R"({"a":+1})", R"({"a":1e})", R"({"a":-})", R"({"a":1e400})",
+        R"({"a":tru})", R"({"a":nul})", R"({"a":[1,]})", R"({"a":1,})", R"({a:1})", R"({"a" 1})", R"({"a":"\x"})",
+        R"({"a":"\u12"})", "{\"a\":\"tab\there\"}", "{\"a\":\"\xC0\xAF\"}", "{\"a\":\"\xED\xA0\x80\"}",
+        "{\"a\":\"\xF4\x90\x80\x80\"}", "{\"a\":\"\xE4\xB8\"}", "{\"a\":\"\x80\"}", R"({"a":"open)", R"({"a":[1)", "{\"a\":1} x",
+    };
+    for (const char* args : cases) {
+        const std::string text = std::string(R"({"s":"0123456789abcdef","c":"gzh_render","a":)") + args + "}";
+        const bridge::Json expected = bridge::Json::parse(args, nullptr, false);
+        auto m = read_page_message(text, SECRET);
+        if (expected.is_discarded()) {
+            EXPECT_FALSE(m.has_value()) << args;
+            continue;
+        }
+        ASSERT_TRUE(m.has_value()) << args;
+        EXPECT_EQ(m->args, expected) << args;
+        EXPECT_EQ(m->args.dump(), expected.dump()) << args;
+        const auto types_match = [](const bridge::Json& a, const bridge::Json& b, auto& self) -> bool {
+            if (a.type() != b.type() || a.size() != b.size()) return false;
+            if (a.is_object()) {
+                for (auto it = a.begin(); it != a.end(); ++it) {
+                    if (!b.contains(it.key()) || !self(*it, b.at(it.key()), self)) return false;
+                }
+            } else if (a.is_array()) {
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    if (!self(a[i], b[i], self)) return false;
+                }
+            }
+            return true;
+        };
+        EXPECT_TRUE(types_match(m->args, expected, types_match)) << args;
+    }
+}
+
+TEST(ReadPageMessage, LongTextsArriveWhole) {
+    // Runs of plain text, escapes and multi-byte characters across a long string.
+    std::string value;
+    std::string escaped;
+    for (int i = 0; i < 20000; ++i) {
+        value += "abc 中\"\n\\😀";
+        escaped += R"(abc 中\"\n\\\ud83d\ude00)";
+    }
+    auto m = read_page_message(R"({"s":"0123456789abcdef","c":"gzh_render","a":{"html":")" + escaped + "\"}}", SECRET);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->args["html"].get<std::string>(), value);
+}
+
+TEST(ReadPageMessage, ArgsTooDeepAreCheckedAsWell) {
+    // A deep part is left out, but a fault in it still refuses the message.
+    const std::string head = R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)";
+    const std::string deep = std::string(600, '[');
+    for (const std::string& tail : {std::string("1,]") + std::string(599, ']'), std::string(600, '}'),
+                                    std::string(599, ']'), std::string("\"open") + std::string(600, ']')}) {
+        auto m = read_page_message(head + deep + tail + "}}", SECRET);
+        EXPECT_FALSE(m.has_value()) << tail.substr(0, 8);
+    }
+    // Strings in the deep part may hold brackets, quotes and lone surrogates.
+    auto ok = read_page_message(head + deep + R"("]}\"\ud83d")" + std::string(600, ']') + R"(,"q":1}})", SECRET);
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_TRUE(ok->too_deep);
+    EXPECT_EQ(ok->command, "weread_call");
 }
 
 TEST(ReplyEnvelope, Forms) {
