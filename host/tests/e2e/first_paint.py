@@ -6,9 +6,14 @@ memory of the program and its helper processes after it has been idle.
     first_paint.py BINARY [IDLE_SECONDS]
 
 With a reference program (build/release/host/quorvel_bare_view: a bare window with one small
-page), starts the two in turn, A B A B, and prints the program's first paint as a ratio to the
+page), starts the two in turn and prints the program's first paint as a ratio to the
 reference's: the median of the ratios of each pair, so that a machine busy with other work
-slows both sides of a pair alike. LOAD keeps that many processes spinning meanwhile.
+slows both sides of a pair alike. The order alternates (A B, B A, ...) so that neither side
+always runs on the heels of the other, and one unmeasured start of each comes first: the first
+start in a session also brings up session services (the accessibility bus) that every later
+start finds running. The spread of the pair ratios comes with the median; to see the noise of
+the measurement itself, give the reference as both programs (A A). LOAD keeps that many
+processes spinning meanwhile.
 
     first_paint.py BINARY --reference REFERENCE [--pairs N] [--load LOAD]
 
@@ -147,18 +152,24 @@ def pairs(lib, display, root, binary, reference, count, load):
     spinners = [multiprocessing.Process(target=spin, args=(stop,), daemon=True) for _ in range(load)]
     for p in spinners:
         p.start()
+    def start_once(path):
+        folder, env = fresh_profile_env()
+        try:
+            return measure(lib, display, root, path, env=env)["first_paint_ms"]
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+            # Let the helper processes of the last start leave before the next begins.
+            time.sleep(0.5)
+
     runs = []
     try:
-        for _ in range(count):
+        start_once(reference)
+        start_once(binary)
+        for i in range(count):
+            order = (("program", binary), ("reference", reference))
             pair = {}
-            for name, path in (("program", binary), ("reference", reference)):
-                folder, env = fresh_profile_env()
-                try:
-                    pair[name] = measure(lib, display, root, path, env=env)["first_paint_ms"]
-                finally:
-                    shutil.rmtree(folder, ignore_errors=True)
-                # Let the helper processes of the last start leave before the next begins.
-                time.sleep(0.5)
+            for name, path in order if i % 2 == 0 else reversed(order):
+                pair[name] = start_once(path)
             runs.append(pair)
     finally:
         stop.set()
@@ -169,7 +180,13 @@ def pairs(lib, display, root, binary, reference, count, load):
     if good:
         out["program_median_ms"] = round(statistics.median(r["program"] for r in good), 1)
         out["reference_median_ms"] = round(statistics.median(r["reference"] for r in good), 1)
-        out["ratio_median"] = round(statistics.median(r["program"] / r["reference"] for r in good), 3)
+        ratios = sorted(r["program"] / r["reference"] for r in good)
+        out["ratio_median"] = round(statistics.median(ratios), 3)
+        out["ratio_min"] = round(ratios[0], 3)
+        out["ratio_max"] = round(ratios[-1], 3)
+        if len(ratios) >= 4:
+            quartiles = statistics.quantiles(ratios, n=4)
+            out["ratio_quartiles"] = [round(quartiles[0], 3), round(quartiles[2], 3)]
     return out
 
 
