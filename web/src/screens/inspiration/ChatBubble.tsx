@@ -91,7 +91,7 @@ const Drawing = memo(function Drawing({ element }: { element: ReactElement }) {
 
 // How long one task may spend drawing pieces: a reply that comes faster than it can be drawn
 // is drawn over several tasks, with the page free in between.
-const SLICE_MS = 35;
+const SLICE_MS = 40;
 
 interface DrawnPiece {
   text: string;

@@ -16,6 +16,12 @@ export interface MessageListProps {
 // How near the bottom the list counts as at the bottom, for following what is drawn there.
 const BOTTOM_SLACK_PX = 48;
 
+const inThinkBox = (record: MutationRecord): boolean => {
+  const node = record.target;
+  const element = node instanceof Element ? node : node.parentElement;
+  return element?.closest('.chat-thinking-box') != null;
+};
+
 // A reply still inside its think block has the think box's own caret.
 const withCaret = (text: string): string => (splitThinkBlock(text).isThinking ? text : text + '▌');
 
@@ -25,11 +31,17 @@ export default function MessageList({ messages, streamingText, sending, onRedo }
   // message or a scroll back down.
   const following = useRef(true);
 
+  const streaming = useRef(sending);
+  streaming.current = sending;
+
   useEffect(() => {
     const el = list.current;
     if (!el) return undefined;
-    const follow = () => {
-      if (following.current) el.scrollTop = el.scrollHeight;
+    const follow = (records: MutationRecord[] = []) => {
+      if (!following.current) return;
+      // A think box opened or closed by the user once the reply is in moves nothing.
+      if (!streaming.current && records.length > 0 && records.every(inThinkBox)) return;
+      el.scrollTop = el.scrollHeight;
     };
     // Everything drawn, also a reply's pieces drawn after its stream has ended.
     const observer = new MutationObserver(follow);

@@ -37,8 +37,16 @@ describe('the conversation follows its bottom', () => {
     // Scrolled back down, it follows again what is drawn at the end.
     top = list.scrollHeight - 130;
     await act(async () => list.dispatchEvent(new Event('scroll')));
-    await show([asked[0], { role: 'assistant', content: replied[1].content + '\n\n第三段，最后画出。' }], '', false);
+    const longer: ChatMessage[] = [asked[0], { role: 'assistant', content: '<think>想过</think>' + replied[1].content + '\n\n第三段，最后画出。' }];
+    await show(longer, '', false);
     expect(atBottom()).toBe(true);
+
+    // The user opening the think box of the finished reply keeps the list where it is.
+    top = list.scrollHeight - 110;
+    const place = top;
+    await act(async () => container.querySelector<HTMLButtonElement>('.chat-thinking-head')!.click());
+    expect(container.querySelector('.chat-thinking-body')).not.toBeNull();
+    expect(top).toBe(place);
 
     top = 0;
     await act(async () => list.dispatchEvent(new Event('scroll')));
