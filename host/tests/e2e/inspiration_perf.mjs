@@ -113,10 +113,13 @@ try {
       if (window.__probe.running) setTimeout(tick, 0);
     };
     setTimeout(tick, 0);
+    // With GAPS set, each drawing of the long reply: when, and how much of it is on screen.
+    window.__probe.draws = arguments[0] ? [] : null;
     new MutationObserver((_, observer) => {
       const all = replies();
+      if (window.__probe.draws && all.length >= 2) window.__probe.draws.push([Date.now(), all[1].querySelector('.chat-markdown')?.textContent.length ?? 0]);
       if (all.length >= 2 && all[1].querySelector('.chat-response-actions')) { window.__probe.final = Date.now(); observer.disconnect(); }
-    }).observe(document.body, { childList: true, subtree: true });`);
+    }).observe(document.body, { childList: true, subtree: true });`, !!process.env.GAPS);
   const area = await driver.findElement(By.css('.inspiration-page textarea'));
   await area.sendKeys('写一篇长文');
   const sentAt = Date.now();
@@ -129,6 +132,7 @@ try {
   console.log(`  longest main-thread stall while streaming (timer-gap probe): ${probe.maxGap.toFixed(0)} ms`);
   console.log(`  server's last piece to final bubble: ${probe.final - lastPieceAt} ms`);
   if (process.env.GAPS) console.log('  first bubble at', probe.first - sentAt, 'last piece at', lastPieceAt - sentAt, 'gaps over 50 ms [start after send, length]:', JSON.stringify(probe.gaps.map(([t, g]) => [t - sentAt, g])));
+  if (process.env.GAPS) console.log('  drawings of the reply [time after send, characters shown]:', JSON.stringify(probe.draws.map(([t, n]) => [t - sentAt, n])));
   await sleep(5000);
   console.log(`web process resident memory, 5 s after the ${replyKb} KB reply: ${webProcessRss(app)}`);
 } finally {

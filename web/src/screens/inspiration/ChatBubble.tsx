@@ -1,6 +1,8 @@
 // One message of the inspiration chat: the user's bubble on the right, the reply on the left
 // as GitHub-flavoured Markdown with its think block apart.
-import { Fragment, memo, useEffect, useMemo, useRef, useState } from 'react';
+import { Fragment, memo, useEffect, useMemo, useReducer, useRef, useState, type ReactElement, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
 import ReactMarkdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { AiUsageMark } from '../../services/AiUsageMark';
@@ -15,41 +17,143 @@ const COPIED_MS = 1600;
 const PLUGINS = [remarkGfm];
 // The size of the pieces a reply is drawn in: the last one is parsed again on every frame while
 // the reply streams, the others once.
-const PIECE_CHARS = 600;
+export const PIECE_CHARS = 300;
 // Links open outside the program's window instead of replacing the page.
 const COMPONENTS: Components = {
   a: ({ node: _node, ...props }) => <a {...props} target="_blank" rel="noreferrer noopener" />,
 };
 
+/** The renderer's drawing of a Markdown text: a plain function of the text, so it can be made ahead of React's render. */
+export const drawMarkdown = (text: string): ReactElement =>
+  ReactMarkdown({ remarkPlugins: PLUGINS, components: COMPONENTS, children: text });
+
 export const Markdown = memo(function Markdown({ text }: { text: string }) {
-  return (
-    <ReactMarkdown remarkPlugins={PLUGINS} components={COMPONENTS}>
-      {text}
-    </ReactMarkdown>
-  );
+  return drawMarkdown(text);
 });
 
+const later = (run: () => void): (() => void) => {
+  const id = setTimeout(run, 0);
+  return () => clearTimeout(id);
+};
+
+// The first drawings of each kind of block cost the renderer many times what later ones do
+// (the script engine has not compiled its paths yet), and their first layout waits on the
+// fonts of headings, bold text and code. Drawing samples of every kind a few times, one small
+// piece a task, then laying them out once out of sight, while the page is idle, takes that
+// cost away from the first long reply.
+const WARM_UP_PIECES = [
+  '# 标题\n\n## 小节\n\n### 小标题\n\n段落有**加粗**、*斜体*、~~删除~~、`代码`、[链接](https://example.com)和 https://example.com 。',
+  '- 要点一\n- 要点二\n  - 下一层\n\n1. 第一\n2. 第二\n\n- [ ] 待办\n- [x] 已办',
+  '| 列一 | 列二 | 列三 |\n|---|:---:|---:|\n| 甲 | **乙** | `丙` |\n| 丁 | 戊 | 己 |',
+  '```js\nconst a = 1;\nconsole.log(a);\n```\n\n> 引用\n>\n> > 嵌套\n\n---',
+];
+const WARM_UP_ROUNDS = 6;
+let warmedUp = false;
+
+function layOutOutOfSight(elements: ReactElement[]): void {
+  const box = document.createElement('div');
+  box.className = 'chat-assistant-content';
+  box.setAttribute('aria-hidden', 'true');
+  box.style.cssText = 'position:fixed;left:-10000px;top:0;width:640px;height:800px;overflow:hidden;visibility:hidden;pointer-events:none;contain:strict';
+  const page = document.createElement('div');
+  page.className = 'chat-markdown';
+  box.append(page);
+  document.body.append(box);
+  const root = createRoot(page);
+  try {
+    flushSync(() => root.render(elements.map((element, i) => <Fragment key={i}>{element}</Fragment>)));
+    void page.offsetHeight;
+  } finally {
+    root.unmount();
+    box.remove();
+  }
+}
+
+export function warmUpMarkdown(): void {
+  if (warmedUp || typeof document === 'undefined') return;
+  warmedUp = true;
+  let next = 0;
+  const drawOne = () => {
+    if (next === WARM_UP_PIECES.length * WARM_UP_ROUNDS) {
+      layOutOutOfSight(WARM_UP_PIECES.map(drawMarkdown));
+      return;
+    }
+    drawMarkdown(WARM_UP_PIECES[next++ % WARM_UP_PIECES.length]);
+    later(drawOne);
+  };
+  later(drawOne);
+}
+
+// A drawing made earlier is handed on as it is, so React leaves its part of the page alone.
+const Drawing = memo(function Drawing({ element }: { element: ReactElement }) {
+  return element;
+});
+
+// How long one task may spend drawing pieces: a reply that comes faster than it can be drawn
+// is drawn over several tasks, with the page free in between.
+const SLICE_MS = 40;
+
+interface DrawnPiece {
+  text: string;
+  element: ReactElement;
+}
+
+// `now` carries on from `before`, whose last character (the streaming caret) may have gone.
+const grewFrom = (now: string, before: string): boolean => now.startsWith(before.slice(0, -1));
+
 /**
- * A reply in pieces: while it streams, and when it is complete, only its last piece is parsed
- * again; the pieces before it keep their rendering. The line break between two pieces is the
- * one the renderer puts between two blocks, so the pieces make the same page as the whole.
+ * A reply in pieces, each drawn once: while the reply streams only its last piece is drawn
+ * again, and a finished reply keeps the drawings its streaming bubble made. Each render draws
+ * pieces for at most SLICE_MS (always at least one) and leaves the rest to the next task, showing
+ * meanwhile the pieces drawn so far (the growing one as it was last drawn). The line break
+ * between two pieces is the one the renderer puts between two blocks, so the pieces make the
+ * same page as the whole. `complete` tells when the page shows the whole of `text`.
  */
-export function ReplyMarkdown({ text }: { text: string }) {
-  // The pieces of the text drawn before: a growing text is cut again only from its end. Any
-  // earlier pieces give the right result, so a render that is thrown away does no harm.
-  const drawn = useRef<readonly string[]>([]);
-  const pieces = useMemo(() => growMarkdownPieces(text, PIECE_CHARS, drawn.current), [text]);
-  drawn.current = pieces;
-  return (
-    <>
-      {pieces.map((group, i) => (
-        <Fragment key={i}>
-          {i > 0 && '\n'}
-          <Markdown text={group} />
-        </Fragment>
-      ))}
-    </>
-  );
+export function useMarkdownPieces(text: string): { page: ReactNode; complete: boolean } {
+  // The pieces of the text before: a growing text is cut again only from its end.
+  const previous = useRef<readonly string[]>([]);
+  const pieces = useMemo(() => growMarkdownPieces(text, PIECE_CHARS, previous.current), [text]);
+  previous.current = pieces;
+  // Drawings by piece position. Any drawing of a piece's text is right, so one made in a render
+  // that React throws away does no harm.
+  const drawings = useRef<DrawnPiece[]>([]);
+  const [, drawMore] = useReducer((n: number) => n + 1, 0);
+
+  const drawn = drawings.current;
+  drawn.length = Math.min(drawn.length, pieces.length);
+  const began = performance.now();
+  let made = 0;
+  let shown = 0;
+  let complete = true;
+  for (let i = 0; i < pieces.length; i++) {
+    if (drawn[i]?.text === pieces[i]) {
+      shown = i + 1;
+      continue;
+    }
+    if (made === 0 || performance.now() - began < SLICE_MS) {
+      drawn[i] = { text: pieces[i], element: drawMarkdown(pieces[i]) };
+      made++;
+      shown = i + 1;
+      continue;
+    }
+    complete = false;
+    // A piece still growing shows its last drawing; the pieces after one never drawn wait.
+    if (drawn[i] && grewFrom(pieces[i], drawn[i].text)) shown = i + 1;
+    break;
+  }
+  if (!complete) {
+    for (let i = shown; i < pieces.length && drawn[i] && grewFrom(pieces[i], drawn[i].text); i++) shown = i + 1;
+  }
+
+  useEffect(() => (complete ? undefined : later(drawMore)));
+
+  const page = drawn.slice(0, shown).map((piece, i) => (
+    <Fragment key={i}>
+      {i > 0 && '\n'}
+      <Drawing element={piece.element} />
+    </Fragment>
+  ));
+  return { page, complete };
 }
 
 export interface ChatBubbleProps {
@@ -79,8 +183,6 @@ function CopyButton({ text }: { text: string }) {
 }
 
 export const ChatBubble = memo(function ChatBubble({ message, showActions = false, onRedo }: ChatBubbleProps) {
-  const t = useI18n();
-  const lang = useLanguageStore((s) => s.lang);
   const text = messageText(message.content);
   if (message.role === 'user') {
     return (
@@ -91,15 +193,23 @@ export const ChatBubble = memo(function ChatBubble({ message, showActions = fals
       </div>
     );
   }
+  return <AssistantBubble text={text} showActions={showActions} onRedo={onRedo} />;
+});
+
+function AssistantBubble({ text, showActions, onRedo }: { text: string; showActions: boolean; onRedo?: () => void }) {
+  const t = useI18n();
+  const lang = useLanguageStore((s) => s.lang);
   const { thinkContent, visibleContent, isThinking } = splitThinkBlock(text);
+  // The actions come once the whole reply is on the page.
+  const { page, complete } = useMarkdownPieces(visibleContent);
   return (
     <div className="chat-message chat-message-assistant">
       <div className="chat-assistant-content">
         <ThinkingBox content={thinkContent} thinking={isThinking} />
         <div className="chat-markdown">
-          <ReplyMarkdown text={visibleContent} />
+          {page}
         </div>
-        {showActions && (
+        {showActions && complete && (
           <div className="chat-response-actions">
             <CopyButton text={visibleContent} />
             <button
@@ -118,4 +228,4 @@ export const ChatBubble = memo(function ChatBubble({ message, showActions = fals
       </div>
     </div>
   );
-});
+}

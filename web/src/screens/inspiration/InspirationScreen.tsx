@@ -18,6 +18,20 @@ import './inspiration.css';
 
 const loadMessageList = () => import('./MessageList');
 const MessageList = lazy(loadMessageList);
+const IDLE_AFTER_MS = 1500;
+
+/** Runs `run` once the page is idle after a short while; the returned function cancels it. */
+function whenIdle(run: () => void): () => void {
+  let idle = 0;
+  const timer = setTimeout(() => {
+    if (typeof requestIdleCallback === 'function') idle = requestIdleCallback(run, { timeout: IDLE_AFTER_MS });
+    else run();
+  }, IDLE_AFTER_MS);
+  return () => {
+    clearTimeout(timer);
+    if (idle && typeof cancelIdleCallback === 'function') cancelIdleCallback(idle);
+  };
+}
 
 export interface InspirationScreenProps {
   entityId: string | null;
@@ -196,9 +210,17 @@ export function InspirationScreen({ entityId, onOpenSupport, style }: Inspiratio
   });
   const { messages, sending, streamingText, sendPrompt } = conversation;
 
-  // The conversation's renderer stays out of start-up: it is fetched as soon as the user
-  // starts on a prompt (or opens the history), well before the first reply needs it.
-  const preloadRenderer = useCallback(() => void loadMessageList().catch(() => undefined), []);
+  // The conversation's renderer stays out of start-up: it is fetched and warmed up once the
+  // home view has been on screen a while with the page idle, or as soon as the user starts on
+  // a prompt (or opens the history), well before the first reply needs it.
+  const preloadRenderer = useCallback(
+    () =>
+      void loadMessageList()
+        .then((list) => list.warmUpMarkdown())
+        .catch(() => undefined),
+    [],
+  );
+  useEffect(() => whenIdle(preloadRenderer), [preloadRenderer]);
   const editInput = useCallback(
     (text: string) => {
       preloadRenderer();

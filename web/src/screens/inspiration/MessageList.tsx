@@ -4,6 +4,7 @@ import { useEffect, useRef } from 'react';
 import type { ChatMessage } from '../../services/types';
 import { ChatBubble } from './ChatBubble';
 import { splitThinkBlock } from './thinkBlock';
+export { warmUpMarkdown } from './ChatBubble';
 
 export interface MessageListProps {
   messages: ChatMessage[];
@@ -12,14 +13,58 @@ export interface MessageListProps {
   onRedo: () => void;
 }
 
+// How near the bottom the list counts as at the bottom, for following what is drawn there.
+const BOTTOM_SLACK_PX = 48;
+
+const inThinkBox = (record: MutationRecord): boolean => {
+  const node = record.target;
+  const element = node instanceof Element ? node : node.parentElement;
+  return element?.closest('.chat-thinking-box') != null;
+};
+
 // A reply still inside its think block has the think box's own caret.
 const withCaret = (text: string): string => (splitThinkBlock(text).isThinking ? text : text + '▌');
 
 export default function MessageList({ messages, streamingText, sending, onRedo }: MessageListProps) {
-  const end = useRef<HTMLDivElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  // Whether the list follows its bottom: until the user scrolls up, and again from a new
+  // message or a scroll back down.
+  const following = useRef(true);
+
+  const streaming = useRef(sending);
+  streaming.current = sending;
+
   useEffect(() => {
-    end.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
-  }, [messages, streamingText]);
+    const el = list.current;
+    if (!el) return undefined;
+    const follow = (records: MutationRecord[] = []) => {
+      if (!following.current) return;
+      // A think box opened or closed by the user once the reply is in moves nothing.
+      if (!streaming.current && records.length > 0 && records.every(inThinkBox)) return;
+      el.scrollTop = el.scrollHeight;
+    };
+    // Everything drawn, also a reply's pieces drawn after its stream has ended.
+    const observer = new MutationObserver(follow);
+    observer.observe(el, { childList: true, subtree: true, characterData: true });
+    follow();
+    return () => observer.disconnect();
+  }, []);
+
+  // A prompt sent, or another conversation opened, is followed from its bottom.
+  // (The reply that ends a send keeps the place the user scrolled to.)
+  const sent = messages.length - (messages.at(-1)?.role === 'user' ? 0 : 1);
+  const conversation = messages[0];
+  useEffect(() => {
+    following.current = true;
+    const el = list.current;
+    if (el) el.scrollTop = el.scrollHeight;
+  }, [conversation, sent]);
+
+  const onScroll = () => {
+    const el = list.current;
+    if (el) following.current = el.scrollHeight - el.scrollTop - el.clientHeight <= BOTTOM_SLACK_PX;
+  };
+
   const last = messages.length - 1;
   const bubbles = messages.map((message, i) => (
     <ChatBubble key={i} message={message} showActions={i === last && message.role === 'assistant' && !sending} onRedo={onRedo} />
@@ -30,9 +75,9 @@ export default function MessageList({ messages, streamingText, sending, onRedo }
     bubbles.push(<ChatBubble key={messages.length} message={{ role: 'assistant', content: withCaret(streamingText) }} />);
   }
   return (
-    <div className="inspiration-messages">
+    <div ref={list} className="inspiration-messages" onScroll={onScroll}>
       {bubbles}
-      <div ref={end} className="inspiration-messages-end" />
+      <div className="inspiration-messages-end" />
     </div>
   );
 }

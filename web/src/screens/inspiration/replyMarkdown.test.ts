@@ -2,14 +2,43 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { renderToStaticMarkup } from 'react-dom/server';
-import { describe, expect, it } from 'vitest';
-import { Markdown, ReplyMarkdown } from './ChatBubble';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ChatBubble, Markdown, PIECE_CHARS, useMarkdownPieces } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const oneShot = (text: string) => renderToStaticMarkup(createElement(Markdown, { text }));
-const inPieces = (text: string) => renderToStaticMarkup(createElement(ReplyMarkdown, { text }));
+
+// The page of a reply drawn in pieces, and whether it shows the whole text yet.
+function Probe({ text }: { text: string }) {
+  const { page, complete } = useMarkdownPieces(text);
+  return createElement('div', { 'data-complete': String(complete) }, page);
+}
+
+async function mount(text: string) {
+  const container = document.createElement('div');
+  const root = createRoot(container);
+  await act(async () => root.render(createElement(Probe, { text })));
+  const probe = () => container.firstElementChild as HTMLElement;
+  return {
+    probe,
+    render: (next: string) => act(async () => root.render(createElement(Probe, { text: next }))),
+    // Lets the drawing go on task after task until the whole text is on the page.
+    finish: () => vi.waitFor(() => expect(probe().dataset.complete).toBe('true'), { timeout: 5000, interval: 1 }),
+    unmount: () => act(async () => root.unmount()),
+  };
+}
+
+async function inPieces(text: string): Promise<string> {
+  const view = await mount(text);
+  await view.finish();
+  const html = view.probe().innerHTML;
+  await view.unmount();
+  return html;
+}
+
+afterEach(() => vi.restoreAllMocks());
 
 /** A long reply of the kinds of blocks a model writes. */
 function longReply(sections: number): string {
@@ -27,14 +56,14 @@ function longReply(sections: number): string {
 }
 
 const filler = '# 标题\n\n段落';
-// The finest cut: every block apart, put together with the line break ReplyMarkdown puts between.
+// The finest cut: every block apart, put together with the line break the page puts between.
 const blockByBlock = (text: string) => groupMarkdownBlocks(text, 1).map(oneShot).join('\n');
 
 describe('a reply drawn in pieces', () => {
-  it('makes the same page as the whole for a long reply', () => {
+  it('makes the same page as the whole for a long reply', async () => {
     const text = longReply(30);
-    expect(groupMarkdownBlocks(text, 600).length).toBeGreaterThan(10);
-    expect(inPieces(text)).toBe(oneShot(text));
+    expect(groupMarkdownBlocks(text, PIECE_CHARS).length).toBeGreaterThan(10);
+    expect(await inPieces(text)).toBe(oneShot(text));
   });
 
   it.each([
@@ -47,30 +76,77 @@ describe('a reply drawn in pieces', () => {
     ['a tilde fence', filler + '\n\n~~~\nx\n\n```\ny\n~~~\n\nz'],
     ['indented code after a paragraph', filler + '\n\npara\n\n    code\n\n    more code\n\nend'],
     ['Windows line ends', longReply(3).replace(/\n/g, '\r\n')],
+    ['nested quotes over blank lines', filler + '\n\n> 一\n>\n> > 二\n> >\n> > 三\n\n> 另一个\n\n后'],
   ])('cuts only where the blocks apart make the same page as the whole: %s', (_name, text) => {
     expect(groupMarkdownBlocks(text, 1).length).toBeGreaterThan(2);
     expect(blockByBlock(text)).toBe(oneShot(text));
   });
 
-  it('draws a reply with a footnote whole', () => {
-    const text = filler + '\n\n见注[^1]。\n\n[^1]: 注释';
+  it.each([
+    ['a footnote', filler + '\n\n见注[^1]。\n\n[^1]: 注释'],
+    ['a reference link defined further down', filler + '\n\n见[文档][doc]。\n\n## 后\n\n[doc]: https://example.com/doc'],
+  ])('draws a reply with %s whole', async (_name, text) => {
     expect(groupMarkdownBlocks(text, 1)).toEqual([text]);
-    expect(inPieces(text)).toBe(oneShot(text));
+    expect(await inPieces(text)).toBe(oneShot(text));
   });
 
   it('keeps the pieces already drawn while the reply grows, and ends as a one-shot drawing', async () => {
     const text = longReply(12);
-    const container = document.createElement('div');
-    const root = createRoot(container);
+    const view = await mount('');
     let firstNode: Element | null = null;
     for (let end = 40; end < text.length; end += 97) {
-      await act(async () => root.render(createElement(ReplyMarkdown, { text: text.slice(0, end) + '▌' })));
-      if (end > 2000 && firstNode === null) firstNode = container.firstElementChild;
+      await view.render(text.slice(0, end) + '▌');
+      if (end > 2000 && firstNode === null) firstNode = view.probe().firstElementChild;
     }
-    await act(async () => root.render(createElement(ReplyMarkdown, { text })));
+    await view.render(text);
+    await view.finish();
     expect(firstNode).not.toBeNull();
-    expect(container.firstElementChild).toBe(firstNode);
-    expect(container.innerHTML).toBe(oneShot(text));
+    expect(view.probe().firstElementChild).toBe(firstNode);
+    expect(view.probe().innerHTML).toBe(oneShot(text));
+    await view.unmount();
+  });
+
+  it('draws a reply that outruns the renderer over several tasks, in order, then whole', async () => {
+    // Every clock reading a long time after the last: each render draws a single piece.
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 1000));
+    const text = longReply(12);
+    const pieces = groupMarkdownBlocks(text, PIECE_CHARS);
+    expect(pieces.length).toBeGreaterThan(3);
+    const view = await mount(text);
+    expect(view.probe().dataset.complete).toBe('false');
+    const first = view.probe().innerHTML;
+    expect(first.startsWith(oneShot(pieces[0]))).toBe(true);
+    expect(oneShot(text).startsWith(first)).toBe(true);
+    expect(first.length).toBeLessThan(oneShot(text).length);
+    await view.finish();
+    expect(view.probe().innerHTML).toBe(oneShot(text));
+    // Text that carries on keeps the drawings before its end.
+    const kept = view.probe().firstElementChild;
+    await view.render(text + '\n\n## 续\n\n' + longReply(2));
+    await view.finish();
+    expect(view.probe().firstElementChild).toBe(kept);
+    expect(view.probe().innerHTML).toBe(oneShot(text + '\n\n## 续\n\n' + longReply(2)));
+    // Another text entirely shows none of the old drawings.
+    const other = '# 另一段\n\n' + text;
+    await view.render(other);
+    expect(oneShot(other).startsWith(view.probe().innerHTML)).toBe(true);
+    await view.finish();
+    expect(view.probe().innerHTML).toBe(oneShot(other));
+    await view.unmount();
+  });
+
+  it('shows the actions of a reply only once all of it is on the page', async () => {
+    let clock = 0;
+    vi.spyOn(performance, 'now').mockImplementation(() => (clock += 1000));
+    const text = longReply(12);
+    const container = document.createElement('div');
+    const root = createRoot(container);
+    const message = { role: 'assistant' as const, content: '<think>想</think>' + text };
+    await act(async () => root.render(createElement(ChatBubble, { message, showActions: true })));
+    expect(container.querySelector('.chat-response-actions')).toBeNull();
+    await vi.waitFor(() => expect(container.querySelector('.chat-response-actions')).not.toBeNull(), { timeout: 5000, interval: 1 });
+    expect(container.querySelector('.chat-markdown')!.innerHTML).toBe(oneShot(text));
     await act(async () => root.unmount());
   });
 });

@@ -287,7 +287,8 @@ describe('reply actions', () => {
     await mount();
     await send('q');
     await feed(streams()[0], piece('<think>先想'));
-    await act(async () => new Promise<void>((r) => requestAnimationFrame(() => r())));
+    // Longer than a display frame, after which the reply so far is drawn.
+    await act(async () => new Promise<void>((r) => setTimeout(r, 50)));
     expect(q('.chat-thinking-head')?.textContent).toBe('🤔 思考中... ▼');
     expect(q('.chat-thinking-body')?.textContent).toBe('先想▌');
     expect(q('.chat-thinking-body .blink')).not.toBeNull();

@@ -16,6 +16,7 @@ import { messageText } from './thinkBlock';
 
 export const ALL = '__all__';
 export const NONE = '__none__';
+const FRAME_MS = 16;
 
 export interface SendContext {
   chat: StreamChat;
@@ -71,20 +72,22 @@ export function useInspirationChat(context: SendContext) {
   const live = useRef<{ token: number; base: ChatMessage[]; prompt: string; reply: string } | null>(null);
   const frame = useRef(0);
 
-  // The reply is drawn at most once a display frame, however fast the text comes. Each drawing
-  // parses only the reply's last piece (see ReplyMarkdown), so it stays short and is never put
-  // off: a transition here would start over at every frame and show nothing until the end.
+  // The reply is drawn at most once a display frame, however fast the text comes. A timer
+  // rather than an animation frame: while a fast stream keeps the page busy the engine puts
+  // animation frames off until the stream ends, and the reply would be drawn all at the end.
+  // Each drawing takes a bounded time (see useMarkdownPieces) and is never put off: a
+  // transition here would start over at every frame and show nothing until the end.
   const showStreaming = useCallback(() => {
     if (frame.current) return;
-    frame.current = requestAnimationFrame(() => {
+    frame.current = window.setTimeout(() => {
       frame.current = 0;
       const current = live.current;
       if (current) setStreamingText(current.reply);
-    });
+    }, FRAME_MS);
   }, []);
 
   const endStreaming = useCallback(() => {
-    cancelAnimationFrame(frame.current);
+    clearTimeout(frame.current);
     frame.current = 0;
     busy.current = false;
     live.current = null;
@@ -182,7 +185,7 @@ export function useInspirationChat(context: SendContext) {
   useEffect(
     () => () => {
       token.current++;
-      cancelAnimationFrame(frame.current);
+      clearTimeout(frame.current);
     },
     [],
   );
