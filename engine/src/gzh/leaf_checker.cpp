@@ -64,7 +64,25 @@ bool ends_with_slash_before_space(std::string_view s) noexcept {
 // Chinese characters are encoded with the lead bytes E3 to E9, and a lead byte always starts
 // a character, so only those bytes need decoding.
 bool contains_cjk(std::string_view s) noexcept {
-    for (std::size_t pos = 0; pos < s.size(); ++pos) {
+    std::size_t pos = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time up to the first lead byte of that range: text with none (English,
+    // punctuation, spaces) is passed over at once.
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xE3));
+    const __m128i span = _mm_set1_epi8(static_cast<char>(0xE9 - 0xE3));
+    while (pos + 16 <= s.size()) {
+        const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)), low);
+        const int lead = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, span), v));
+        if (lead == 0) {
+            pos += 16;
+            continue;
+        }
+        pos += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(lead)));
+        if (text::is_cjk(text::decode(s, pos).cp)) return true;
+        ++pos;
+    }
+#endif
+    for (; pos < s.size(); ++pos) {
         const auto b = static_cast<unsigned char>(s[pos]);
         if (b >= 0xE3 && b <= 0xE9 && text::is_cjk(text::decode(s, pos).cp)) return true;
     }
@@ -204,7 +222,7 @@ void LeafChecker::feed(std::string_view html) {
             const std::uint32_t in_tag = cursor_.found;
             cursor_.found |= before;
             uncached_ = describe(tag, in_tag);
-            apply(tag, uncached_);
+            apply(uncached_);
             text_start = html.size();
             break;
         }
@@ -213,7 +231,7 @@ void LeafChecker::feed(std::string_view html) {
         const TagInfo& info = cached(tag, end.hash);
         cursor_.found |= info.found;
         cursor_.state = 0;  // the state after ">", which no pattern holds
-        apply(tag, info);
+        apply(info);
         text_start = gt + 1;
     }
     const std::string_view rest = html.substr(text_start);
@@ -228,7 +246,6 @@ LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t i
     std::size_t name_len = 0;
     while (name_len < rest.size() && is_name_char(rest[name_len])) ++name_len;
     const std::string_view name = rest.substr(0, name_len);
-    info.name_len = name_len;
     info.slot = slot_for(name);
     if (!info.closing) {
         info.is_leaf = (in_tag & rules::LEAF_WORD_BIT) != 0 && equals_ascii_ci(name, "span");
@@ -265,20 +282,20 @@ std::size_t LeafChecker::slot_for(std::string_view name) {
     auto id = slot_ids_.find(name);
     if (id == slot_ids_.end()) {
         id = slot_ids_.emplace(std::string(name), slots_.size()).first;
-        slots_.push_back(Slot{NO_ENTRY, name == "head" || name == "script" || name == "style" || name == "title"});
+        slots_.push_back(Slot{NO_ENTRY, name == "head" || name == "script" || name == "style" || name == "title",
+                              std::string(name)});
     }
     return id->second;
 }
 
-void LeafChecker::apply(std::string_view tag, const TagInfo& info) {
-    const std::string_view rest = info.closing ? tag.substr(1) : tag;
+void LeafChecker::apply(const TagInfo& info) {
     if (info.closing) {
         close_slot(info.slot);
     } else if (info.self_closing) {
         // Opened and closed at once: counted, and the stack and depths stay as they were.
         if (info.is_leaf) ++leaf_count_;
     } else {
-        open_tag(rest.substr(0, info.name_len), info.slot, info.is_leaf, info.is_code);
+        open_tag(info.slot, info.is_leaf, info.is_code);
     }
 }
 
@@ -292,43 +309,45 @@ void LeafChecker::handle_text(std::string_view piece) {
     // White space is neither Chinese nor punctuation, so both tests may look at the untrimmed
     // piece; only an example needs the trimmed text.
     if (!contains_cjk(piece)) return;
-    if (!slot_of_.empty() && slots_[slot_of_.back()].raw_text) return;
+    if (!entries_.empty() && slots_[entries_.back().slot].raw_text) return;
     if (leaf_depth_ == 0) add_fault(unwrapped_, piece);
     if (code_depth_ == 0 && has_halfwidth_punct(piece)) add_fault(halfwidth_, piece);
 }
 
-void LeafChecker::open_tag(std::string_view name, std::size_t slot, bool is_leaf, bool is_code) {
+void LeafChecker::open_tag(std::size_t slot, bool is_leaf, bool is_code) {
     if (is_leaf) {
         ++leaf_count_;
         ++leaf_depth_;
     }
     if (is_code) ++code_depth_;
-    below_.push_back(slots_[slot].top);
-    slots_[slot].top = stack_.size();
-    stack_.push_back(OpenTag{std::string(name), is_leaf, is_code});
-    slot_of_.push_back(slot);
+    entries_.push_back(Entry{slot, slots_[slot].top, is_leaf, is_code});
+    slots_[slot].top = entries_.size() - 1;
 }
 
 void LeafChecker::close_slot(std::size_t slot) {
     // Slots and names match one to one, so the top entry's slot tells whether it has the name.
     std::size_t at = 0;
-    if (!slot_of_.empty() && slot_of_.back() == slot) {
+    if (!entries_.empty() && entries_.back().slot == slot) {
         // Well-nested markup closes the top entry.
-        at = stack_.size() - 1;
+        at = entries_.size() - 1;
     } else {
         if (slots_[slot].top == NO_ENTRY) return;
         at = slots_[slot].top;
     }
     // Every entry popped is the topmost of its name, so the one below it becomes its slot's top.
-    while (stack_.size() > at) {
-        const OpenTag& top = stack_.back();
+    while (entries_.size() > at) {
+        const Entry& top = entries_.back();
         if (top.is_leaf && leaf_depth_ > 0) --leaf_depth_;
         if (top.is_code && code_depth_ > 0) --code_depth_;
-        slots_[slot_of_.back()].top = below_.back();
-        below_.pop_back();
-        slot_of_.pop_back();
-        stack_.pop_back();
+        slots_[top.slot].top = top.below;
+        entries_.pop_back();
     }
+}
+
+const std::vector<OpenTag>& LeafChecker::stack() const {
+    stack_.clear();
+    for (const Entry& e : entries_) stack_.push_back(OpenTag{slots_[e.slot].name, e.is_leaf, e.is_code});
+    return stack_;
 }
 
 }  // namespace quorvel::engine::gzh

@@ -40,7 +40,9 @@ public:
     void feed(std::string_view html);
     void handle_text(std::string_view text);
 
-    const std::vector<OpenTag>& stack() const noexcept { return stack_; }
+    // The open tags, bottom first, as written out on each call (for tests and diagnostics: the
+    // walk itself keeps only slots and flags).
+    const std::vector<OpenTag>& stack() const;
     const FaultList& unwrapped() const noexcept { return unwrapped_; }
     const FaultList& halfwidth() const noexcept { return halfwidth_; }
     std::size_t leaf_depth() const noexcept { return leaf_depth_; }
@@ -55,7 +57,6 @@ private:
     struct TagInfo {
         std::uint32_t found = 0;  // patterns in "<" and the tag text, read from the root
         std::size_t slot = 0;  // the name's slot
-        std::size_t name_len = 0;
         bool closing = false;
         bool self_closing = false;
         bool is_leaf = false;
@@ -73,8 +74,8 @@ private:
     // The description of a tag text whose hash is `hash`, worked out on its first sight.
     const TagInfo& cached(std::string_view tag, std::uint64_t hash);
     std::size_t slot_for(std::string_view name);
-    void apply(std::string_view tag, const TagInfo& info);
-    void open_tag(std::string_view name, std::size_t slot, bool is_leaf, bool is_code);
+    void apply(const TagInfo& info);
+    void open_tag(std::size_t slot, bool is_leaf, bool is_code);
     void close_slot(std::size_t slot);
 
     struct NameHash {
@@ -84,7 +85,6 @@ private:
         }
     };
 
-    std::vector<OpenTag> stack_;
     // For each tag name a slot holding the stack position of its topmost open entry, each
     // entry linking to the next lower one of the same name, so that a closing tag finds its
     // nearest match at once instead of searching the stack: closing tags that match nothing
@@ -94,10 +94,18 @@ private:
     struct Slot {
         std::size_t top = NO_ENTRY;  // stack position of the topmost open entry of the name
         bool raw_text = false;       // head, script, style or title: its text is not the reader's
+        std::string name;            // as written
     };
     std::vector<Slot> slots_;
-    std::vector<std::size_t> slot_of_;  // slot of each stack entry
-    std::vector<std::size_t> below_;    // for each stack entry, the next lower one of its name
+    // One open tag: its name's slot, the next lower entry of that name, and its flags.
+    struct Entry {
+        std::size_t slot;
+        std::size_t below;
+        bool is_leaf;
+        bool is_code;
+    };
+    std::vector<Entry> entries_;
+    mutable std::vector<OpenTag> stack_;  // what stack() last wrote out
     std::vector<CachedTag> tag_cache_;  // open addressing; cleared by every feed
     std::size_t cached_tags_ = 0;
     TagInfo uncached_;  // the answer for a tag the full cache could not keep
