@@ -189,6 +189,30 @@ TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
     return {found, mix(h, gt - from)};
 }
 
+// Whether html[from, to) holds only bytes of multi-byte characters, none of them the first
+// byte of a character that lower-cases to ASCII. Reads sixteen bytes at a time where the
+// HTML goes on that far, masking off what lies behind `to`.
+bool multi_byte_only(std::string_view html, std::size_t from, std::size_t to) noexcept {
+    std::size_t i = from;
+#ifdef __SSE2__
+    const __m128i kelvin_lead = _mm_set1_epi8(static_cast<char>(0xE2));
+    const __m128i dotted_i_lead = _mm_set1_epi8(static_cast<char>(0xC4));
+    while (i < to && i + 16 <= html.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + i));
+        const int lead = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kelvin_lead), _mm_cmpeq_epi8(v, dotted_i_lead)));
+        unsigned stop = static_cast<unsigned>(~_mm_movemask_epi8(v) | lead) & 0xFFFFu;
+        if (to - i < 16) stop &= (1u << (to - i)) - 1;
+        if (stop != 0) return false;
+        i += 16;
+    }
+#endif
+    for (; i < to; ++i) {
+        const auto b = static_cast<unsigned char>(html[i]);
+        if (b < 0x80 || b == 0xE2 || b == 0xC4) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void LeafChecker::feed(std::string_view html) {
@@ -204,11 +228,16 @@ void LeafChecker::feed(std::string_view html) {
     cached_tags_ = 0;
     std::size_t text_start = 0;
     while (true) {
-        const std::size_t lt = html.find('<', text_start);
+        // Tags often follow one another with no text between them.
+        const std::size_t lt = text_start < html.size() && html[text_start] == '<' ? text_start
+                                                                                   : html.find('<', text_start);
         if (lt == std::string_view::npos) break;
         const std::string_view piece = html.substr(text_start, lt - text_start);
-        // Tags often follow one another with no text between them.
-        if (!piece.empty()) handle_text(piece);
+        // Inside a leaf, text of multi-byte characters alone (most of a Chinese article) holds
+        // no fault, no reference and, from the root, no pattern byte: nothing to do.
+        const bool nothing_to_check =
+            piece.empty() || (leaf_depth_ > 0 && cursor_.state == 0 && multi_byte_only(html, text_start, lt));
+        if (!nothing_to_check) handle_text(piece);
 
         const TagEnd end = find_tag_end(html, lt + 1);
         const std::size_t gt = end.gt;
@@ -226,7 +255,12 @@ void LeafChecker::feed(std::string_view html) {
             text_start = html.size();
             break;
         }
-        if (!piece.empty()) rules::PATTERNS.advance(cursor_, piece);
+        if (!nothing_to_check) {
+            // From the root, as nearly every piece starts, the text patterns are enough: the
+            // state the piece ends in is dropped at the tag after it.
+            if (cursor_.state == 0) cursor_.found |= rules::TEXT_PATTERNS.scan(piece);
+            else rules::PATTERNS.advance(cursor_, piece);
+        }
         const std::string_view tag = html.substr(lt + 1, gt - lt - 1);
         const TagInfo& info = cached(tag, end.hash);
         cursor_.found |= info.found;

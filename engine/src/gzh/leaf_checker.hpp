@@ -48,7 +48,8 @@ public:
     std::size_t leaf_depth() const noexcept { return leaf_depth_; }
     std::size_t code_depth() const noexcept { return code_depth_; }
     std::size_t leaf_count() const noexcept { return leaf_count_; }
-    // Bit p set when pattern p of rules::PATTERNS occurs anywhere in what was fed.
+    // Bit p set when pattern p of rules::PATTERNS occurs anywhere in what was fed; a tag word
+    // (rules::TAG_WORDS) is only sure to be noted inside a tag, the one place it counts.
     std::uint32_t patterns_found() const noexcept { return cursor_.found; }
 
 private:
