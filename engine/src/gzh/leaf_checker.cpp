@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "gzh/char_refs.hpp"
 #include "gzh/leaf_checker.hpp"
@@ -150,6 +151,22 @@ std::uint64_t load_tail(std::string_view s, std::size_t at, std::size_t n) noexc
     return load_word(s.data() + at, n);
 }
 
+// Whether the n bytes at a and b are equal, compared a word at a time in place: tag texts
+// are a few dozen bytes, too short to be worth a call.
+bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    std::uint64_t diff = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) diff |= load_word(a + i, 8) ^ load_word(b + i, 8);
+    // The last word overlaps the ones before it rather than reading past the end.
+    diff |= load_word(a + n - 8, 8) ^ load_word(b + n - 8, 8);
+    return diff == 0;
+}
+
 constexpr std::uint64_t HASH_K = 0x9E3779B97F4A7C15ull;
 
 std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept {
@@ -222,9 +239,11 @@ void LeafChecker::feed(std::string_view html) {
     // No pattern holds ">", and only a pattern's first byte may be "<": a pattern found in the
     // HTML lies inside one text piece, or inside one "<" with the tag text after it. So each
     // text piece is scanned where it stands, and each distinct tag once, from the root.
-    std::size_t slots = MIN_TAG_CACHE_SLOTS;
-    while (slots < MAX_TAG_CACHE_SLOTS && slots * HTML_BYTES_PER_SLOT < html.size()) slots <<= 1;
-    tag_cache_.assign(slots, CachedTag{});
+    max_tag_slots_ = MIN_TAG_CACHE_SLOTS;
+    while (max_tag_slots_ < MAX_TAG_CACHE_SLOTS && max_tag_slots_ * HTML_BYTES_PER_SLOT < html.size())
+        max_tag_slots_ <<= 1;
+    tag_hashes_.assign(MIN_TAG_CACHE_SLOTS, EMPTY_HASH);
+    tag_cache_.assign(MIN_TAG_CACHE_SLOTS, CachedTag{});
     cached_tags_ = 0;
     std::size_t text_start = 0;
     while (true) {
@@ -290,12 +309,13 @@ LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t i
 }
 
 const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h) {
-    const std::size_t mask = tag_cache_.size() - 1;
+    if (h == EMPTY_HASH) h = 1;  // the empty slots' mark; any other value serves as well
+    std::size_t mask = tag_hashes_.size() - 1;
     std::size_t at = h & mask;
-    while (tag_cache_[at].text != nullptr) {
+    for (; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
+        if (tag_hashes_[at] != h) continue;
         const CachedTag& e = tag_cache_[at];
-        if (e.hash == h && e.size == tag.size() && std::memcmp(e.text, tag.data(), tag.size()) == 0) return e.info;
-        at = (at + 1) & mask;
+        if (e.size == tag.size() && same_bytes(e.text, tag.data(), tag.size())) return e.info;
     }
     rules::Patterns::Cursor whole;
     rules::PATTERNS.advance(whole, "<");
@@ -303,13 +323,37 @@ const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint6
     const std::uint32_t in_tag = rules::PATTERNS.scan(tag) & (rules::LEAF_WORD_BIT | rules::CODE_WORD_BITS);
     TagInfo info = describe(tag, in_tag);
     info.found = whole.found;
-    if (cached_tags_ >= tag_cache_.size() / 2 || tag.data() == nullptr) {
+    // At most half full, so that probes stay short: grow, or keep no more.
+    const bool full = cached_tags_ >= tag_hashes_.size() / 2;
+    if (tag.data() == nullptr || (full && tag_hashes_.size() >= max_tag_slots_)) {
         uncached_ = info;
         return uncached_;
     }
+    if (full) {
+        grow_tag_cache();
+        mask = tag_hashes_.size() - 1;
+        for (at = h & mask; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
+        }
+    }
     ++cached_tags_;
-    tag_cache_[at] = CachedTag{tag.data(), tag.size(), h, info};
+    tag_hashes_[at] = h;
+    tag_cache_[at] = CachedTag{tag.data(), tag.size(), info};
     return tag_cache_[at].info;
+}
+
+void LeafChecker::grow_tag_cache() {
+    std::vector<std::uint64_t> hashes(tag_hashes_.size() * 2, EMPTY_HASH);
+    std::vector<CachedTag> entries(hashes.size());
+    const std::size_t mask = hashes.size() - 1;
+    for (std::size_t i = 0; i < tag_hashes_.size(); ++i) {
+        if (tag_hashes_[i] == EMPTY_HASH) continue;
+        std::size_t at = tag_hashes_[i] & mask;
+        while (hashes[at] != EMPTY_HASH) at = (at + 1) & mask;
+        hashes[at] = tag_hashes_[i];
+        entries[at] = tag_cache_[i];
+    }
+    tag_hashes_ = std::move(hashes);
+    tag_cache_ = std::move(entries);
 }
 
 std::size_t LeafChecker::slot_for(std::string_view name) {

@@ -64,9 +64,8 @@ private:
         bool is_code = false;
     };
     struct CachedTag {
-        const char* text = nullptr;  // into the HTML being fed; null for an empty entry
+        const char* text = nullptr;  // into the HTML being fed
         std::size_t size = 0;
-        std::uint64_t hash = 0;
         TagInfo info;
     };
 
@@ -107,8 +106,15 @@ private:
     };
     std::vector<Entry> entries_;
     mutable std::vector<OpenTag> stack_;  // what stack() last wrote out
-    std::vector<CachedTag> tag_cache_;  // open addressing; cleared by every feed
+    // Open addressing, cleared by every feed: the hashes alone are probed, so the probes stay
+    // within a few cache lines, and an entry is read only where its hash matches. The table
+    // starts small and doubles as it fills, up to max_tag_slots_.
+    std::vector<std::uint64_t> tag_hashes_;  // EMPTY_HASH in an empty slot
+    std::vector<CachedTag> tag_cache_;
     std::size_t cached_tags_ = 0;
+    std::size_t max_tag_slots_ = 0;
+    static constexpr std::uint64_t EMPTY_HASH = 0;
+    void grow_tag_cache();
     TagInfo uncached_;  // the answer for a tag the full cache could not keep
     rules::Patterns::Cursor cursor_;
     FaultList unwrapped_;
