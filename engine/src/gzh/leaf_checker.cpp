@@ -169,9 +169,15 @@ bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
 
 constexpr std::uint64_t HASH_K = 0x9E3779B97F4A7C15ull;
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept {
-    h = (h ^ w) * HASH_K;
-    return h ^ (h >> 29);
+// One word into the hash: a bijection of the state for each word, so texts that differ in one
+// word never meet. Bits only move upwards here; finish() spreads them back down.
+std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept { return (h ^ w) * HASH_K; }
+
+std::uint64_t finish(std::uint64_t h, std::uint64_t size) noexcept {
+    h = (h ^ size) * HASH_K;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
 }
 
 // The end of the tag text starting at `from` (the offset of the next ">", or npos) and a
@@ -193,7 +199,7 @@ TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
             const std::size_t gt = i + static_cast<std::size_t>(__builtin_ctz(hit));
             for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
             if (i < gt) h = mix(h, load_tail(html, i, gt - i));
-            return {gt, mix(h, gt - from)};
+            return {gt, finish(h, gt - from)};
         }
         h = mix(mix(h, load_word(html.data() + i, 8)), load_word(html.data() + i + 8, 8));
         i += 16;
@@ -203,7 +209,7 @@ TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
     const std::size_t gt = found == std::string_view::npos ? html.size() : found;
     for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
     if (i < gt) h = mix(h, load_tail(html, i, gt - i));
-    return {found, mix(h, gt - from)};
+    return {found, finish(h, gt - from)};
 }
 
 // Whether html[from, to) holds only bytes of multi-byte characters, none of them the first
