@@ -94,8 +94,11 @@ function engineFigures() {
     ['--benchmark_filter=^BM_RenderCorpus/', `--benchmark_repetitions=${Math.max(3, runs)}`, '--benchmark_format=json'],
     { encoding: 'utf8', maxBuffer: 64 * MiB, stdio: ['ignore', 'pipe', 'inherit'] },
   );
+  // Aggregates of counters that are zero on every run (a coefficient of variation of page
+  // faults, say) come out as a bare NaN, which JSON does not have.
+  const json = out.replace(/:\s*-?(?:nan|inf|NaN|Infinity)\b/g, ': null');
   const figures = {};
-  for (const b of JSON.parse(out).benchmarks) {
+  for (const b of JSON.parse(json).benchmarks) {
     if (b.aggregate_name === 'median') figures[b.label] = b.bytes_per_second / MiB;
   }
   return figures;
