@@ -76,6 +76,21 @@ TEST(TextTrim, UnicodeWhiteSpaceAtEitherEnd) {
     EXPECT_EQ(text::trim(" \xFF "), "\xFF");
 }
 
+// Trimming looks closer only at bytes that may begin white space: every scalar value must
+// still be trimmed exactly when it is white space.
+TEST(TextTrim, EveryCharacterIsTrimmedExactlyWhenItIsWhiteSpace) {
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string c;
+        text::append_utf8(c, cp);
+        const bool space = text::is_white_space(cp);
+        const std::string front = c + "x";
+        const std::string back = "x" + c;
+        ASSERT_EQ(text::trim_start(front), space ? std::string_view("x") : std::string_view(front)) << std::hex << static_cast<unsigned>(cp);
+        ASSERT_EQ(text::trim_end(back), space ? std::string_view("x") : std::string_view(back)) << std::hex << static_cast<unsigned>(cp);
+    }
+}
+
 TEST(TextCount, CharactersNotBytes) {
     EXPECT_EQ(text::char_count(""), 0u);
     EXPECT_EQ(text::char_count("ab中文😀"), 5u);

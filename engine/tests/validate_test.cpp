@@ -456,3 +456,22 @@ TEST(WrapPreview, EmptyTitleAndArticle) {
 }
 
 }  // namespace
+
+// A scan may go on from one feed into the next; a Chinese character between the two halves of
+// a pattern breaks it, even inside a leaf where such text needs no other look.
+TEST(LeafChecker, PatternAcrossFeedsIsBrokenByAChineseCharacter) {
+    std::size_t media = 0;
+    while (gzh::rules::SUBSTRING_RULES[media].pattern != "@media") ++media;
+    const std::uint32_t bit = std::uint32_t{1} << media;
+
+    gzh::LeafChecker joined;
+    joined.feed("<span leaf=\"\">@me");
+    joined.feed("dia</span>");
+    EXPECT_NE(joined.patterns_found() & bit, 0u);
+
+    gzh::LeafChecker broken;
+    broken.feed("<span leaf=\"\">@me");
+    broken.feed("中");
+    broken.feed("dia</span>");
+    EXPECT_EQ(broken.patterns_found() & bit, 0u);
+}

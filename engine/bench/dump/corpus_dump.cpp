@@ -4,12 +4,20 @@
 // for byte exactly when their dumps are equal (compare them with cmp).
 //
 //   engine_corpus_dump OUT_FILE [RANDOM_CASES]
+//
+// With --corpora it writes the two benchmark corpora and the benchmark theme's look instead,
+// for benchmarks of other renderers over the same texts:
+//
+//   engine_corpus_dump --corpora DIR    (DIR/chinese.md, DIR/english.md, DIR/theme.json)
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "../corpora.hpp"
@@ -102,11 +110,72 @@ gzh::GzhOptions variant(std::size_t v, std::string_view theme_id) {
     return o;
 }
 
+// The look as one flat JSON object. Theme values are plain CSS text; quotes and backslashes
+// are escaped all the same.
+std::string look_json(const theme::Theme& t) {
+    std::string out = "{";
+    const auto key = [&](std::string_view name) {
+        if (out.size() > 1) out += ",";
+        out += "\n  \"";
+        out += name;
+        out += "\": ";
+    };
+    const auto value = [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, bool>) {
+            out += v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            out += '"';
+            for (const char c : v) {
+                if (c == '"' || c == '\\') out += '\\';
+                out += c;
+            }
+            out += '"';
+        } else {
+            out += std::to_string(v);
+        }
+    };
+#define QUORVEL_LOOK_JSON(type, name) \
+    key(#name);                       \
+    value(t.name);
+    QUORVEL_THEME_LOOK_FIELDS(QUORVEL_LOOK_JSON)
+#undef QUORVEL_LOOK_JSON
+    key("id");
+    value(t.id);
+    out += "\n}\n";
+    return out;
+}
+
+int write_corpora(const std::string& dir) {
+    const auto look = theme::get_theme(quorvel::bench::options().theme_id);
+    if (!look) {
+        std::cerr << "engine_corpus_dump: the benchmark theme is missing\n";
+        return 1;
+    }
+    const std::array<std::pair<const char*, std::string>, 3> files{{
+        {"chinese.md", quorvel::bench::article(500 * 1024)},
+        {"english.md", quorvel::bench::english_article(500 * 1024)},
+        {"theme.json", look_json(*look)},
+    }};
+    for (const auto& [name, body] : files) {
+        const std::string path = dir + "/" + name;
+        std::ofstream f(path, std::ios::binary);
+        f << body;
+        f.flush();
+        if (!f) {
+            std::cerr << "engine_corpus_dump: could not write " << path << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--corpora") return write_corpora(argv[2]);
     if (argc < 2) {
-        std::cerr << "usage: engine_corpus_dump OUT_FILE [RANDOM_CASES]\n";
+        std::cerr << "usage: engine_corpus_dump OUT_FILE [RANDOM_CASES] | --corpora DIR\n";
         return 2;
     }
     std::ofstream out(argv[1], std::ios::binary);

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "gzh/keyword_scratch.hpp"
 
 #include "quorvel/engine/gzh.hpp"
@@ -74,6 +78,21 @@ constexpr std::size_t CJK_BYTES = 3;
     return text::is_cjk(cp);
 }
 
+// How many ASCII bytes begin at `pos`.
+std::size_t ascii_run(std::string_view s, std::size_t pos) noexcept {
+    std::size_t i = pos;
+#ifdef __SSE2__
+    while (i + 16 <= s.size()) {
+        const auto high = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))));
+        if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(high)) - pos;
+        i += 16;
+    }
+#endif
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i - pos;
+}
+
 // Before b in the tally's order: more often, or first met earlier at equal counts. First
 // positions differ between phrases, so the order is total.
 bool ranks_before(const KeywordScratch::Tally& a, const KeywordScratch::Tally& b) {
@@ -135,8 +154,15 @@ void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vec
     std::size_t chars = 0;  // character index of pos
     while (pos < s.size()) {
         if (!cjk_at(s, pos)) {
-            pos += text::decode(s, pos).len;
-            ++chars;
+            // ASCII is one character a byte: a run of it is passed over at once.
+            if (static_cast<unsigned char>(s[pos]) < 0x80) {
+                const std::size_t ascii = ascii_run(s, pos);
+                pos += ascii;
+                chars += ascii;
+            } else {
+                pos += text::decode(s, pos).len;
+                ++chars;
+            }
             continue;
         }
         const std::size_t start = pos;

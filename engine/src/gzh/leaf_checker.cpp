@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "gzh/char_refs.hpp"
 #include "gzh/leaf_checker.hpp"
@@ -64,7 +65,25 @@ bool ends_with_slash_before_space(std::string_view s) noexcept {
 // Chinese characters are encoded with the lead bytes E3 to E9, and a lead byte always starts
 // a character, so only those bytes need decoding.
 bool contains_cjk(std::string_view s) noexcept {
-    for (std::size_t pos = 0; pos < s.size(); ++pos) {
+    std::size_t pos = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time up to the first lead byte of that range: text with none (English,
+    // punctuation, spaces) is passed over at once.
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xE3));
+    const __m128i span = _mm_set1_epi8(static_cast<char>(0xE9 - 0xE3));
+    while (pos + 16 <= s.size()) {
+        const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos)), low);
+        const int lead = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, span), v));
+        if (lead == 0) {
+            pos += 16;
+            continue;
+        }
+        pos += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(lead)));
+        if (text::is_cjk(text::decode(s, pos).cp)) return true;
+        ++pos;
+    }
+#endif
+    for (; pos < s.size(); ++pos) {
         const auto b = static_cast<unsigned char>(s[pos]);
         if (b >= 0xE3 && b <= 0xE9 && text::is_cjk(text::decode(s, pos).cp)) return true;
     }
@@ -132,11 +151,33 @@ std::uint64_t load_tail(std::string_view s, std::size_t at, std::size_t n) noexc
     return load_word(s.data() + at, n);
 }
 
+// Whether the n bytes at a and b are equal, compared a word at a time in place: tag texts
+// are a few dozen bytes, too short to be worth a call.
+bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    std::uint64_t diff = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) diff |= load_word(a + i, 8) ^ load_word(b + i, 8);
+    // The last word overlaps the ones before it rather than reading past the end.
+    diff |= load_word(a + n - 8, 8) ^ load_word(b + n - 8, 8);
+    return diff == 0;
+}
+
 constexpr std::uint64_t HASH_K = 0x9E3779B97F4A7C15ull;
 
-std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept {
-    h = (h ^ w) * HASH_K;
-    return h ^ (h >> 29);
+// One word into the hash: a bijection of the state for each word, so texts that differ in one
+// word never meet. Bits only move upwards here; finish() spreads them back down.
+std::uint64_t mix(std::uint64_t h, std::uint64_t w) noexcept { return (h ^ w) * HASH_K; }
+
+std::uint64_t finish(std::uint64_t h, std::uint64_t size) noexcept {
+    h = (h ^ size) * HASH_K;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
 }
 
 // The end of the tag text starting at `from` (the offset of the next ">", or npos) and a
@@ -158,7 +199,7 @@ TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
             const std::size_t gt = i + static_cast<std::size_t>(__builtin_ctz(hit));
             for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
             if (i < gt) h = mix(h, load_tail(html, i, gt - i));
-            return {gt, mix(h, gt - from)};
+            return {gt, finish(h, gt - from)};
         }
         h = mix(mix(h, load_word(html.data() + i, 8)), load_word(html.data() + i + 8, 8));
         i += 16;
@@ -168,7 +209,31 @@ TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
     const std::size_t gt = found == std::string_view::npos ? html.size() : found;
     for (; i + 8 <= gt; i += 8) h = mix(h, load_word(html.data() + i, 8));
     if (i < gt) h = mix(h, load_tail(html, i, gt - i));
-    return {found, mix(h, gt - from)};
+    return {found, finish(h, gt - from)};
+}
+
+// Whether html[from, to) holds only bytes of multi-byte characters, none of them the first
+// byte of a character that lower-cases to ASCII. Reads sixteen bytes at a time where the
+// HTML goes on that far, masking off what lies behind `to`.
+bool multi_byte_only(std::string_view html, std::size_t from, std::size_t to) noexcept {
+    std::size_t i = from;
+#ifdef __SSE2__
+    const __m128i kelvin_lead = _mm_set1_epi8(static_cast<char>(0xE2));
+    const __m128i dotted_i_lead = _mm_set1_epi8(static_cast<char>(0xC4));
+    while (i < to && i + 16 <= html.size()) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + i));
+        const int lead = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kelvin_lead), _mm_cmpeq_epi8(v, dotted_i_lead)));
+        unsigned stop = static_cast<unsigned>(~_mm_movemask_epi8(v) | lead) & 0xFFFFu;
+        if (to - i < 16) stop &= (1u << (to - i)) - 1;
+        if (stop != 0) return false;
+        i += 16;
+    }
+#endif
+    for (; i < to; ++i) {
+        const auto b = static_cast<unsigned char>(html[i]);
+        if (b < 0x80 || b == 0xE2 || b == 0xC4) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -180,17 +245,24 @@ void LeafChecker::feed(std::string_view html) {
     // No pattern holds ">", and only a pattern's first byte may be "<": a pattern found in the
     // HTML lies inside one text piece, or inside one "<" with the tag text after it. So each
     // text piece is scanned where it stands, and each distinct tag once, from the root.
-    std::size_t slots = MIN_TAG_CACHE_SLOTS;
-    while (slots < MAX_TAG_CACHE_SLOTS && slots * HTML_BYTES_PER_SLOT < html.size()) slots <<= 1;
-    tag_cache_.assign(slots, CachedTag{});
+    max_tag_slots_ = MIN_TAG_CACHE_SLOTS;
+    while (max_tag_slots_ < MAX_TAG_CACHE_SLOTS && max_tag_slots_ * HTML_BYTES_PER_SLOT < html.size())
+        max_tag_slots_ <<= 1;
+    tag_hashes_.assign(MIN_TAG_CACHE_SLOTS, EMPTY_HASH);
+    tag_cache_.assign(MIN_TAG_CACHE_SLOTS, CachedTag{});
     cached_tags_ = 0;
     std::size_t text_start = 0;
     while (true) {
-        const std::size_t lt = html.find('<', text_start);
+        // Tags often follow one another with no text between them.
+        const std::size_t lt = text_start < html.size() && html[text_start] == '<' ? text_start
+                                                                                   : html.find('<', text_start);
         if (lt == std::string_view::npos) break;
         const std::string_view piece = html.substr(text_start, lt - text_start);
-        // Tags often follow one another with no text between them.
-        if (!piece.empty()) handle_text(piece);
+        // Inside a leaf, text of multi-byte characters alone (most of a Chinese article) holds
+        // no fault, no reference and, from the root, no pattern byte: nothing to do.
+        const bool nothing_to_check =
+            piece.empty() || (leaf_depth_ > 0 && cursor_.state == 0 && multi_byte_only(html, text_start, lt));
+        if (!nothing_to_check) handle_text(piece);
 
         const TagEnd end = find_tag_end(html, lt + 1);
         const std::size_t gt = end.gt;
@@ -204,16 +276,21 @@ void LeafChecker::feed(std::string_view html) {
             const std::uint32_t in_tag = cursor_.found;
             cursor_.found |= before;
             uncached_ = describe(tag, in_tag);
-            apply(tag, uncached_);
+            apply(uncached_);
             text_start = html.size();
             break;
         }
-        if (!piece.empty()) rules::PATTERNS.advance(cursor_, piece);
+        if (!nothing_to_check) {
+            // From the root, as nearly every piece starts, the text patterns are enough: the
+            // state the piece ends in is dropped at the tag after it.
+            if (cursor_.state == 0) cursor_.found |= rules::TEXT_PATTERNS.scan(piece);
+            else rules::PATTERNS.advance(cursor_, piece);
+        }
         const std::string_view tag = html.substr(lt + 1, gt - lt - 1);
         const TagInfo& info = cached(tag, end.hash);
         cursor_.found |= info.found;
         cursor_.state = 0;  // the state after ">", which no pattern holds
-        apply(tag, info);
+        apply(info);
         text_start = gt + 1;
     }
     const std::string_view rest = html.substr(text_start);
@@ -228,7 +305,6 @@ LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t i
     std::size_t name_len = 0;
     while (name_len < rest.size() && is_name_char(rest[name_len])) ++name_len;
     const std::string_view name = rest.substr(0, name_len);
-    info.name_len = name_len;
     info.slot = slot_for(name);
     if (!info.closing) {
         info.is_leaf = (in_tag & rules::LEAF_WORD_BIT) != 0 && equals_ascii_ci(name, "span");
@@ -239,12 +315,13 @@ LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t i
 }
 
 const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h) {
-    const std::size_t mask = tag_cache_.size() - 1;
+    if (h == EMPTY_HASH) h = 1;  // the empty slots' mark; any other value serves as well
+    std::size_t mask = tag_hashes_.size() - 1;
     std::size_t at = h & mask;
-    while (tag_cache_[at].text != nullptr) {
+    for (; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
+        if (tag_hashes_[at] != h) continue;
         const CachedTag& e = tag_cache_[at];
-        if (e.hash == h && e.size == tag.size() && std::memcmp(e.text, tag.data(), tag.size()) == 0) return e.info;
-        at = (at + 1) & mask;
+        if (e.size == tag.size() && same_bytes(e.text, tag.data(), tag.size())) return e.info;
     }
     rules::Patterns::Cursor whole;
     rules::PATTERNS.advance(whole, "<");
@@ -252,33 +329,57 @@ const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint6
     const std::uint32_t in_tag = rules::PATTERNS.scan(tag) & (rules::LEAF_WORD_BIT | rules::CODE_WORD_BITS);
     TagInfo info = describe(tag, in_tag);
     info.found = whole.found;
-    if (cached_tags_ >= tag_cache_.size() / 2 || tag.data() == nullptr) {
+    // At most half full, so that probes stay short: grow, or keep no more.
+    const bool full = cached_tags_ >= tag_hashes_.size() / 2;
+    if (tag.data() == nullptr || (full && tag_hashes_.size() >= max_tag_slots_)) {
         uncached_ = info;
         return uncached_;
     }
+    if (full) {
+        grow_tag_cache();
+        mask = tag_hashes_.size() - 1;
+        for (at = h & mask; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
+        }
+    }
     ++cached_tags_;
-    tag_cache_[at] = CachedTag{tag.data(), tag.size(), h, info};
+    tag_hashes_[at] = h;
+    tag_cache_[at] = CachedTag{tag.data(), tag.size(), info};
     return tag_cache_[at].info;
+}
+
+void LeafChecker::grow_tag_cache() {
+    std::vector<std::uint64_t> hashes(tag_hashes_.size() * 2, EMPTY_HASH);
+    std::vector<CachedTag> entries(hashes.size());
+    const std::size_t mask = hashes.size() - 1;
+    for (std::size_t i = 0; i < tag_hashes_.size(); ++i) {
+        if (tag_hashes_[i] == EMPTY_HASH) continue;
+        std::size_t at = tag_hashes_[i] & mask;
+        while (hashes[at] != EMPTY_HASH) at = (at + 1) & mask;
+        hashes[at] = tag_hashes_[i];
+        entries[at] = tag_cache_[i];
+    }
+    tag_hashes_ = std::move(hashes);
+    tag_cache_ = std::move(entries);
 }
 
 std::size_t LeafChecker::slot_for(std::string_view name) {
     auto id = slot_ids_.find(name);
     if (id == slot_ids_.end()) {
         id = slot_ids_.emplace(std::string(name), slots_.size()).first;
-        slots_.push_back(Slot{NO_ENTRY, name == "head" || name == "script" || name == "style" || name == "title"});
+        slots_.push_back(Slot{NO_ENTRY, name == "head" || name == "script" || name == "style" || name == "title",
+                              std::string(name)});
     }
     return id->second;
 }
 
-void LeafChecker::apply(std::string_view tag, const TagInfo& info) {
-    const std::string_view rest = info.closing ? tag.substr(1) : tag;
+void LeafChecker::apply(const TagInfo& info) {
     if (info.closing) {
         close_slot(info.slot);
     } else if (info.self_closing) {
         // Opened and closed at once: counted, and the stack and depths stay as they were.
         if (info.is_leaf) ++leaf_count_;
     } else {
-        open_tag(rest.substr(0, info.name_len), info.slot, info.is_leaf, info.is_code);
+        open_tag(info.slot, info.is_leaf, info.is_code);
     }
 }
 
@@ -292,43 +393,45 @@ void LeafChecker::handle_text(std::string_view piece) {
     // White space is neither Chinese nor punctuation, so both tests may look at the untrimmed
     // piece; only an example needs the trimmed text.
     if (!contains_cjk(piece)) return;
-    if (!slot_of_.empty() && slots_[slot_of_.back()].raw_text) return;
+    if (!entries_.empty() && slots_[entries_.back().slot].raw_text) return;
     if (leaf_depth_ == 0) add_fault(unwrapped_, piece);
     if (code_depth_ == 0 && has_halfwidth_punct(piece)) add_fault(halfwidth_, piece);
 }
 
-void LeafChecker::open_tag(std::string_view name, std::size_t slot, bool is_leaf, bool is_code) {
+void LeafChecker::open_tag(std::size_t slot, bool is_leaf, bool is_code) {
     if (is_leaf) {
         ++leaf_count_;
         ++leaf_depth_;
     }
     if (is_code) ++code_depth_;
-    below_.push_back(slots_[slot].top);
-    slots_[slot].top = stack_.size();
-    stack_.push_back(OpenTag{std::string(name), is_leaf, is_code});
-    slot_of_.push_back(slot);
+    entries_.push_back(Entry{slot, slots_[slot].top, is_leaf, is_code});
+    slots_[slot].top = entries_.size() - 1;
 }
 
 void LeafChecker::close_slot(std::size_t slot) {
     // Slots and names match one to one, so the top entry's slot tells whether it has the name.
     std::size_t at = 0;
-    if (!slot_of_.empty() && slot_of_.back() == slot) {
+    if (!entries_.empty() && entries_.back().slot == slot) {
         // Well-nested markup closes the top entry.
-        at = stack_.size() - 1;
+        at = entries_.size() - 1;
     } else {
         if (slots_[slot].top == NO_ENTRY) return;
         at = slots_[slot].top;
     }
     // Every entry popped is the topmost of its name, so the one below it becomes its slot's top.
-    while (stack_.size() > at) {
-        const OpenTag& top = stack_.back();
+    while (entries_.size() > at) {
+        const Entry& top = entries_.back();
         if (top.is_leaf && leaf_depth_ > 0) --leaf_depth_;
         if (top.is_code && code_depth_ > 0) --code_depth_;
-        slots_[slot_of_.back()].top = below_.back();
-        below_.pop_back();
-        slot_of_.pop_back();
-        stack_.pop_back();
+        slots_[top.slot].top = top.below;
+        entries_.pop_back();
     }
+}
+
+const std::vector<OpenTag>& LeafChecker::stack() const {
+    stack_.clear();
+    for (const Entry& e : entries_) stack_.push_back(OpenTag{slots_[e.slot].name, e.is_leaf, e.is_code});
+    return stack_;
 }
 
 }  // namespace quorvel::engine::gzh

@@ -40,13 +40,16 @@ public:
     void feed(std::string_view html);
     void handle_text(std::string_view text);
 
-    const std::vector<OpenTag>& stack() const noexcept { return stack_; }
+    // The open tags, bottom first, as written out on each call (for tests and diagnostics: the
+    // walk itself keeps only slots and flags).
+    const std::vector<OpenTag>& stack() const;
     const FaultList& unwrapped() const noexcept { return unwrapped_; }
     const FaultList& halfwidth() const noexcept { return halfwidth_; }
     std::size_t leaf_depth() const noexcept { return leaf_depth_; }
     std::size_t code_depth() const noexcept { return code_depth_; }
     std::size_t leaf_count() const noexcept { return leaf_count_; }
-    // Bit p set when pattern p of rules::PATTERNS occurs anywhere in what was fed.
+    // Bit p set when pattern p of rules::PATTERNS occurs anywhere in what was fed; a tag word
+    // (rules::TAG_WORDS) is only sure to be noted inside a tag, the one place it counts.
     std::uint32_t patterns_found() const noexcept { return cursor_.found; }
 
 private:
@@ -55,16 +58,14 @@ private:
     struct TagInfo {
         std::uint32_t found = 0;  // patterns in "<" and the tag text, read from the root
         std::size_t slot = 0;  // the name's slot
-        std::size_t name_len = 0;
         bool closing = false;
         bool self_closing = false;
         bool is_leaf = false;
         bool is_code = false;
     };
     struct CachedTag {
-        const char* text = nullptr;  // into the HTML being fed; null for an empty entry
+        const char* text = nullptr;  // into the HTML being fed
         std::size_t size = 0;
-        std::uint64_t hash = 0;
         TagInfo info;
     };
 
@@ -73,8 +74,8 @@ private:
     // The description of a tag text whose hash is `hash`, worked out on its first sight.
     const TagInfo& cached(std::string_view tag, std::uint64_t hash);
     std::size_t slot_for(std::string_view name);
-    void apply(std::string_view tag, const TagInfo& info);
-    void open_tag(std::string_view name, std::size_t slot, bool is_leaf, bool is_code);
+    void apply(const TagInfo& info);
+    void open_tag(std::size_t slot, bool is_leaf, bool is_code);
     void close_slot(std::size_t slot);
 
     struct NameHash {
@@ -84,7 +85,6 @@ private:
         }
     };
 
-    std::vector<OpenTag> stack_;
     // For each tag name a slot holding the stack position of its topmost open entry, each
     // entry linking to the next lower one of the same name, so that a closing tag finds its
     // nearest match at once instead of searching the stack: closing tags that match nothing
@@ -94,12 +94,27 @@ private:
     struct Slot {
         std::size_t top = NO_ENTRY;  // stack position of the topmost open entry of the name
         bool raw_text = false;       // head, script, style or title: its text is not the reader's
+        std::string name;            // as written
     };
     std::vector<Slot> slots_;
-    std::vector<std::size_t> slot_of_;  // slot of each stack entry
-    std::vector<std::size_t> below_;    // for each stack entry, the next lower one of its name
-    std::vector<CachedTag> tag_cache_;  // open addressing; cleared by every feed
+    // One open tag: its name's slot, the next lower entry of that name, and its flags.
+    struct Entry {
+        std::size_t slot;
+        std::size_t below;
+        bool is_leaf;
+        bool is_code;
+    };
+    std::vector<Entry> entries_;
+    mutable std::vector<OpenTag> stack_;  // what stack() last wrote out
+    // Open addressing, cleared by every feed: the hashes alone are probed, so the probes stay
+    // within a few cache lines, and an entry is read only where its hash matches. The table
+    // starts small and doubles as it fills, up to max_tag_slots_.
+    std::vector<std::uint64_t> tag_hashes_;  // EMPTY_HASH in an empty slot
+    std::vector<CachedTag> tag_cache_;
     std::size_t cached_tags_ = 0;
+    std::size_t max_tag_slots_ = 0;
+    static constexpr std::uint64_t EMPTY_HASH = 0;
+    void grow_tag_cache();
     TagInfo uncached_;  // the answer for a tag the full cache could not keep
     rules::Patterns::Cursor cursor_;
     FaultList unwrapped_;

@@ -28,24 +28,29 @@ std::string norm(bool fullwidth, std::string_view s) {
     std::string out;
     out.reserve(s.size() + s.size() / 2);
     bool prev_cjk = false;  // judged on the input, never on what was written
+    std::size_t copied = 0;  // the input before this is in `out`
     std::size_t pos = 0;
     while (pos < s.size()) {
-        const text::Char c = text::decode(s, pos);
-        const std::size_t next = pos + c.len;
-        const std::string_view replacement = full_width(c.cp);
-        bool converted = false;
-        if (!replacement.empty()) {
-            const bool next_cjk = next < s.size() && text::is_cjk(text::decode(s, next).cp);
-            if (prev_cjk || next_cjk) {
-                out += replacement;
-                converted = true;
-            }
+        const auto b = static_cast<unsigned char>(s[pos]);
+        if (b >= 0x80) {
+            // Only ASCII marks are converted; the bytes of anything else are copied as they
+            // stand (an invalid byte included) with the run around them.
+            const text::Char c = text::decode(s, pos);
+            prev_cjk = text::is_cjk(c.cp);
+            pos += c.len;
+            continue;
         }
-        // Copy the original bytes, so an invalid byte passes through unchanged.
-        if (!converted) out.append(s.substr(pos, c.len));
-        prev_cjk = text::is_cjk(c.cp);
+        const std::string_view replacement = full_width(b);
+        const std::size_t next = pos + 1;
+        if (!replacement.empty() && (prev_cjk || (next < s.size() && text::is_cjk(text::decode(s, next).cp)))) {
+            out.append(s, copied, pos - copied);
+            out += replacement;
+            copied = next;
+        }
+        prev_cjk = false;
         pos = next;
     }
+    out.append(s, copied);
     return out;
 }
 

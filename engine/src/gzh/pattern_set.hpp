@@ -117,7 +117,7 @@ public:
                 // when the two begin none, reading the first leaves the root or a one-byte
                 // prefix, and the second then ends where it would have from the root. So the
                 // first is passed over without a step. Most bytes of article HTML go this way.
-                while (i + 1 < n && !begins_pattern(s[i], s[i + 1])) ++i;
+                while (i + 1 < n && !begins_pattern(s.data() + i)) ++i;
             }
             std::uint8_t k = folded_class_[static_cast<unsigned char>(s[i])];
             if (k == LEAD_OF_FOLDED) [[unlikely]] {
@@ -170,13 +170,18 @@ private:
         return s.size();
     }
 
-    bool begins_pattern(char a, char b) const noexcept {
-        const std::size_t pair = std::size_t{static_cast<unsigned char>(a)} << 8 | static_cast<unsigned char>(b);
+    // Whether the two bytes at `p` may begin a pattern. They are read as one little-endian
+    // word, the first byte low, which is how the table is indexed.
+    static std::size_t pair_at(const char* p) noexcept {
+        return std::size_t{static_cast<unsigned char>(p[0])} | std::size_t{static_cast<unsigned char>(p[1])} << 8;
+    }
+    bool begins_pattern(const char* p) const noexcept {
+        const std::size_t pair = pair_at(p);
         return (pairs_[pair >> 6] >> (pair & 63)) & 1u;
     }
 
     consteval void set_pair(unsigned char a, unsigned char b) {
-        const std::size_t pair = std::size_t{a} << 8 | b;
+        const std::size_t pair = std::size_t{a} | std::size_t{b} << 8;
         pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
     }
 
@@ -195,7 +200,7 @@ private:
     std::array<std::uint8_t, 256> folded_class_{};
     std::array<std::array<std::uint8_t, MAX_CLASSES>, MaxStates> next_{};
     std::array<std::uint32_t, MaxStates> out_{};
-    std::array<std::uint64_t, 1024> pairs_{};  // one bit per byte pair, first byte high
+    std::array<std::uint64_t, 1024> pairs_{};  // one bit per byte pair, first byte low
 };
 
 }  // namespace quorvel::engine::gzh

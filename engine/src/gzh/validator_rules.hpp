@@ -67,4 +67,15 @@ inline constexpr std::array<std::string_view, PATTERN_COUNT> all_patterns() {
 using Patterns = PatternSet<PATTERN_COUNT, 200>;
 inline constexpr Patterns PATTERNS{all_patterns()};
 
+// The same without the tag words, which count only inside a tag: the text between tags is
+// scanned with it. The bits are the same, as the tag words come last.
+inline constexpr std::array<std::string_view, FIRST_TAG_WORD_BIT> text_patterns() {
+    std::array<std::string_view, FIRST_TAG_WORD_BIT> out{};
+    const auto all = all_patterns();
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = all[i];
+    return out;
+}
+using TextPatterns = PatternSet<FIRST_TAG_WORD_BIT, 200>;
+inline constexpr TextPatterns TEXT_PATTERNS{text_patterns()};
+
 }  // namespace quorvel::engine::gzh::rules

@@ -59,7 +59,11 @@ bool is_table_line(std::string_view t) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view markdown) : lines_(split_lines(markdown)) {}
+    explicit Reader(std::string_view markdown) : lines_(split_lines(markdown)) {
+        // Blocks are mostly set apart by blank lines, so about half the lines begin one: the
+        // blocks are not moved again and again as the list grows.
+        doc_.blocks.reserve(lines_.size() / 2 + 1);
+    }
 
     Document run() {
         read_front_matter();

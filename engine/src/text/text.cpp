@@ -73,9 +73,16 @@ bool is_white_space(char32_t cp) noexcept {
 }
 
 
+// Whether a character beginning with byte `b` may be white space: ASCII white space, or the
+// lead byte of one of the others (U+0085 and U+00A0; U+1680; U+2000 to U+205F; U+3000).
+constexpr bool may_begin_space(unsigned char b) noexcept {
+    return b == ' ' || (b >= '\t' && b <= '\r') || b == 0xC2 || (b >= 0xE1 && b <= 0xE3);
+}
+
 std::string_view trim_start(std::string_view s) noexcept {
     std::size_t pos = 0;
     while (pos < s.size()) {
+        if (!may_begin_space(static_cast<unsigned char>(s[pos]))) break;
         const Char c = decode(s, pos);
         if (!is_white_space(c.cp)) break;
         pos += c.len;
@@ -91,6 +98,7 @@ std::string_view trim_end(std::string_view s) noexcept {
         // boundary a forward decode finds.
         std::size_t k = 1;
         while (k < 4 && k < end && is_continuation(static_cast<unsigned char>(s[end - k]))) ++k;
+        if (!may_begin_space(static_cast<unsigned char>(s[end - k]))) break;
         const Char c = decode(s, end - k);
         // A tail that is not one whole character ends in an invalid byte: content.
         if (c.len != k || !is_white_space(c.cp)) break;

@@ -3,6 +3,8 @@
 #include <emmintrin.h>
 #endif
 
+#include <array>
+
 #include "quorvel/engine/theme.hpp"
 #include "theme/markup.hpp"
 
@@ -17,6 +19,12 @@ std::string escape_html(std::string_view s) {
 namespace detail {
 
 namespace {
+
+constexpr std::array<bool, 256> REPLACED = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : {'"', '&', '<', '>'}) t[c] = true;
+    return t;
+}();
 
 // Offset of the first byte at or after `from` that escaping replaces, or s.size().
 std::size_t next_special(std::string_view s, std::size_t from) noexcept {
@@ -35,10 +43,9 @@ std::size_t next_special(std::string_view s, std::size_t from) noexcept {
         from += 16;
     }
 #endif
-    for (; from < s.size(); ++from) {
-        const char c = s[from];
-        if (c == '"' || c == '&' || c == '<' || c == '>') return from;
-    }
+    // The rest, shorter than sixteen bytes (most runs of a Chinese paragraph), by table.
+    for (; from < s.size(); ++from)
+        if (REPLACED[static_cast<unsigned char>(s[from])]) return from;
     return s.size();
 }
 
