@@ -74,6 +74,8 @@ export function warmUpMarkdown(): void {
   warmedUp = true;
   let next = 0;
   const drawOne = () => {
+    // The chain outlives the screen that started it; a torn-down page (tests) ends it.
+    if (typeof document === 'undefined') return;
     if (next === WARM_UP_PIECES.length * WARM_UP_ROUNDS) {
       layOutOutOfSight(WARM_UP_PIECES.map(drawMarkdown));
       return;
