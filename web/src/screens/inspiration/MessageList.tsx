@@ -46,8 +46,14 @@ export default function MessageList({ messages, streamingText, sending, onRedo }
     // Everything drawn, also a reply's pieces drawn after its stream has ended.
     const observer = new MutationObserver(follow);
     observer.observe(el, { childList: true, subtree: true, characterData: true });
+    // A window made smaller (or narrower, so the text grows taller) keeps the bottom in view too.
+    const resized = typeof ResizeObserver === 'undefined' ? undefined : new ResizeObserver(() => follow());
+    resized?.observe(el);
     follow();
-    return () => observer.disconnect();
+    return () => {
+      observer.disconnect();
+      resized?.disconnect();
+    };
   }, []);
 
   // A prompt sent, or another conversation opened, is followed from its bottom.

@@ -54,4 +54,45 @@ describe('the conversation follows its bottom', () => {
     expect(atBottom()).toBe(true);
     await act(async () => root.unmount());
   });
+  it('keeps the bottom in view when the window shrinks, unless the user has scrolled up', async () => {
+    const watchers: Array<() => void> = [];
+    const saved = globalThis.ResizeObserver;
+    globalThis.ResizeObserver = class {
+      constructor(private readonly run: () => void) {}
+      observe() {
+        watchers.push(this.run);
+      }
+      unobserve() {}
+      disconnect() {}
+    } as unknown as typeof ResizeObserver;
+    try {
+      const container = document.createElement('div');
+      const root = createRoot(container);
+      const messages: ChatMessage[] = [
+        { role: 'user', content: '写一篇长文' },
+        { role: 'assistant', content: '# 开始\n\n第一段，很长的一段。\n\n第二段。' },
+      ];
+      await act(async () => root.render(createElement(MessageList, { messages, streamingText: '', sending: false, onRedo: () => undefined })));
+      const list = container.querySelector<HTMLElement>('.inspiration-messages')!;
+      let top = 0;
+      let height = 400;
+      Object.defineProperty(list, 'scrollHeight', { get: () => 500 });
+      Object.defineProperty(list, 'clientHeight', { get: () => height });
+      Object.defineProperty(list, 'scrollTop', { get: () => top, set: (v: number) => (top = Math.min(v, 500 - height)) });
+      const resize = (to: number) => act(async () => ((height = to), watchers.forEach((run) => run())));
+      expect(watchers.length).toBeGreaterThan(0);
+
+      top = 100;
+      await resize(200);
+      expect(top).toBe(300);
+
+      top = 0;
+      await act(async () => list.dispatchEvent(new Event('scroll')));
+      await resize(150);
+      expect(top).toBe(0);
+      await act(async () => root.unmount());
+    } finally {
+      globalThis.ResizeObserver = saved;
+    }
+  });
 });
