@@ -117,7 +117,19 @@ public:
                 // when the two begin none, reading the first leaves the root or a one-byte
                 // prefix, and the second then ends where it would have from the root. So the
                 // first is passed over without a step. Most bytes of article HTML go this way.
-                while (i + 1 < n && !begins_pattern(s.data() + i)) ++i;
+                // A multi-byte character met on the way starts another run to pass over.
+                bool ended = false;
+                while (i + 1 < n && !begins_pattern(s.data() + i)) {
+                    ++i;
+                    if (static_cast<unsigned char>(s[i]) >= 0x80) {
+                        i = skip_foreign(s, i);
+                        if (i >= n) {
+                            ended = true;
+                            break;
+                        }
+                    }
+                }
+                if (ended) break;
             }
             std::uint8_t k = folded_class_[static_cast<unsigned char>(s[i])];
             if (k == LEAD_OF_FOLDED) [[unlikely]] {
