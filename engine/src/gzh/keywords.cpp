@@ -81,6 +81,8 @@ constexpr std::size_t CJK_BYTES = 3;
 // How many characters of U+3400..U+4DBF or U+4E00..U+9FFF, up to CHUNK_CHARS, begin at `pos`
 // one after another.
 std::size_t cjk_run(std::string_view s, std::size_t pos) noexcept {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0xE3 || b0 > 0xE9) return 0;
 #ifdef __SSE2__
     if (s.size() - pos >= 16) {
         // Five characters take fifteen bytes: a lead byte at every third offset, continuation
