@@ -49,9 +49,6 @@ public:
                 set_pair(lead, static_cast<unsigned char>(x));
             }
         }
-        // And an ASCII byte before any other byte of a multi-byte character (see advance).
-        for (unsigned char a = 0; a < 0x80; ++a)
-            for (std::size_t b = 0x80; b < 256; ++b) set_pair(a, static_cast<unsigned char>(b));
         // The trie; 0 is the root, and no edge leads back to it.
         std::size_t states = 1;
         for (std::size_t p = 0; p < Patterns; ++p) {
@@ -120,16 +117,7 @@ public:
                 // when the two begin none, reading the first leaves the root or a one-byte
                 // prefix, and the second then ends where it would have from the root. So the
                 // first is passed over without a step. Most bytes of article HTML go this way.
-                // The table stops at an ASCII byte before a multi-byte character too: the two
-                // lead back to the root unless the character folds to ASCII, so another run
-                // of such characters to pass over begins there.
-                while (true) {
-                    while (i + 1 < n && !begins_pattern(s.data() + i)) ++i;
-                    if (i + 1 >= n || !foreign_follows(s.data() + i)) break;
-                    i = skip_foreign(s, i + 1);
-                    if (i >= n) break;
-                }
-                if (i >= n) break;
+                while (i + 1 < n && !begins_pattern(s.data() + i)) ++i;
             }
             std::uint8_t k = folded_class_[static_cast<unsigned char>(s[i])];
             if (k == LEAD_OF_FOLDED) [[unlikely]] {
@@ -182,23 +170,14 @@ private:
         return s.size();
     }
 
-    // Whether the two bytes at `p` may begin a pattern, or are an ASCII byte before a byte of a
-    // multi-byte character. They are read as one little-endian word, the first byte low, which
-    // is how the table is indexed.
+    // Whether the two bytes at `p` may begin a pattern. They are read as one little-endian
+    // word, the first byte low, which is how the table is indexed.
     static std::size_t pair_at(const char* p) noexcept {
         return std::size_t{static_cast<unsigned char>(p[0])} | std::size_t{static_cast<unsigned char>(p[1])} << 8;
     }
     bool begins_pattern(const char* p) const noexcept {
         const std::size_t pair = pair_at(p);
         return (pairs_[pair >> 6] >> (pair & 63)) & 1u;
-    }
-
-    // Whether the two bytes at `p` are an ASCII byte and a byte of a multi-byte character that
-    // does not fold to ASCII: from the root, reading both leads back to the root.
-    static bool foreign_follows(const char* p) noexcept {
-        const auto a = static_cast<unsigned char>(p[0]);
-        const auto b = static_cast<unsigned char>(p[1]);
-        return a < 0x80 && b >= 0x80 && b != 0xE2 && b != 0xC4;
     }
 
     consteval void set_pair(unsigned char a, unsigned char b) {
