@@ -121,6 +121,30 @@ TEST(KeywordTally, AgreesWithListTallyOnRandomTexts) {
     }
 }
 
+// Characters at both ends of the counted ranges and next to them, lone lead and continuation
+// bytes, and ASCII, in long enough texts that several characters are judged at once.
+TEST(KeywordTally, AgreesWithListTallyAtTheRangeEdges) {
+    const std::vector<std::string> pieces = {
+        "\xE3\x8F\xBF",  // U+33FF, just before the range
+        "\xE3\x90\x80",  // U+3400
+        "\xE4\xB6\xBF",  // U+4DBF
+        "\xE4\xB7\x80",  // U+4DC0, between the ranges
+        "\xE4\xB7\xBF",  // U+4DFF
+        "\xE4\xB8\x80",  // U+4E00
+        "\xE4\xB9\x90",  // U+4E50
+        "\xE9\xBF\xBF",  // U+9FFF
+        "\xEA\x80\x80",  // U+A000, just after
+        "\xE3\x80\x82",  // the Chinese full stop
+        "效", "率", "\xE5", "\xB7", "\xE4\xB8", "a", " "};
+    std::mt19937 rng(77);
+    for (int round = 0; round < 5000; ++round) {
+        std::string s;
+        const int n = static_cast<int>(rng() % 30);
+        for (int k = 0; k < n; ++k) s += pieces[rng() % pieces.size()];
+        ASSERT_EQ(gzh::extract_keywords(plain(s)), reference_keywords(s)) << s;
+    }
+}
+
 // A paragraph's runs are read as one text, and one set of buffers serves every paragraph of an
 // article: a long paragraph before a short one leaves nothing behind.
 TEST(KeywordTally, RunsAndReusedBuffersGiveTheSameKeywords) {

@@ -524,15 +524,14 @@ std::string reference_lower(std::string_view s) {
     return out;
 }
 
-TEST(Property, RulesAgreeWithAPlainSearchOfTheLowerCasedText) {
-    static constexpr std::array<std::string_view, 26> fragments{
-        "<STYLE", "<scr", "ipt", "<Div", "<li", "n\xE2\x84\xAA", " cLaSs=", " id", "=", "position: ", "FIXED",
-        "absolute", "stic", "\xE2\x84\xAA", "y", "float", ":", "@MEDIA", "@\xE2\x84\xAA" "eyframes", "@import",
-        "display:GRID", "var(--", "URL(", ".WOFF", ".ttf", "\xC4\xB0"};
+// Random texts of the fragments, after `before`, against a plain search of the lower-cased text.
+template <std::size_t N>
+void expect_rules_agree_with_plain_search(const std::array<std::string_view, N>& fragments, std::uint64_t seed,
+                                          std::string_view before = {}) {
     static constexpr std::array<std::string_view, 4> extensions{".woff", ".ttf", ".otf", ".eot"};
-    Rng rng{31};
+    Rng rng{seed};
     for (int round = 0; round < 5000; ++round) {
-        std::string html;
+        std::string html(before);
         const std::size_t n = rng.below(12);
         for (std::size_t i = 0; i < n; ++i) {
             html += rng.pick(fragments);
@@ -549,6 +548,23 @@ TEST(Property, RulesAgreeWithAPlainSearchOfTheLowerCasedText) {
         if (font && lower.find("url(") != std::string::npos) expected.emplace_back("外部字体不被支持");
         EXPECT_EQ(gzh::validate(html).errors, expected) << html;
     }
+}
+
+TEST(Property, RulesAgreeWithAPlainSearchOfTheLowerCasedText) {
+    static constexpr std::array<std::string_view, 26> fragments{
+        "<STYLE", "<scr", "ipt", "<Div", "<li", "n\xE2\x84\xAA", " cLaSs=", " id", "=", "position: ", "FIXED",
+        "absolute", "stic", "\xE2\x84\xAA", "y", "float", ":", "@MEDIA", "@\xE2\x84\xAA" "eyframes", "@import",
+        "display:GRID", "var(--", "URL(", ".WOFF", ".ttf", "\xC4\xB0"};
+    expect_rules_agree_with_plain_search(fragments, 31);
+}
+
+// Patterns between, broken by and right after runs of Chinese text of every length, inside a
+// leaf as an article's text stands.
+TEST(Property, RulesAgreeWithAPlainSearchAmongChineseText) {
+    static constexpr std::array<std::string_view, 16> fragments{
+        "中", "中文排版的效率", "效率与写作技巧，公众号排版的方法", "float", "flo", "at:", " id=", " i", "d=",
+        "@import", "var(--", "va", "url(", ".ttf", "\xE2\x84\xAA", "\xC4\xB0"};
+    expect_rules_agree_with_plain_search(fragments, 37, "<span leaf=\"\">");
 }
 
 TEST(Property, ValidatorTakesAnyBytes) {

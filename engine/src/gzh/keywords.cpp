@@ -78,6 +78,42 @@ constexpr std::size_t CJK_BYTES = 3;
     return text::is_cjk(cp);
 }
 
+// How many characters of U+3400..U+4DBF or U+4E00..U+9FFF, up to CHUNK_CHARS, begin at `pos`
+// one after another.
+std::size_t cjk_run(std::string_view s, std::size_t pos) noexcept {
+    const auto b0 = static_cast<unsigned char>(s[pos]);
+    if (b0 < 0xE3 || b0 > 0xE9) return 0;
+#ifdef __SSE2__
+    if (s.size() - pos >= 16) {
+        // Five characters take fifteen bytes: a lead byte at every third offset, continuation
+        // bytes between. A lead of E5..E9 always begins such a character; E4 does unless the
+        // next byte is B7 (U+4DC0..U+4DFF), and E3 does from U+3400 on (next byte 90 or
+        // above). The first offset where the pattern breaks ends the run.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+        const __m128i next = _mm_srli_si128(v, 1);
+        const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80));
+        const __m128i sv = _mm_xor_si128(v, sign);  // bytes as signed, 80..FF -> 00..7F
+        const __m128i wide = _mm_and_si128(_mm_cmpgt_epi8(sv, _mm_set1_epi8(0x64)),
+                                           _mm_cmpgt_epi8(_mm_set1_epi8(0x6A), sv));
+        const __m128i e4 = _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(0xB7))),
+                                            _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE4))));
+        const __m128i e3 = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE3))),
+                                         _mm_cmpgt_epi8(_mm_xor_si128(next, sign), _mm_set1_epi8(0x0F)));
+        const __m128i cont = _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), sign);
+        const auto lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(wide, _mm_or_si128(e4, e3))));
+        const auto follow = static_cast<unsigned>(_mm_movemask_epi8(cont));
+        static_assert(CHUNK_CHARS * CJK_BYTES == 15);
+        constexpr unsigned LEADS = 0x1249;    // offsets 0, 3, 6, 9, 12
+        constexpr unsigned FOLLOWS = 0x6DB6;  // the two offsets after each
+        const unsigned broken = (~lead & LEADS) | (~follow & FOLLOWS) | (1u << (CHUNK_CHARS * CJK_BYTES));
+        return static_cast<std::size_t>(__builtin_ctz(broken)) / CJK_BYTES;
+    }
+#endif
+    std::size_t length = 0;
+    while (length < CHUNK_CHARS && cjk_at(s, pos + length * CJK_BYTES)) ++length;
+    return length;
+}
+
 // How many ASCII bytes begin at `pos`.
 std::size_t ascii_run(std::string_view s, std::size_t pos) noexcept {
     std::size_t i = pos;
@@ -153,7 +189,8 @@ void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vec
     std::size_t pos = 0;    // byte offset
     std::size_t chars = 0;  // character index of pos
     while (pos < s.size()) {
-        if (!cjk_at(s, pos)) {
+        const std::size_t length = cjk_run(s, pos);
+        if (length == 0) {
             // ASCII is one character a byte: a run of it is passed over at once.
             if (static_cast<unsigned char>(s[pos]) < 0x80) {
                 const std::size_t ascii = ascii_run(s, pos);
@@ -166,11 +203,7 @@ void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vec
             continue;
         }
         const std::size_t start = pos;
-        std::size_t length = 0;
-        while (length < CHUNK_CHARS && pos < s.size() && cjk_at(s, pos)) {
-            pos += CJK_BYTES;
-            ++length;
-        }
+        pos += length * CJK_BYTES;
         const std::size_t start_char = chars;
         chars += length;
         if (length == 1 || (length == 2 && is_stop_word(s.substr(start, pos - start)))) continue;
