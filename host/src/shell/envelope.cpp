@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "quorvel/engine/text.hpp"
+
 namespace quorvel::shell {
 
 namespace {
@@ -290,46 +292,6 @@ private:
         return unit;
     }
 
-    static void put_utf8(std::string& out, std::uint32_t code) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
-    // The length of the well-formed UTF-8 sequence at `at_` (RFC 3629: no overlong forms, no
-    // surrogates, nothing past U+10FFFF), or 0.
-    std::size_t utf8_length() const {
-        const auto byte = [&](std::size_t i) {
-            return at_ + i < text_.size() ? static_cast<unsigned char>(text_[at_ + i]) : 0u;
-        };
-        const auto tail = [](unsigned b, unsigned lo = 0x80, unsigned hi = 0xBF) { return b >= lo && b <= hi; };
-        const unsigned b0 = byte(0);
-        if (b0 >= 0xC2 && b0 <= 0xDF) return tail(byte(1)) ? 2 : 0;
-        if (b0 >= 0xE0 && b0 <= 0xEF) {
-            const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80;
-            const unsigned hi = b0 == 0xED ? 0x9F : 0xBF;
-            return tail(byte(1), lo, hi) && tail(byte(2)) ? 3 : 0;
-        }
-        if (b0 >= 0xF0 && b0 <= 0xF4) {
-            const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80;
-            const unsigned hi = b0 == 0xF4 ? 0x8F : 0xBF;
-            return tail(byte(1), lo, hi) && tail(byte(2)) && tail(byte(3)) ? 4 : 0;
-        }
-        return 0;
-    }
-
     bool string(std::string& out) {
         ++at_;
         for (;;) {
@@ -349,8 +311,10 @@ private:
             }
             if (c < 0x20) return false;
             if (c >= 0x80) {
-                const std::size_t n = utf8_length();
-                if (n == 0) return false;
+                // Well-formed UTF-8 only (no overlong forms, surrogates or values past
+                // U+10FFFF): a byte of 0x80 or more that decodes alone is a fault.
+                const std::size_t n = engine::text::decode(text_, at_).len;
+                if (n == 1) return false;
                 out.append(text_.data() + at_, n);
                 at_ += n;
                 continue;
@@ -368,14 +332,14 @@ private:
             if (is_high(*unit)) {
                 const std::size_t before = at_;
                 if (const auto next = unit_escape(); next && is_low(*next)) {
-                    put_utf8(out, 0x10000 + ((std::uint32_t{*unit} - 0xD800) << 10) + (*next - 0xDC00));
+                    engine::text::append_utf8(out, 0x10000 + ((std::uint32_t{*unit} - 0xD800) << 10) + (*next - 0xDC00));
                     return true;
                 }
                 at_ = before;  // the next escape stands on its own
-                put_utf8(out, 0xFFFD);
+                engine::text::append_utf8(out, 0xFFFD);
                 return true;
             }
-            put_utf8(out, is_low(*unit) ? 0xFFFD : *unit);
+            engine::text::append_utf8(out, is_low(*unit) ? 0xFFFD : *unit);
             return true;
         }
         char plain = 0;
