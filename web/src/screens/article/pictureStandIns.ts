@@ -102,7 +102,8 @@ export type LoadPicture = (id: string) => Promise<string | null>;
 /** Another URL for a picture given by its data URL's header and payload, or null for none. */
 export type PictureUrl = (header: string, payload: string) => string | null;
 
-function randomNonce(): string {
+/** Sixteen random hex digits, for markers that no text can foresee. */
+export function randomNonce(): string {
   const words = crypto.getRandomValues(new Uint32Array(2));
   return Array.from(words, (w) => w.toString(16).padStart(8, '0')).join('');
 }

@@ -2,7 +2,7 @@
 // one has started is dropped, so a slow early answer never replaces a later preview.
 import { errorMessage } from '../../services/errorText';
 import type { GzhRenderArgs, GzhReportDto } from '../../services/wireTypes';
-import type { PreparedText } from './pictureStandIns';
+import { randomNonce, type PreparedText } from './pictureStandIns';
 import type { PreviewPictures } from './previewPictures';
 import { buildRenderArgs, type RenderInputs } from './renderArgs';
 
@@ -75,7 +75,7 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
   let shell: { title: string; parts: [string, string] | null } | null = null;
 
   async function askShell(title: string): Promise<[string, string] | null> {
-    const marker = 'qvpage' + crypto.getRandomValues(new Uint32Array(2)).join('n') + 'z';
+    const marker = 'qvpage' + randomNonce() + 'z';
     const split = (await deps.wrapPreview(marker, title)).split(marker);
     const parts: [string, string] | null = split.length === 2 ? [split[0], split[1]] : null;
     shell = { title, parts };
