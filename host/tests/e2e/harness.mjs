@@ -24,12 +24,28 @@ if (!BINARY) throw new Error('QUORVEL_AUTOMATION_BINARY is not set (run through 
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/**
+ * A wait condition that counts an element React replaced between finding and reading it
+ * (WebDriver's stale element error) as "not yet" instead of failing the wait.
+ */
+export function settling(fn) {
+  return async (...args) => {
+    try {
+      return await fn(...args);
+    } catch (e) {
+      if (e?.name === 'StaleElementReferenceError') return null;
+      throw e;
+    }
+  };
+}
+
 /** Polls `fn` every 100 ms until it gives a truthy value, which it returns. */
 export async function waitFor(what, fn, ms = 10000) {
   const deadline = Date.now() + ms;
+  const poll = settling(fn);
   let last;
   while (Date.now() < deadline) {
-    last = await fn();
+    last = await poll();
     if (last) return last;
     await sleep(100);
   }

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { useApp } from './harness.mjs';
+import { settling, useApp } from './harness.mjs';
 
 const ORIGIN = 'app://localhost';
 
@@ -98,7 +98,7 @@ const app = useApp({
 const $ = (css) => app.driver.findElement({ css });
 const $$ = (css) => app.driver.findElements({ css });
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
-const waitFor = (fn, message, ms = 8000) => app.driver.wait(fn, ms, message);
+const waitFor = (fn, message, ms = 8000) => app.driver.wait(settling(fn), ms, message);
 
 async function openSettings(tab = 'llm') {
   if ((await $$('[data-testid="settings-dialog"]')).length === 0) await $('button[title="设置"]').click();
@@ -106,7 +106,8 @@ async function openSettings(tab = 'llm') {
   await $(`[data-tab="${tab}"]`).click();
 }
 const dialogOpen = async () => (await $$('[data-testid="settings-dialog"]')).length === 1;
-const text = async (css) => ((await $$(css))[0] ? (await $(css)).getText() : null);
+// Read in one step: finding and then reading could meet an element React has just replaced.
+const text = (css) => js('const e = document.querySelector(arguments[0]); return e ? e.innerText.trim() : null;', css);
 const modelOptions = () => js(`return [...document.querySelectorAll('[data-testid="model-select"] option')].map((o) => o.value)`);
 const storedConfig = async () => JSON.parse((await js(READ_STORAGE))['quorvel-config']).state;
 

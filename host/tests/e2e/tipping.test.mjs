@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
-import { useApp, withApp, PRODUCT_BINARY, BINARY, By, Key, sleep } from './harness.mjs';
+import { settling, useApp, withApp, PRODUCT_BINARY, BINARY, By, Key, sleep } from './harness.mjs';
 import { decodeQrSvg } from './qr_decode.mjs';
 
 const ENV_NAME = 'QUORVEL_TEST_PAYMENT_BASE_URL';
@@ -77,8 +77,9 @@ async function modelService(replyFor) {
 }
 
 async function until(driver, fn, message, timeout = 10000) {
+  const poll = settling(fn);
   return driver.wait(async () => {
-    const v = await fn();
+    const v = await poll();
     return v === false || v === null || v === undefined ? null : v;
   }, timeout, message);
 }
