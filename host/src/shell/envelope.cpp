@@ -395,6 +395,11 @@ std::optional<Refusal> check_call_request(std::string_view method, std::optional
     return std::nullopt;
 }
 
+std::optional<Refusal> check_call_key(std::optional<std::string_view> key, std::string_view secret) {
+    if (!key || !same_secret(*key, secret)) return Refusal{403, std::string(REFUSED_TEXT)};
+    return std::nullopt;
+}
+
 Refusal oversize_refusal() {
     return Refusal{413, "call refused: larger than " + std::to_string(MAX_CALL_BYTES >> 20) + " MB"};
 }

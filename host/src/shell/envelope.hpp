@@ -59,10 +59,18 @@ struct Refusal {
 // only from a document of the page's own origin. WebKit sends no Origin header for a
 // same-origin request and "null" for a sandboxed frame's; the Referer names the sending
 // document ("about:srcdoc" for a srcdoc frame), and the start-up script always sends it.
-// The run's secret in the body stays the check that counts: these only turn strangers away
-// before their body is read.
+// The run's secret (in the key header, and again in the body) is the check that counts: these
+// only turn strangers away early.
 std::optional<Refusal> check_call_request(std::string_view method, std::optional<std::string_view> origin,
                                           std::optional<std::string_view> referer, std::string_view page_origin);
+
+// The request header that carries the run's secret. It is checked before the body is read, so
+// a page script without the secret never gets its body handed to WebKit's body reader (which
+// crashes the program on a Blob body).
+inline constexpr std::string_view CALL_KEY_HEADER = "X-Quorvel-Call";
+
+// Refuses a call whose key header is missing or is not the run's secret.
+std::optional<Refusal> check_call_key(std::optional<std::string_view> key, std::string_view secret);
 
 // For a body of more than MAX_CALL_BYTES bytes.
 Refusal oversize_refusal();

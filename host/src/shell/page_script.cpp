@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/envelope.hpp"
+
 namespace quorvel::shell {
 
 namespace {
@@ -38,7 +40,10 @@ constexpr std::string_view SCRIPT = R"JS((function () {
     // No prototype: fetch reads every option it knows, and an inherited getter the page
     // defined would see this object and its body.
     var init = bare(null);
+    var headers = bare(null);
+    headers[@KEY_HEADER@] = secret;
     init.method = 'POST';
+    init.headers = headers;
     init.body = body;
     init.cache = 'no-store';
     // The host checks the sending document's origin; 'origin' sends it for the development
@@ -96,6 +101,7 @@ std::string page_script(std::string_view secret, std::string_view page_origin, s
     std::string out(SCRIPT);
     put(out, "@ORIGIN@", page_origin);
     put(out, "@CALL_URL@", call_url);
+    put(out, "@KEY_HEADER@", CALL_KEY_HEADER);
     put(out, "@SECRET@", secret);
     return out;
 }

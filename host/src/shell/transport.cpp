@@ -54,6 +54,9 @@ void finish(WebKitURISchemeRequest* request, int status, GInputStream* stream, s
     if (!cross_origin_page.empty()) {
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", cross_origin_page.c_str());
         soup_message_headers_append(headers, "Vary", "Origin");
+        // The key header makes the development page's calls preflighted.
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers", CALL_KEY_HEADER.data());
     }
     webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, answer);
@@ -334,6 +337,11 @@ void serve_call(ShellState& state, WebKitURISchemeRequest* request) {
     try {
         const char* method = webkit_uri_scheme_request_get_http_method(request);
         SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+        if (!cross_origin_page.empty() && method != nullptr && std::string_view(method) == "OPTIONS" &&
+            header(headers, "Origin") == std::optional<std::string_view>(cross_origin_page)) {
+            finish(request, 204, g_memory_input_stream_new(), 0);
+            return;
+        }
         if (auto refusal = check_call_request(method ? method : "", header(headers, "Origin"), header(headers, "Referer"),
                                               state.local_origin)) {
             refuse(request, std::move(*refusal));
@@ -341,6 +349,10 @@ void serve_call(ShellState& state, WebKitURISchemeRequest* request) {
         }
         if (webkit_uri_scheme_request_get_web_view(request) != state.view) {
             refuse(request, Refusal{403, std::string(REFUSED_TEXT)});
+            return;
+        }
+        if (auto refusal = check_call_key(header(headers, CALL_KEY_HEADER.data()), state.secret)) {
+            refuse(request, std::move(*refusal));
             return;
         }
         auto pending = std::make_shared<PendingCall>(request);

@@ -180,6 +180,10 @@ test('the call path refuses what the page script would never send', async () => 
          send({ method: 'POST', body: '{"s":' }),
          send({ method: 'POST', body: new Uint8Array([0xff, 0xfe, 0x7b]) }),
          send({ method: 'POST' }),
+         // Blob bodies crash WebKit's body reader: they must be turned away on their headers.
+         send({ method: 'POST', body: new Blob(['x']) }),
+         send({ method: 'POST', body: new Blob(['{}'], { type: 'text/plain;charset=UTF-8' }), headers: { 'X-Quorvel-Call': 'guess' } }),
+         send({ method: 'POST', body: '{}', headers: { 'X-Quorvel-Call': '' } }),
          send({ method: 'GET' }),
          send({ method: 'PUT', body: '{}' }),
        ]).then(done);`,
@@ -188,7 +192,7 @@ test('the call path refuses what the page script would never send', async () => 
     );
     const refused = [403, 'call refused: not from the application page'];
     const postOnly = [405, 'call refused: the bridge takes POST requests only'];
-    assert.deepEqual(r, [refused, refused, refused, refused, refused, postOnly, postOnly]);
+    assert.deepEqual(r, [refused, refused, refused, refused, refused, refused, refused, refused, postOnly, postOnly]);
     assert.equal(server.hits, 0);
     assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
   } finally {

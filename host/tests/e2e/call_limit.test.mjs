@@ -9,13 +9,13 @@ const app = useApp();
 
 test('a body past the limit is refused before it is parsed, and the program lives on', async () => {
   await app.driver.manage().setTimeouts({ script: 170000 });
+  // Only the page's own bridge carries the run's key, so the oversized call goes through it.
   const r = await app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
-     const body = new Uint8Array(256 * 1024 * 1024 + 1).fill(0x20);
-     fetch('app://localhost/__quorvel__/call', { method: 'POST', body }).then(
-       (res) => res.text().then((text) => done([res.status, text])),
-       (e) => done(['failed', String(e)]));`,
+     window.__QUORVEL_HOST__.invoke('app:name', { pad: ' '.repeat(256 * 1024 * 1024) }).then(
+       (v) => done(['answered', v]),
+       (e) => done(['refused', String(e)]));`,
   );
-  assert.deepEqual(r, [413, 'call refused: larger than 256 MB']);
+  assert.deepEqual(r, ['refused', 'call refused: larger than 256 MB']);
   assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
 });

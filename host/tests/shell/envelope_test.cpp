@@ -187,6 +187,7 @@ TEST(PageScript, NamesTheOriginAndTheCallAddressAsLiterals) {
     EXPECT_EQ(s.find("@CALL_URL@"), std::string::npos);
     EXPECT_NE(s.find("window.location.origin !== \"app://localhost\""), std::string::npos);
     EXPECT_NE(s.find("var callUrl = \"app://localhost/__quorvel__/call\";"), std::string::npos);
+    EXPECT_NE(s.find("headers[\"X-Quorvel-Call\"] = secret;"), std::string::npos);
     // A value holding a quote stays inside its string.
     const std::string odd = page_script("x", "a\"b", "c");
     EXPECT_NE(odd.find(R"("a\"b")"), std::string::npos) << odd.substr(0, 200);
@@ -235,6 +236,30 @@ TEST(CallRequest, OnlyPostsFromAPageDocument) {
     }
     // Without a page origin nothing is a page document.
     EXPECT_TRUE(check_call_request("POST", none, page, "").has_value());
+}
+
+TEST(CallRequest, KeyHeaderMustBeTheSecret) {
+    const struct {
+        std::optional<std::string_view> key;
+        bool accepted;
+    } cases[] = {
+        {SECRET, true},
+        {std::nullopt, false},
+        {"", false},
+        {std::string_view(SECRET).substr(1), false},
+        {"0123456789abcdef0", false},
+        {"guess", false},
+    };
+    for (const auto& c : cases) {
+        const auto refusal = check_call_key(c.key, SECRET);
+        EXPECT_EQ(!refusal.has_value(), c.accepted) << c.key.value_or("(none)");
+        if (refusal) {
+            EXPECT_EQ(refusal->status, 403);
+            EXPECT_EQ(refusal->text, REFUSED_TEXT);
+        }
+    }
+    // A run without a secret accepts no key, not even an empty one.
+    EXPECT_TRUE(check_call_key("", "").has_value());
 }
 
 TEST(CallRequest, RefusalsOfTheBody) {
