@@ -5,12 +5,19 @@ import { loadLocalImage } from '../../services/imageStore';
 import { createPicturePreparer } from './pictureStandIns';
 import { createPreviewPictures } from './previewPictures';
 import type { GzhReportDto } from '../../services/wireTypes';
+import type { ArticlePage } from './frameUpdate';
 import { createPreviewRenderer, type PreviewRenderer, type RenderOutcome } from './previewRenderer';
 import type { RenderInputs } from './renderArgs';
 
+/** The preview page, and where it was put together around the article, its parts. */
+export interface PreviewPage {
+  text: string;
+  article: ArticlePage | null;
+}
+
 export interface PreviewState {
   report: GzhReportDto | null;
-  previewPage: string;
+  previewPage: PreviewPage | null;
   rendering: boolean;
   /** The failure text of the newest render, while it stands. */
   failure: string | null;
@@ -22,7 +29,7 @@ export interface PreviewState {
 
 export function usePreview(inputs: RenderInputs): PreviewState {
   const [report, setReport] = useState<GzhReportDto | null>(null);
-  const [previewPage, setPreviewPage] = useState('');
+  const [previewPage, setPreviewPage] = useState<PreviewPage | null>(null);
   const [rendering, setRendering] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const renderer = useRef<PreviewRenderer | null>(null);
@@ -35,7 +42,7 @@ export function usePreview(inputs: RenderInputs): PreviewState {
       wrapPreview: gzhWrapPreview,
       pictures,
       onReport: setReport,
-      onPreview: setPreviewPage,
+      onPreview: (text, article) => setPreviewPage({ text, article }),
       onRendering: setRendering,
       onError: (error) => console.error(error),
       onOutcome: (outcome) => setFailure(outcome.failure),
