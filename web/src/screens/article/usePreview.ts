@@ -1,5 +1,6 @@
 // The live preview: a render 350 ms after the last change of any input, newest input wins.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { gzhRender, gzhWrapPreview } from '../../services/hostCommands';
 import { loadLocalImage } from '../../services/imageStore';
 import { createPicturePreparer } from './pictureStandIns';
@@ -36,16 +37,29 @@ export function usePreview(inputs: RenderInputs): PreviewState {
 
   useEffect(() => {
     const pictures = createPreviewPictures();
+    // A render's results reach the screen together when it ends (its report, page and status
+    // in one update), and at once rather than in a later task.
+    const results: (() => void)[] = [];
     const r = createPreviewRenderer({
       preparePictures: createPicturePreparer(loadLocalImage),
       render: gzhRender,
       wrapPreview: gzhWrapPreview,
       pictures,
-      onReport: setReport,
-      onPreview: (text, article) => setPreviewPage({ text, article }),
-      onRendering: setRendering,
+      onReport: (report) => results.push(() => setReport(report)),
+      onPreview: (text, article) => results.push(() => setPreviewPage({ text, article })),
+      onRendering: (now) => {
+        if (now) {
+          setRendering(true);
+          return;
+        }
+        const updates = results.splice(0);
+        flushSync(() => {
+          for (const update of updates) update();
+          setRendering(false);
+        });
+      },
       onError: (error) => console.error(error),
-      onOutcome: (outcome) => setFailure(outcome.failure),
+      onOutcome: (outcome) => results.push(() => setFailure(outcome.failure)),
     });
     renderer.current = r;
     return () => {
