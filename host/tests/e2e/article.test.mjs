@@ -9,7 +9,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { useApp, By, Key } from './harness.mjs';
-import { asShown, dismissMessageBoxes, editorValue, framePictures, openArticleScreen, shownPage, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
+import { asShown, dismissMessageBoxes, editorValue, framePictures, openArticleScreen, previewPage, shownPage, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 import { answerFileDialog, dialogNamed } from './nativeDialogs.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
@@ -44,6 +44,41 @@ test('typed Chinese Markdown shows as the themed, leaf-wrapped article with its 
   // The frame is sandboxed: no scripts, no forms, no popups; it shares the page's origin only so
   // that it can show the pictures' object URLs.
   assert.equal(await app.driver.executeScript("return document.querySelector('iframe[title=\"preview\"]').getAttribute('sandbox')"), 'allow-same-origin');
+});
+
+test('edits anywhere in a longer article: after each, the frame shows the document of the host\'s page', async () => {
+  // The frame is brought to each new page in place; whatever changed, and wherever, the result
+  // must be the document a fresh load of the page gives.
+  const base = [
+    '# 排版引擎的诞生',
+    '> 结构决定层级。',
+    ...Array.from({ length: 8 }, (_, i) => `## 第 ${i + 1} 步\n\n自己写的**排版引擎**没有运行时依赖，第 ${i + 1} 段。\n\n- 解析 Markdown\n- 装配组件 ${i}`),
+    '结尾。',
+  ].join('\n\n');
+  const edits = [
+    ['a letter at the end', base + '字'],
+    ['a paragraph in the middle', base.replace('## 第 4 步', '新的一段，有**加粗**。\n\n## 第 4 步')],
+    ['the first heading (the contents list follows)', base.replace('## 第 1 步', '## 开头一步')],
+    ['a heading added (the numbers after it move)', base.replace('## 第 6 步', '## 插入的一步\n\n插入。\n\n## 第 6 步')],
+    ['a list item removed', base.replace('- 装配组件 2\n', '')],
+    ['a word made a keyword everywhere', base.replaceAll('没有运行时依赖', '没有**运行时依赖**')],
+    ['a picture line and a rule', base.replace('结尾。', '---\n\n![图](data:image/png;base64,iVBORw0KGgo=)\n\n结尾。')],
+    ['all but one line', '# 只剩一行'],
+    ['back to the first article', ARTICLE],
+  ];
+  for (const [label, text] of [['the longer article', base], ...edits]) {
+    await app.driver.executeScript(
+      `const area = document.querySelector('[data-testid="markdown-editor"]');
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, arguments[0]);
+       area.dispatchEvent(new Event('input', { bubbles: true }));`,
+      text,
+    );
+    const { page } = await expectedPreview(app, renderArgs(text));
+    // A picture shows from an object URL standing for its data URL.
+    await waitFor(`the preview after ${label}`, async () => (await previewPage(app, page)).same);
+  }
+  // They were brought up to date in place, not loaded.
+  assert.ok(await app.driver.executeScript("return performance.getEntriesByName('article-render-frame-update').length > 0"));
 });
 
 test('another theme in the gallery: the preview follows; a colour edit is sent as the override', async () => {

@@ -144,6 +144,33 @@ describe('article workspace', () => {
     expect(renders.map((r) => r.markdown)).toEqual(['# 一二三']);
   });
 
+  it("a render's report and page reach the screen in one update, with its status line", async () => {
+    fake.handlers.set('gzh_render', (args) => {
+      const a = args.args as GzhRenderArgs;
+      renders.push(a);
+      return { html: '<section><span leaf="">' + a.markdown + '</span></section>', errors: [], warnings: [], leaf_count: a.markdown.length };
+    });
+    await mount();
+    await advance(400);
+    // Each state the screen passes through: the status line and the text of the page shown.
+    const seen: string[] = [];
+    const shown = () => /leaf="">([^<]*)</.exec(q<HTMLIFrameElement>('iframe')?.getAttribute('srcdoc') ?? '')?.[1] ?? '';
+    const observer = new MutationObserver(() => seen.push(status() + ' | ' + shown()));
+    observer.observe(container, { subtree: true, childList: true, attributes: true, characterData: true });
+    for (const text of ['一', '一二三']) {
+      await act(async () => typeInto(editor(), text));
+      await advance(400);
+    }
+    observer.disconnect();
+    expect(seen.at(-1)).toBe('leaf 3 · 错误 0 · 警告 0 | 一二三');
+    for (const state of seen) {
+      const [line, page] = state.split(' | ');
+      // A count is only ever shown beside the page it counts.
+      if (line.startsWith('leaf ')) expect(line.startsWith('leaf ' + page.length + ' ')).toBe(true);
+    }
+    expect(seen.filter((state) => state.startsWith('leaf 1 ')).length).toBeGreaterThan(0);
+  });
+
   it('switching the language re-renders with the English preview title', async () => {
     await mount();
     await advance(400);

@@ -1,11 +1,12 @@
 // The preview column: article actions, status line, the sandboxed preview frame and the
 // report's messages; or, collapsed, a narrow button that opens it again.
 import { useLayoutEffect, useRef, type CSSProperties } from 'react';
-import { updateDocument } from './frameUpdate';
+import { readArticle, updateArticle, updateDocument, type ShownArticle } from './frameUpdate';
 import type { GzhReportDto } from '../../services/wireTypes';
 import { BUTTON_STYLE, ONE_LINE } from './controls';
 import type { ArticleTexts } from './texts';
 import type { ToastState } from './toast';
+import type { PreviewPage } from './usePreview';
 
 export function statusLine(report: GzhReportDto | null, rendering: boolean, t: ArticleTexts, failure: string | null = null): string {
   if (rendering) return t.rendering;
@@ -32,27 +33,41 @@ const FRAME_STYLE: CSSProperties = { width: '100%', height: '100%', border: 'non
  * origin so that it can show the pictures' object URLs and be brought to a new page in place
  * (the reader's place in it stays); a page with another head is loaded afresh.
  */
-function PreviewFrame({ page }: { page: string }) {
+function PreviewFrame({ page }: { page: PreviewPage }) {
   const frame = useRef<HTMLIFrameElement>(null);
-  // Whether the frame holds a loaded document of one of these pages.
+  // Whether the frame holds a loaded document of one of these pages; the page it is loading;
+  // and the reading of the document it holds for updates of the article alone (null where the
+  // page has none).
   const loaded = useRef(false);
+  const loading = useRef<PreviewPage | null>(null);
+  const shown = useRef<ShownArticle | null>(null);
   useLayoutEffect(() => {
     const f = frame.current;
     if (!f) return;
     const doc = f.contentDocument;
     const start = performance.now();
-    if (loaded.current && doc !== null && doc.URL === 'about:srcdoc' && updateDocument(doc, page)) {
-      performance.clearMeasures(PREVIEW_UPDATE_MEASURE);
-      performance.measure(PREVIEW_UPDATE_MEASURE, { start, end: performance.now() });
-      markShown();
-      return;
+    if (loaded.current && doc !== null && doc.URL === 'about:srcdoc') {
+      const inPlace = shown.current !== null && page.article !== null ? updateArticle(doc, shown.current, page.article) : null;
+      if (inPlace !== null || updateDocument(doc, page.text)) {
+        shown.current = inPlace ?? (page.article !== null ? readArticle(doc, page.article) : null);
+        performance.clearMeasures(PREVIEW_UPDATE_MEASURE);
+        performance.measure(PREVIEW_UPDATE_MEASURE, { start, end: performance.now() });
+        markShown();
+        return;
+      }
     }
     loaded.current = false;
-    f.setAttribute('srcdoc', page);
+    loading.current = page;
+    shown.current = null;
+    f.setAttribute('srcdoc', page.text);
   }, [page]);
   const onLoad = () => {
-    if (frame.current?.hasAttribute('srcdoc')) {
+    const f = frame.current;
+    const doc = f?.contentDocument ?? null;
+    const page = loading.current;
+    if (f?.hasAttribute('srcdoc') && page !== null) {
       loaded.current = true;
+      shown.current = doc !== null && page.article !== null ? readArticle(doc, page.article) : null;
       markShown();
     }
   };
@@ -118,7 +133,7 @@ export function PreviewColumn({
   t: ArticleTexts;
   report: GzhReportDto | null;
   failure: string | null;
-  previewPage: string;
+  previewPage: PreviewPage | null;
   rendering: boolean;
   toast: ToastState | null;
   onCopy: () => void;
@@ -178,7 +193,7 @@ export function PreviewColumn({
         </button>
       </div>
       <div style={{ flex: 1, minHeight: 0, overflow: 'auto' }}>
-        {previewPage !== '' && <PreviewFrame page={previewPage} />}
+        {previewPage !== null && <PreviewFrame page={previewPage} />}
       </div>
       {(failure !== null || (report && messages > 0)) && (
         <div data-testid="article-messages" style={{ maxHeight: 160, overflowY: 'auto', borderTop: '1px solid var(--border)', padding: 10, fontSize: 12 }}>

@@ -3,6 +3,7 @@
 import { errorMessage } from '../../services/errorText';
 import type { GzhRenderArgs, GzhReportDto } from '../../services/wireTypes';
 import { randomNonce, type PreparedText } from './pictureStandIns';
+import type { ArticlePage } from './frameUpdate';
 import type { PreviewPictures } from './previewPictures';
 import { buildRenderArgs, type RenderInputs } from './renderArgs';
 
@@ -40,7 +41,8 @@ export interface PreviewRendererDeps {
   /** Where given, the preview page names pictures by these URLs instead of their data URLs. */
   pictures?: PreviewPictures;
   onReport: (report: GzhReportDto) => void;
-  onPreview: (page: string) => void;
+  /** The page, and where it was put together around the article, its parts. */
+  onPreview: (page: string, article: ArticlePage | null) => void;
   onRendering: (rendering: boolean) => void;
   onError: (error: unknown) => void;
   /** Once per render that was not overtaken, when it has ended. */
@@ -61,6 +63,20 @@ export interface PreviewRenderer {
   settle(): Promise<RenderOutcome | null>;
   /** Clears the pending pause and drops every render still running. */
   dispose(): void;
+}
+
+/** The report with an html that is put together on first reading, and kept. */
+function withArticleHtml(rendered: GzhReportDto, html: () => string): GzhReportDto {
+  let made: string | null = null;
+  return {
+    errors: rendered.errors,
+    warnings: rendered.warnings,
+    leaf_count: rendered.leaf_count,
+    get html() {
+      made ??= html();
+      return made;
+    },
+  };
 }
 
 export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number = RENDER_DEBOUNCE_MS): PreviewRenderer {
@@ -102,14 +118,23 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
       const rendered = await deps.render(buildRenderArgs(inputs, prepared.markdown));
       if (!current()) return;
       measureStep(RENDER_STEP_MEASURES.render, start);
-      const html = prepared.restore(rendered.html);
-      if (html === null) {
+      const pictures = deps.pictures;
+      // The preview's article: the pictures by their object URLs where there are any. The
+      // report's own html, with the data URLs, is put together only when it is read (by copy
+      // and export): for photos that is megabytes the preview does not need.
+      let body =
+        pictures === undefined ? prepared.restore(rendered.html) : prepared.restoreWith(rendered.html, (h, p) => pictures.urlFor(h, p));
+      if (body === null) {
         // The stand-ins did not come back as they were sent: the whole text goes instead.
         performance.mark(FULL_TEXT_RENDER_MARK);
         report = await deps.render(buildRenderArgs(inputs, prepared.direct()));
         if (!current()) return;
+        body = report.html;
+      } else if (pictures === undefined || prepared.standIns === 0) {
+        report = { ...rendered, html: body };
       } else {
-        report = { ...rendered, html };
+        // The same stand-ins were just found in this html, so putting the payloads back succeeds.
+        report = withArticleHtml(rendered, () => prepared.restore(rendered.html) as string);
       }
       deps.onReport(report);
       start = performance.now();
@@ -120,13 +145,17 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
         parts = await askShell(inputs.previewTitle);
         if (!current()) return;
       }
-      const pictures = deps.pictures;
-      let body = report.html;
-      if (html !== null && pictures !== undefined) body = prepared.restoreWith(rendered.html, (h, p) => pictures.urlFor(h, p)) ?? html;
-      const page = parts !== null ? parts[0] + body + parts[1] : await deps.wrapPreview(body, inputs.previewTitle);
+      let page: string;
+      let article: ArticlePage | null = null;
+      if (parts !== null) {
+        article = { before: parts[0], article: body, after: parts[1] };
+        page = parts[0] + body + parts[1];
+      } else {
+        page = await deps.wrapPreview(body, inputs.previewTitle);
+      }
       if (!current()) return;
       measureStep(RENDER_STEP_MEASURES.wrap, start);
-      deps.onPreview(page);
+      deps.onPreview(page, article);
       pictures?.sweep();
     } catch (error) {
       if (!current()) return;

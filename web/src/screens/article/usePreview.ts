@@ -1,16 +1,24 @@
 // The live preview: a render 350 ms after the last change of any input, newest input wins.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { gzhRender, gzhWrapPreview } from '../../services/hostCommands';
 import { loadLocalImage } from '../../services/imageStore';
 import { createPicturePreparer } from './pictureStandIns';
 import { createPreviewPictures } from './previewPictures';
 import type { GzhReportDto } from '../../services/wireTypes';
+import type { ArticlePage } from './frameUpdate';
 import { createPreviewRenderer, type PreviewRenderer, type RenderOutcome } from './previewRenderer';
 import type { RenderInputs } from './renderArgs';
 
+/** The preview page, and where it was put together around the article, its parts. */
+export interface PreviewPage {
+  text: string;
+  article: ArticlePage | null;
+}
+
 export interface PreviewState {
   report: GzhReportDto | null;
-  previewPage: string;
+  previewPage: PreviewPage | null;
   rendering: boolean;
   /** The failure text of the newest render, while it stands. */
   failure: string | null;
@@ -22,23 +30,36 @@ export interface PreviewState {
 
 export function usePreview(inputs: RenderInputs): PreviewState {
   const [report, setReport] = useState<GzhReportDto | null>(null);
-  const [previewPage, setPreviewPage] = useState('');
+  const [previewPage, setPreviewPage] = useState<PreviewPage | null>(null);
   const [rendering, setRendering] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const renderer = useRef<PreviewRenderer | null>(null);
 
   useEffect(() => {
     const pictures = createPreviewPictures();
+    // A render's results reach the screen together when it ends (its report, page and status
+    // in one update), and at once rather than in a later task.
+    const results: (() => void)[] = [];
     const r = createPreviewRenderer({
       preparePictures: createPicturePreparer(loadLocalImage),
       render: gzhRender,
       wrapPreview: gzhWrapPreview,
       pictures,
-      onReport: setReport,
-      onPreview: setPreviewPage,
-      onRendering: setRendering,
+      onReport: (report) => results.push(() => setReport(report)),
+      onPreview: (text, article) => results.push(() => setPreviewPage({ text, article })),
+      onRendering: (now) => {
+        if (now) {
+          setRendering(true);
+          return;
+        }
+        const updates = results.splice(0);
+        flushSync(() => {
+          for (const update of updates) update();
+          setRendering(false);
+        });
+      },
       onError: (error) => console.error(error),
-      onOutcome: (outcome) => setFailure(outcome.failure),
+      onOutcome: (outcome) => results.push(() => setFailure(outcome.failure)),
     });
     renderer.current = r;
     return () => {
