@@ -138,14 +138,14 @@ bool ranks_before(const KeywordScratch::Tally& a, const KeywordScratch::Tally& b
 
 }  // namespace
 
-void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vector<std::string>& out) {
+void KeywordScratch::extract(std::span<const markdown::detail::Run> runs, std::vector<std::string>& out) {
     out.clear();
     std::string_view s;
     if (runs.size() == 1) {
         s = runs.front().text;
     } else {
         joined_.clear();
-        for (const markdown::Inline& run : runs) joined_ += run.text;
+        for (const markdown::detail::Run& run : runs) joined_ += run.text;
         s = joined_;
     }
 
@@ -227,7 +227,7 @@ void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vec
 std::vector<std::string> extract_keywords(const std::vector<markdown::Inline>& runs) {
     KeywordScratch scratch;
     std::vector<std::string> keywords;
-    scratch.extract(runs, keywords);
+    scratch.extract(markdown::detail::to_runs(runs), keywords);
     return keywords;
 }
 

@@ -1,6 +1,7 @@
 // Intro and quote boxes, lists, tables, code cards, image cards, the contents box and the
 // sign-off.
 #include <string>
+#include <vector>
 
 #include "quorvel/engine/theme.hpp"
 #include "theme/markup.hpp"
@@ -9,16 +10,21 @@ namespace quorvel::engine::theme {
 namespace {
 
 using detail::fill;
+using detail::Runs;
 using detail::leaf;
 using detail::num;
 using markdown::Inline;
 
 using detail::fill_until;
+using detail::InlineReader;
+using detail::Texts;
 
 // A list item or table cell in the paragraph's run templates.
-void append_block_text(std::string& out, const detail::RunTags& tags, std::string_view text) {
-    detail::append_block_runs(out, tags, markdown::parse_inline(text));
+void append_block_text(std::string& out, const detail::RunTags& tags, std::string_view text, InlineReader& reader) {
+    detail::append_block_runs(out, tags, reader.read(text));
 }
+
+std::vector<std::string_view> views(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
 
 std::string box_background(const Theme& t) {
     return t.minimal ? std::string("transparent") : escape_html(t.light_bg);
@@ -70,7 +76,7 @@ std::string Theme::render_intro(std::string_view text) const {
 
 std::string Theme::render_intro(const std::vector<Inline>& runs) const {
     std::string out;
-    detail::append_intro(out, *this, detail::RunTags(*this), runs);
+    detail::append_intro(out, *this, detail::RunTags(*this), markdown::detail::to_runs(runs));
     return out;
 }
 
@@ -80,20 +86,27 @@ std::string Theme::render_quote(std::string_view text) const {
 
 std::string Theme::render_quote(const std::vector<Inline>& runs) const {
     std::string out;
-    detail::append_quote(out, *this, detail::RunTags(*this), runs);
+    detail::append_quote(out, *this, detail::RunTags(*this), markdown::detail::to_runs(runs));
     return out;
 }
 
 std::string Theme::render_list(bool ordered, const std::vector<std::string>& items) const {
     std::string out;
-    detail::append_list(out, *this, detail::RunTags(*this), ordered, items);
+    markdown::detail::TextStore store;
+    InlineReader reader(store);
+    detail::append_list(out, *this, detail::RunTags(*this), ordered, views(items), reader);
     return out;
 }
 
 std::string Theme::render_table(const std::vector<std::string>& header,
                                 const std::vector<std::vector<std::string>>& rows) const {
     std::string out;
-    detail::append_table(out, *this, detail::RunTags(*this), header, rows);
+    markdown::detail::TextStore store;
+    InlineReader reader(store);
+    const detail::RunTags tags(*this);
+    const std::string_view end = detail::append_table_head(out, *this, tags, views(header), reader);
+    for (const auto& row : rows) detail::append_table_row(out, *this, tags, views(row), reader);
+    out += end;
     return out;
 }
 
@@ -110,18 +123,8 @@ std::string Theme::render_image(std::string_view alt, std::string_view url, bool
 }
 
 std::string Theme::render_toc(const std::vector<std::string>& headings) const {
-    const std::string accent = escape_html(primary);
-    const std::string ink = escape_html(body_color);
-    std::string items;
-    const std::size_t shown = headings.size() < 3 ? headings.size() : 3;
-    for (std::size_t i = 0; i < shown; ++i)
-        fill(items,
-             R"(<p style="margin:0 0 8px;font-size:14px;color:{};line-height:1.8;"><span style="color:{};font-weight:700;margin-right:8px;">·</span>{}</p>)",
-             {ink, accent, leaf(headings[i])});
     std::string out;
-    fill(out,
-         R"(<section style="margin:0 0 28px;background:{};border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:{};letter-spacing:2px;">{}</p>{}</section>)",
-         {escape_html(light_bg), accent, leaf("目录 / 导读"), items});
+    detail::append_toc(out, *this, views(headings));
     return out;
 }
 
@@ -146,7 +149,21 @@ std::string Theme::render_signoff(std::string_view author, std::string_view bio)
 
 namespace detail {
 
-void append_intro(std::string& out, const Theme& t, const RunTags& tags, const std::vector<Inline>& runs) {
+void append_toc(std::string& out, const Theme& t, Texts headings) {
+    const std::string accent = escape_html(t.primary);
+    const std::string ink = escape_html(t.body_color);
+    std::string items;
+    const std::size_t shown = headings.size() < 3 ? headings.size() : 3;
+    for (std::size_t i = 0; i < shown; ++i)
+        fill(items,
+             R"(<p style="margin:0 0 8px;font-size:14px;color:{};line-height:1.8;"><span style="color:{};font-weight:700;margin-right:8px;">·</span>{}</p>)",
+             {ink, accent, leaf(headings[i])});
+    fill(out,
+         R"(<section style="margin:0 0 28px;background:{};border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:{};letter-spacing:2px;">{}</p>{}</section>)",
+         {escape_html(t.light_bg), accent, leaf("目录 / 导读"), items});
+}
+
+void append_intro(std::string& out, const Theme& t, const RunTags& tags, Runs runs) {
     const std::string_view rest = fill_until(
         out,
         R"(<section style="margin:0 0 28px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:18px 22px;"><p style="margin:0;font-size:16px;font-weight:700;color:{};line-height:1.9;">{}</p></section>)",
@@ -155,7 +172,7 @@ void append_intro(std::string& out, const Theme& t, const RunTags& tags, const s
     out += rest;
 }
 
-void append_quote(std::string& out, const Theme& t, const RunTags& tags, const std::vector<Inline>& runs) {
+void append_quote(std::string& out, const Theme& t, const RunTags& tags, Runs runs) {
     const std::string accent = escape_html(t.primary);
     const std::string size = num(t.quote_font_size);
     const std::string ink = escape_html(t.dark_text);
@@ -181,8 +198,8 @@ void append_quote(std::string& out, const Theme& t, const RunTags& tags, const s
     out += rest;
 }
 
-void append_list(std::string& out, const Theme& t, const RunTags& tags, bool ordered,
-                 const std::vector<std::string>& items) {
+void append_list(std::string& out, const Theme& t, const RunTags& tags, bool ordered, Texts items,
+                 InlineReader& reader) {
     const std::string size = num(t.list_font_size);
     const std::string ink = escape_html(t.body_color);
     const std::string accent = escape_html(t.primary);
@@ -195,40 +212,39 @@ void append_list(std::string& out, const Theme& t, const RunTags& tags, bool ord
         const std::string_view rest = fill_until(out,
              R"(<p style="margin:0 0 10px;font-size:{}px;line-height:1.9;color:{};padding-left:18px;text-indent:-18px;"><span style="color:{};font-weight:700;">{}</span>{}</p>)",
              {size, ink, accent, escape_html(marker)});
-        append_block_text(out, tags, item);
+        append_block_text(out, tags, item, reader);
         out += rest;
     }
     out += end;
 }
 
-void append_table(std::string& out, const Theme& t, const RunTags& tags, const std::vector<std::string>& header,
-                  const std::vector<std::vector<std::string>>& rows) {
+std::string_view append_table_head(std::string& out, const Theme& t, const RunTags& tags, Texts header,
+                                   InlineReader& reader) {
     const std::string accent = escape_html(t.primary);
     const std::string_view after_head =
         fill_until(out, R"(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;">{}</p>{}</section>)", {});
-    for (const auto& cell : header) {
+    for (const std::string_view cell : header) {
         const std::string_view rest = fill_until(out,
              R"(<span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
              {accent});
-        append_block_text(out, tags, cell);
+        append_block_text(out, tags, cell, reader);
         out += rest;
     }
-    const std::string_view end = fill_until(out, after_head, {});
+    return fill_until(out, after_head, {});
+}
 
+void append_table_row(std::string& out, const Theme& t, const RunTags& tags, Texts cells, InlineReader& reader) {
     const std::string ink = escape_html(t.body_color);
     const std::string tint = escape_html(t.light_bg);
-    for (const auto& row : rows) {
-        const std::string_view row_end = fill_until(out, R"(<p style="margin:0 0 6px;">{}</p>)", {});
-        for (const auto& cell : row) {
-            const std::string_view rest = fill_until(out,
-                 R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
-                 {ink, tint});
-            append_block_text(out, tags, cell);
-            out += rest;
-        }
-        out += row_end;
+    const std::string_view row_end = fill_until(out, R"(<p style="margin:0 0 6px;">{}</p>)", {});
+    for (const std::string_view cell : cells) {
+        const std::string_view rest = fill_until(out,
+             R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
+             {ink, tint});
+        append_block_text(out, tags, cell, reader);
+        out += rest;
     }
-    out += end;
+    out += row_end;
 }
 
 void append_code(std::string& out, std::string_view lang, std::string_view code) {
