@@ -61,7 +61,13 @@ struct RunTags {
     explicit RunTags(const Theme& t);
     std::string bold, code, highlight, underline, mark;
     std::string underline_css;  // escaped, for keyword emphasis
+    // The same for the blocks an article repeats most: a paragraph's element, a list item up
+    // to its marker, and the cells of a table's head and body up to their text.
+    std::string paragraph, list_item, head_cell, body_cell;
 };
+
+// Fills in the block openers of `tags` (the run openers are the constructor's).
+void fill_block_openers(RunTags& tags, const Theme& t);
 
 // The keywords of one paragraph, ready to be emphasised in its plain runs. Holds on to the
 // list it was made from. One set serves paragraph after paragraph, keeping its memory.

@@ -15,7 +15,9 @@ using detail::leaf;
 using detail::num;
 using markdown::Inline;
 
+using detail::append_escaped;
 using detail::fill_until;
+using detail::RunTags;
 using detail::InlineReader;
 using detail::Texts;
 
@@ -31,6 +33,19 @@ std::string box_background(const Theme& t) {
 }
 
 std::string_view box_border_width(const Theme& t) { return t.minimal ? "3px" : "4px"; }
+
+// A list item: its element and its marker's span, the marker, the span's end, the item's
+// text and the element's end.
+constexpr std::string_view LIST_ITEM_OPEN =
+    R"(<p style="margin:0 0 10px;font-size:{}px;line-height:1.9;color:{};padding-left:18px;text-indent:-18px;"><span style="color:{};font-weight:700;">)";
+constexpr std::string_view LIST_ITEM_AFTER_MARKER = "</span>";
+constexpr std::string_view LIST_ITEM_END = "</p>";
+// Table cells of the head and of the body: the span, the cell's text and the span's end.
+constexpr std::string_view HEAD_CELL_OPEN =
+    R"(<span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">)";
+constexpr std::string_view BODY_CELL_OPEN =
+    R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">)";
+constexpr std::string_view CELL_END = "</span>";
 
 enum class QuoteLayout { Box, CentredTopRule, LeftRule };
 
@@ -198,53 +213,56 @@ void append_quote(std::string& out, const Theme& t, const RunTags& tags, Runs ru
     out += rest;
 }
 
-void append_list(std::string& out, const Theme& t, const RunTags& tags, bool ordered, Texts items,
+void append_list(std::string& out, const Theme&, const RunTags& tags, bool ordered, Texts items,
                  InlineReader& reader) {
-    const std::string size = num(t.list_font_size);
-    const std::string ink = escape_html(t.body_color);
-    const std::string accent = escape_html(t.primary);
     const std::string_view end = fill_until(out, R"(<section style="margin:0 0 8px;">{}</section>)", {});
     std::size_t n = 0;
-    for (const auto& item : items) {
+    std::string marker;
+    for (const std::string_view item : items) {
         ++n;
         // Numbering is the engine's own; the source's numbers are not kept.
-        const std::string marker = ordered ? std::to_string(n) + ". " : std::string("\u2022 ");
-        const std::string_view rest = fill_until(out,
-             R"(<p style="margin:0 0 10px;font-size:{}px;line-height:1.9;color:{};padding-left:18px;text-indent:-18px;"><span style="color:{};font-weight:700;">{}</span>{}</p>)",
-             {size, ink, accent, escape_html(marker)});
+        if (ordered) {
+            marker = std::to_string(n);
+            marker += ". ";
+        } else {
+            marker = "\u2022 ";
+        }
+        out += tags.list_item;
+        append_escaped(out, marker);
+        out += LIST_ITEM_AFTER_MARKER;
         append_block_text(out, tags, item, reader);
-        out += rest;
+        out += LIST_ITEM_END;
     }
     out += end;
 }
 
-std::string_view append_table_head(std::string& out, const Theme& t, const RunTags& tags, Texts header,
+std::string_view append_table_head(std::string& out, const Theme&, const RunTags& tags, Texts header,
                                    InlineReader& reader) {
-    const std::string accent = escape_html(t.primary);
     const std::string_view after_head =
         fill_until(out, R"(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;">{}</p>{}</section>)", {});
     for (const std::string_view cell : header) {
-        const std::string_view rest = fill_until(out,
-             R"(<span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
-             {accent});
+        out += tags.head_cell;
         append_block_text(out, tags, cell, reader);
-        out += rest;
+        out += CELL_END;
     }
     return fill_until(out, after_head, {});
 }
 
-void append_table_row(std::string& out, const Theme& t, const RunTags& tags, Texts cells, InlineReader& reader) {
-    const std::string ink = escape_html(t.body_color);
-    const std::string tint = escape_html(t.light_bg);
+void append_table_row(std::string& out, const Theme&, const RunTags& tags, Texts cells, InlineReader& reader) {
     const std::string_view row_end = fill_until(out, R"(<p style="margin:0 0 6px;">{}</p>)", {});
     for (const std::string_view cell : cells) {
-        const std::string_view rest = fill_until(out,
-             R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
-             {ink, tint});
+        out += tags.body_cell;
         append_block_text(out, tags, cell, reader);
-        out += rest;
+        out += CELL_END;
     }
     out += row_end;
+}
+
+void fill_block_openers(RunTags& tags, const Theme& t) {
+    const std::string accent = escape_html(t.primary);
+    fill(tags.list_item, LIST_ITEM_OPEN, {num(t.list_font_size), escape_html(t.body_color), accent});
+    fill(tags.head_cell, HEAD_CELL_OPEN, {accent});
+    fill(tags.body_cell, BODY_CELL_OPEN, {escape_html(t.body_color), escape_html(t.light_bg)});
 }
 
 void append_code(std::string& out, std::string_view lang, std::string_view code) {

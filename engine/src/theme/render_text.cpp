@@ -279,6 +279,9 @@ RunTags::RunTags(const Theme& t) {
     fill(underline, R"(<span leaf="" style="{}">)", {underline_css});
     fill(mark, R"(<span leaf="" style="border-bottom:2px solid {};background:{};">)",
          {escape_html(t.rule_color), escape_html(t.light_bg)});
+    fill(paragraph, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">)",
+         {num(t.body_font_size), escape_html(t.body_color)});
+    fill_block_openers(*this, t);
 }
 
 void append_leaf(std::string& out, std::string_view s) {
@@ -339,9 +342,8 @@ void append_subheading(std::string& out, const Theme& t, std::string_view text) 
     out += rest;
 }
 
-void append_paragraph(std::string& out, const Theme& t, const RunTags& tags, Runs runs, const KeywordSet& keywords) {
-    fill(out, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">)",
-         {num(t.body_font_size), escape_html(t.body_color)});
+void append_paragraph(std::string& out, const Theme&, const RunTags& tags, Runs runs, const KeywordSet& keywords) {
+    out += tags.paragraph;
     append_runs(out, tags, runs, keywords);
     out += "</p>";
 }
