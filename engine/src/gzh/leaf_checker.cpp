@@ -151,20 +151,33 @@ std::uint64_t load_tail(std::string_view s, std::size_t at, std::size_t n) noexc
     return load_word(s.data() + at, n);
 }
 
-// Whether the n bytes at a and b are equal, compared a word at a time in place: tag texts
-// are a few dozen bytes, too short to be worth a call.
-bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
-    if (n < 8) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
+// Whether the n bytes at a and b are equal, compared in place: tag texts are a few dozen
+// bytes, too short to be worth a call. `readable` tells that sixteen bytes may be read from
+// both, whatever n is: a text shorter than that is then compared in one go, the bytes past it
+// masked off.
+bool same_bytes(const char* a, const char* b, std::size_t n, bool readable) noexcept {
+#ifdef __SSE2__
+    const auto equal16 = [](const char* x, const char* y) {
+        const __m128i vx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+        const __m128i vy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vx, vy)));
+    };
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            if (equal16(a + i, b + i) != 0xFFFFu) return false;
+        // The last block overlaps the ones before it rather than reading past the end.
+        return equal16(a + n - 16, b + n - 16) == 0xFFFFu;
     }
-    std::uint64_t diff = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) diff |= load_word(a + i, 8) ^ load_word(b + i, 8);
-    // The last word overlaps the ones before it rather than reading past the end.
-    diff |= load_word(a + n - 8, 8) ^ load_word(b + n - 8, 8);
-    return diff == 0;
+    if (readable) {
+        const unsigned wanted = (1u << n) - 1;
+        return (equal16(a, b) & wanted) == wanted;
+    }
+#else
+    (void)readable;
+#endif
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 constexpr std::uint64_t HASH_K = 0x9E3779B97F4A7C15ull;
@@ -287,7 +300,9 @@ void LeafChecker::feed(std::string_view html) {
             else rules::PATTERNS.advance(cursor_, piece);
         }
         const std::string_view tag = html.substr(lt + 1, gt - lt - 1);
-        const TagInfo& info = cached(tag, end.hash);
+        // Cached tags lie before this one in the same HTML, so what may be read here may be
+        // read there too.
+        const TagInfo& info = cached(tag, end.hash, html.size() - (lt + 1) >= 16);
         cursor_.found |= info.found;
         cursor_.state = 0;  // the state after ">", which no pattern holds
         apply(info);
@@ -314,14 +329,14 @@ LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t i
     return info;
 }
 
-const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h) {
+const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h, bool readable) {
     if (h == EMPTY_HASH) h = 1;  // the empty slots' mark; any other value serves as well
     std::size_t mask = tag_hashes_.size() - 1;
     std::size_t at = h & mask;
     for (; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
         if (tag_hashes_[at] != h) continue;
         const CachedTag& e = tag_cache_[at];
-        if (e.size == tag.size() && same_bytes(e.text, tag.data(), tag.size())) return e.info;
+        if (e.size == tag.size() && same_bytes(e.text, tag.data(), tag.size(), readable)) return e.info;
     }
     rules::Patterns::Cursor whole;
     rules::PATTERNS.advance(whole, "<");
