@@ -251,6 +251,86 @@ bool multi_byte_only(std::string_view html, std::size_t from, std::size_t to) no
 
 }  // namespace
 
+// Every tag of the HTML passes through here and the three below: they are written into the
+// walk itself rather than called.
+[[gnu::always_inline]] inline const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h, bool readable) {
+    if (h == EMPTY_HASH) h = 1;  // the empty slots' mark; any other value serves as well
+    const std::size_t mask = tag_hashes_.size() - 1;
+    std::size_t at = h & mask;
+    for (; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
+        if (tag_hashes_[at] != h) continue;
+        const CachedTag& e = tag_cache_[at];
+        if (e.size == tag.size() && same_bytes(e.text, tag.data(), tag.size(), readable)) return e.info;
+    }
+    return remember(tag, h, at);
+}
+
+const LeafChecker::TagInfo& LeafChecker::remember(std::string_view tag, std::uint64_t h, std::size_t at) {
+    rules::Patterns::Cursor whole;
+    rules::PATTERNS.advance(whole, "<");
+    rules::PATTERNS.advance(whole, tag);
+    const std::uint32_t in_tag = rules::PATTERNS.scan(tag) & (rules::LEAF_WORD_BIT | rules::CODE_WORD_BITS);
+    TagInfo info = describe(tag, in_tag);
+    info.found = whole.found;
+    // At most half full, so that probes stay short: grow, or keep no more.
+    const bool full = cached_tags_ >= tag_hashes_.size() / 2;
+    if (tag.data() == nullptr || (full && tag_hashes_.size() >= max_tag_slots_)) {
+        uncached_ = info;
+        return uncached_;
+    }
+    if (full) {
+        grow_tag_cache();
+        const std::size_t mask = tag_hashes_.size() - 1;
+        for (at = h & mask; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
+        }
+    }
+    ++cached_tags_;
+    tag_hashes_[at] = h;
+    tag_cache_[at] = CachedTag{tag.data(), tag.size(), info};
+    return tag_cache_[at].info;
+}
+
+[[gnu::always_inline]] inline void LeafChecker::open_tag(std::size_t slot, bool is_leaf, bool is_code) {
+    if (is_leaf) {
+        ++leaf_count_;
+        ++leaf_depth_;
+    }
+    if (is_code) ++code_depth_;
+    entries_.push_back(Entry{slot, slots_[slot].top, is_leaf, is_code});
+    slots_[slot].top = entries_.size() - 1;
+}
+
+[[gnu::always_inline]] inline void LeafChecker::close_slot(std::size_t slot) {
+    // Slots and names match one to one, so the top entry's slot tells whether it has the name.
+    std::size_t at = 0;
+    if (!entries_.empty() && entries_.back().slot == slot) {
+        // Well-nested markup closes the top entry.
+        at = entries_.size() - 1;
+    } else {
+        if (slots_[slot].top == NO_ENTRY) return;
+        at = slots_[slot].top;
+    }
+    // Every entry popped is the topmost of its name, so the one below it becomes its slot's top.
+    while (entries_.size() > at) {
+        const Entry& top = entries_.back();
+        if (top.is_leaf && leaf_depth_ > 0) --leaf_depth_;
+        if (top.is_code && code_depth_ > 0) --code_depth_;
+        slots_[top.slot].top = top.below;
+        entries_.pop_back();
+    }
+}
+
+[[gnu::always_inline]] inline void LeafChecker::apply(const TagInfo& info) {
+    if (info.closing) {
+        close_slot(info.slot);
+    } else if (info.self_closing) {
+        // Opened and closed at once: counted, and the stack and depths stay as they were.
+        if (info.is_leaf) ++leaf_count_;
+    } else {
+        open_tag(info.slot, info.is_leaf, info.is_code);
+    }
+}
+
 void LeafChecker::feed(std::string_view html) {
     // '<' and '>' are ASCII and never occur inside a multi-byte sequence, so walking bytes
     // walks characters here, and the pattern scan may stop and resume at any of them.
@@ -329,39 +409,6 @@ LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t i
     return info;
 }
 
-const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h, bool readable) {
-    if (h == EMPTY_HASH) h = 1;  // the empty slots' mark; any other value serves as well
-    std::size_t mask = tag_hashes_.size() - 1;
-    std::size_t at = h & mask;
-    for (; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
-        if (tag_hashes_[at] != h) continue;
-        const CachedTag& e = tag_cache_[at];
-        if (e.size == tag.size() && same_bytes(e.text, tag.data(), tag.size(), readable)) return e.info;
-    }
-    rules::Patterns::Cursor whole;
-    rules::PATTERNS.advance(whole, "<");
-    rules::PATTERNS.advance(whole, tag);
-    const std::uint32_t in_tag = rules::PATTERNS.scan(tag) & (rules::LEAF_WORD_BIT | rules::CODE_WORD_BITS);
-    TagInfo info = describe(tag, in_tag);
-    info.found = whole.found;
-    // At most half full, so that probes stay short: grow, or keep no more.
-    const bool full = cached_tags_ >= tag_hashes_.size() / 2;
-    if (tag.data() == nullptr || (full && tag_hashes_.size() >= max_tag_slots_)) {
-        uncached_ = info;
-        return uncached_;
-    }
-    if (full) {
-        grow_tag_cache();
-        mask = tag_hashes_.size() - 1;
-        for (at = h & mask; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
-        }
-    }
-    ++cached_tags_;
-    tag_hashes_[at] = h;
-    tag_cache_[at] = CachedTag{tag.data(), tag.size(), info};
-    return tag_cache_[at].info;
-}
-
 void LeafChecker::grow_tag_cache() {
     std::vector<std::uint64_t> hashes(tag_hashes_.size() * 2, EMPTY_HASH);
     std::vector<CachedTag> entries(hashes.size());
@@ -387,17 +434,6 @@ std::size_t LeafChecker::slot_for(std::string_view name) {
     return id->second;
 }
 
-void LeafChecker::apply(const TagInfo& info) {
-    if (info.closing) {
-        close_slot(info.slot);
-    } else if (info.self_closing) {
-        // Opened and closed at once: counted, and the stack and depths stay as they were.
-        if (info.is_leaf) ++leaf_count_;
-    } else {
-        open_tag(info.slot, info.is_leaf, info.is_code);
-    }
-}
-
 void LeafChecker::handle_text(std::string_view piece) {
     // The text as a reader sees it: "&quot;" is one double quote, and "&amp;" holds no ";".
     if (piece.find('&') != std::string_view::npos) {
@@ -411,36 +447,6 @@ void LeafChecker::handle_text(std::string_view piece) {
     if (!entries_.empty() && slots_[entries_.back().slot].raw_text) return;
     if (leaf_depth_ == 0) add_fault(unwrapped_, piece);
     if (code_depth_ == 0 && has_halfwidth_punct(piece)) add_fault(halfwidth_, piece);
-}
-
-void LeafChecker::open_tag(std::size_t slot, bool is_leaf, bool is_code) {
-    if (is_leaf) {
-        ++leaf_count_;
-        ++leaf_depth_;
-    }
-    if (is_code) ++code_depth_;
-    entries_.push_back(Entry{slot, slots_[slot].top, is_leaf, is_code});
-    slots_[slot].top = entries_.size() - 1;
-}
-
-void LeafChecker::close_slot(std::size_t slot) {
-    // Slots and names match one to one, so the top entry's slot tells whether it has the name.
-    std::size_t at = 0;
-    if (!entries_.empty() && entries_.back().slot == slot) {
-        // Well-nested markup closes the top entry.
-        at = entries_.size() - 1;
-    } else {
-        if (slots_[slot].top == NO_ENTRY) return;
-        at = slots_[slot].top;
-    }
-    // Every entry popped is the topmost of its name, so the one below it becomes its slot's top.
-    while (entries_.size() > at) {
-        const Entry& top = entries_.back();
-        if (top.is_leaf && leaf_depth_ > 0) --leaf_depth_;
-        if (top.is_code && code_depth_ > 0) --code_depth_;
-        slots_[top.slot].top = top.below;
-        entries_.pop_back();
-    }
 }
 
 const std::vector<OpenTag>& LeafChecker::stack() const {

@@ -74,6 +74,9 @@ private:
     // The description of a tag text whose hash is `hash`, worked out on its first sight.
     // `readable`: sixteen bytes may be read from the start of the tag text.
     const TagInfo& cached(std::string_view tag, std::uint64_t hash, bool readable);
+    // The description of a tag text not yet cached, kept at `at` (the free slot its probe
+    // ended at) when there is room.
+    [[gnu::noinline]] const TagInfo& remember(std::string_view tag, std::uint64_t hash, std::size_t at);
     std::size_t slot_for(std::string_view name);
     void apply(const TagInfo& info);
     void open_tag(std::size_t slot, bool is_leaf, bool is_code);
