@@ -225,28 +225,42 @@ TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
     return {found, finish(h, gt - from)};
 }
 
-// Whether html[from, to) holds only bytes of multi-byte characters, none of them the first
-// byte of a character that lower-cases to ASCII. Reads sixteen bytes at a time where the
-// HTML goes on that far, masking off what lies behind `to`.
-bool multi_byte_only(std::string_view html, std::size_t from, std::size_t to) noexcept {
+// Where the text piece starting at `from` ends: the offset of the next "<" (npos when there
+// is none), and whether the piece holds only bytes of multi-byte characters, none of them the
+// first byte of a character that lower-cases to ASCII. Both are found in one pass, sixteen
+// bytes at a time, until a block holds another byte: then only the end is left to find.
+struct PieceEnd {
+    std::size_t lt;
+    bool multi_byte_only;
+};
+
+PieceEnd find_piece_end(std::string_view html, std::size_t from) noexcept {
     std::size_t i = from;
 #ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('<');
     const __m128i kelvin_lead = _mm_set1_epi8(static_cast<char>(0xE2));
     const __m128i dotted_i_lead = _mm_set1_epi8(static_cast<char>(0xC4));
-    while (i < to && i + 16 <= html.size()) {
+    while (i + 16 <= html.size()) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + i));
+        const auto lt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, open)));
         const int lead = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kelvin_lead), _mm_cmpeq_epi8(v, dotted_i_lead)));
-        unsigned stop = static_cast<unsigned>(~_mm_movemask_epi8(v) | lead) & 0xFFFFu;
-        if (to - i < 16) stop &= (1u << (to - i)) - 1;
-        if (stop != 0) return false;
+        // movemask takes the top bit: clear for ASCII bytes, "<" among them.
+        const unsigned stop = static_cast<unsigned>(~_mm_movemask_epi8(v) | lead) & 0xFFFFu;
+        if (lt != 0) {
+            const unsigned before = (lt & (0u - lt)) - 1;  // the bytes ahead of the first "<"
+            return {i + static_cast<std::size_t>(__builtin_ctz(lt)), (stop & before) == 0};
+        }
         i += 16;
+        if (stop != 0) return {html.find('<', i), false};
     }
 #endif
-    for (; i < to; ++i) {
+    bool only = true;
+    for (; i < html.size(); ++i) {
         const auto b = static_cast<unsigned char>(html[i]);
-        if (b < 0x80 || b == 0xE2 || b == 0xC4) return false;
+        if (b == '<') return {i, only};
+        if (b < 0x80 || b == 0xE2 || b == 0xC4) only = false;
     }
-    return true;
+    return {std::string_view::npos, only};
 }
 
 }  // namespace
@@ -347,14 +361,16 @@ void LeafChecker::feed(std::string_view html) {
     std::size_t text_start = 0;
     while (true) {
         // Tags often follow one another with no text between them.
-        const std::size_t lt = text_start < html.size() && html[text_start] == '<' ? text_start
-                                                                                   : html.find('<', text_start);
+        const PieceEnd end_of_piece = text_start < html.size() && html[text_start] == '<'
+                                          ? PieceEnd{text_start, true}
+                                          : find_piece_end(html, text_start);
+        const std::size_t lt = end_of_piece.lt;
         if (lt == std::string_view::npos) break;
         const std::string_view piece = html.substr(text_start, lt - text_start);
         // Inside a leaf, text of multi-byte characters alone (most of a Chinese article) holds
         // no fault, no reference and, from the root, no pattern byte: nothing to do.
         const bool nothing_to_check =
-            piece.empty() || (leaf_depth_ > 0 && cursor_.state == 0 && multi_byte_only(html, text_start, lt));
+            piece.empty() || (leaf_depth_ > 0 && cursor_.state == 0 && end_of_piece.multi_byte_only);
         if (!nothing_to_check) handle_text(piece);
 
         const TagEnd end = find_tag_end(html, lt + 1);
