@@ -2,6 +2,7 @@
 // sign-off, outer wrapper and the paste-compatibility report.
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -242,6 +243,17 @@ std::vector<std::string> collect_toc_headings(const markdown::Document& doc) {
 }
 
 void render_into(GzhReport& report, std::string_view markdown, const GzhOptions& options) {
+    // The document points into the text, and the report's html is rewritten while it is read:
+    // a text that lies in that html is read from a copy.
+    std::string own_copy;
+    const std::less<const char*> before;
+    const char* const html_begin = report.html.data();
+    if (!markdown.empty() && !before(markdown.data(), html_begin) &&
+        before(markdown.data(), html_begin + report.html.size())) {
+        own_copy.assign(markdown);
+        markdown = own_copy;
+    }
+
     theme::Theme t = pick_theme(options.theme_id);
     if (options.theme_override) apply_override(t, *options.theme_override);
 
