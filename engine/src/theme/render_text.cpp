@@ -121,6 +121,19 @@ bool char_starts_at(std::string_view text, std::size_t from, std::size_t end) no
     return from == end;
 }
 
+// text::char_count(k), read three bytes at a time where k is made of three-byte characters
+// whose lead byte takes any continuation bytes (E1..EC, EE, EF), as keywords found in Chinese
+// text are: each is one character, as decoding finds it.
+std::size_t keyword_chars(std::string_view k) noexcept {
+    if (k.size() % 3 != 0) return text::char_count(k);
+    for (std::size_t i = 0; i < k.size(); i += 3) {
+        const auto lead = static_cast<unsigned char>(k[i]);
+        if (lead < 0xE1 || lead > 0xEF || lead == 0xED || !is_continuation(k[i + 1]) || !is_continuation(k[i + 2]))
+            return text::char_count(k);
+    }
+    return k.size() / 3;
+}
+
 }  // namespace
 
 namespace detail {
@@ -133,7 +146,7 @@ void KeywordSet::assign(const std::vector<std::string>& keywords) {
     by_chars_ = false;
     entries_.reserve(keywords.size());
     for (const auto& k : keywords) {
-        const std::size_t chars = text::char_count(k);
+        const std::size_t chars = keyword_chars(k);
         // A byte that continues a character begins a character only where the text around it
         // is broken; such keywords are matched character by character.
         if (chars >= 2 && is_continuation(k.front())) by_chars_ = true;
