@@ -129,6 +129,17 @@ std::size_t ascii_run(std::string_view s, std::size_t pos) noexcept {
     return i - pos;
 }
 
+// The length of the character at `pos` as decoding finds it: full-width punctuation between
+// Chinese phrases is three bytes whose lead takes any continuation bytes (E1..EC, EE, EF), told
+// at once; anything else is decoded.
+std::size_t char_length(std::string_view s, std::size_t pos) noexcept {
+    const auto lead = static_cast<unsigned char>(s[pos]);
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && s.size() - pos >= 3 &&
+        (static_cast<unsigned char>(s[pos + 1]) & 0xC0) == 0x80 && (static_cast<unsigned char>(s[pos + 2]) & 0xC0) == 0x80)
+        return 3;
+    return text::decode(s, pos).len;
+}
+
 // Before b in the tally's order: more often, or first met earlier at equal counts. First
 // positions differ between phrases, so the order is total.
 bool ranks_before(const KeywordScratch::Tally& a, const KeywordScratch::Tally& b) {
@@ -197,7 +208,7 @@ void KeywordScratch::extract(std::span<const markdown::detail::Run> runs, std::v
                 pos += ascii;
                 chars += ascii;
             } else {
-                pos += text::decode(s, pos).len;
+                pos += char_length(s, pos);
                 ++chars;
             }
             continue;
