@@ -163,7 +163,7 @@ TEST(KeywordTally, RunsAndReusedBuffersGiveTheSameKeywords) {
             runs.push_back(Inline{rng() % 2 ? Inline::Text : Inline::Bold, s.substr(at, len)});
             at += len;
         }
-        scratch.extract(runs, got);
+        scratch.extract(md::detail::to_runs(runs), got);
         ASSERT_EQ(got, reference_keywords(s)) << s;
     }
 }

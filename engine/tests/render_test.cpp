@@ -110,6 +110,21 @@ TEST(Render, IntoAKeptReportEqualsAFreshRender) {
     }
 }
 
+// The text to render may be the kept report's own html (an editor rendering what it shows):
+// the report is rewritten only once the text has been read.
+TEST(Render, IntoTheReportWhoseHtmlIsTheText) {
+    gzh::GzhOptions o = with_theme("wexa-green");
+    o.fullwidth_punct = true;
+    gzh::GzhReport kept;
+    kept.html = "# 标题\n\n## 背景\n\n正文**粗体**，效率效率写作写作。\n\n> 引言\n\n- 一\n- 二\n\n| a | b |\n|---|---|\n| 1 | 2 |\n";
+    const gzh::GzhReport fresh = run(kept.html, o);
+    gzh::render_into(kept, kept.html, o);
+    EXPECT_EQ(kept.html, fresh.html);
+    EXPECT_EQ(kept.errors, fresh.errors);
+    EXPECT_EQ(kept.warnings, fresh.warnings);
+    EXPECT_EQ(kept.leaf_count, fresh.leaf_count);
+}
+
 TEST(Render, ReportIsTheValidatorsReportOnTheHtml) {
     gzh::GzhOptions o;
     o.keyword_mode = gzh::KeywordMode::Off;

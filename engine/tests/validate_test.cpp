@@ -475,3 +475,28 @@ TEST(LeafChecker, PatternAcrossFeedsIsBrokenByAChineseCharacter) {
     broken.feed("dia</span>");
     EXPECT_EQ(broken.patterns_found() & bit, 0u);
 }
+
+// Chinese text inside a leaf is passed over in blocks as long as it holds nothing else: one
+// ASCII byte, wherever it stands against the blocks and the tag after it, is still read, for
+// the punctuation check and for the rules.
+TEST(Validate, OneAsciiByteInLeafTextIsFoundAtEveryPosition) {
+    std::size_t import = 0;
+    while (gzh::rules::SUBSTRING_RULES[import].pattern != "@import") ++import;
+    const std::string import_message(gzh::rules::SUBSTRING_RULES[import].message);
+    for (std::size_t before = 0; before <= 24; ++before) {
+        // At least one Chinese character, so that the piece is one the checks read.
+        for (std::size_t after = 1; after <= 9; ++after) {
+            const std::string comma = "<span leaf=\"\">" + repeat("中", before) + "," + repeat("文", after) + "</span>";
+            const auto r = gzh::validate(comma);
+            ASSERT_EQ(r.warnings.size(), 1u) << before << " " << after;
+            EXPECT_TRUE(r.warnings[0].starts_with("1 处正文疑似半角标点")) << before << " " << after;
+
+            const std::string rule = "<span leaf=\"\">" + repeat("中", before) + "@import" + repeat("文", after) + "</span>";
+            EXPECT_EQ(gzh::validate(rule).errors, Strings{import_message}) << before << " " << after;
+
+            const std::string clean = "<span leaf=\"\">" + repeat("中", before + after) + "</span>";
+            const auto none = gzh::validate(clean);
+            EXPECT_TRUE(none.warnings.empty() && none.errors.empty()) << before << " " << after;
+        }
+    }
+}

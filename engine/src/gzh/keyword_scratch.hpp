@@ -2,10 +2,12 @@
 // Keyword extraction with buffers kept from one paragraph to the next of an article.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "markdown/views.hpp"
 #include "quorvel/engine/markdown.hpp"
 
 namespace quorvel::engine::gzh {
@@ -13,7 +15,7 @@ namespace quorvel::engine::gzh {
 class KeywordScratch {
 public:
     // The same keywords as extract_keywords(runs), written into `out` (cleared first).
-    void extract(const std::vector<markdown::Inline>& runs, std::vector<std::string>& out);
+    void extract(std::span<const markdown::detail::Run> runs, std::vector<std::string>& out);
 
     struct Tally {
         std::uint64_t head;  // the phrase's first eight bytes, zero-padded

@@ -129,6 +129,17 @@ std::size_t ascii_run(std::string_view s, std::size_t pos) noexcept {
     return i - pos;
 }
 
+// The length of the character at `pos` as decoding finds it: full-width punctuation between
+// Chinese phrases is three bytes whose lead takes any continuation bytes (E1..EC, EE, EF), told
+// at once; anything else is decoded.
+std::size_t char_length(std::string_view s, std::size_t pos) noexcept {
+    const auto lead = static_cast<unsigned char>(s[pos]);
+    if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && s.size() - pos >= 3 &&
+        (static_cast<unsigned char>(s[pos + 1]) & 0xC0) == 0x80 && (static_cast<unsigned char>(s[pos + 2]) & 0xC0) == 0x80)
+        return 3;
+    return text::decode(s, pos).len;
+}
+
 // Before b in the tally's order: more often, or first met earlier at equal counts. First
 // positions differ between phrases, so the order is total.
 bool ranks_before(const KeywordScratch::Tally& a, const KeywordScratch::Tally& b) {
@@ -138,14 +149,14 @@ bool ranks_before(const KeywordScratch::Tally& a, const KeywordScratch::Tally& b
 
 }  // namespace
 
-void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vector<std::string>& out) {
+void KeywordScratch::extract(std::span<const markdown::detail::Run> runs, std::vector<std::string>& out) {
     out.clear();
     std::string_view s;
     if (runs.size() == 1) {
         s = runs.front().text;
     } else {
         joined_.clear();
-        for (const markdown::Inline& run : runs) joined_ += run.text;
+        for (const markdown::detail::Run& run : runs) joined_ += run.text;
         s = joined_;
     }
 
@@ -197,7 +208,7 @@ void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vec
                 pos += ascii;
                 chars += ascii;
             } else {
-                pos += text::decode(s, pos).len;
+                pos += char_length(s, pos);
                 ++chars;
             }
             continue;
@@ -227,7 +238,7 @@ void KeywordScratch::extract(const std::vector<markdown::Inline>& runs, std::vec
 std::vector<std::string> extract_keywords(const std::vector<markdown::Inline>& runs) {
     KeywordScratch scratch;
     std::vector<std::string> keywords;
-    scratch.extract(runs, keywords);
+    scratch.extract(markdown::detail::to_runs(runs), keywords);
     return keywords;
 }
 

@@ -151,20 +151,33 @@ std::uint64_t load_tail(std::string_view s, std::size_t at, std::size_t n) noexc
     return load_word(s.data() + at, n);
 }
 
-// Whether the n bytes at a and b are equal, compared a word at a time in place: tag texts
-// are a few dozen bytes, too short to be worth a call.
-bool same_bytes(const char* a, const char* b, std::size_t n) noexcept {
-    if (n < 8) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
+// Whether the n bytes at a and b are equal, compared in place: tag texts are a few dozen
+// bytes, too short to be worth a call. `readable` tells that sixteen bytes may be read from
+// both, whatever n is: a text shorter than that is then compared in one go, the bytes past it
+// masked off.
+bool same_bytes(const char* a, const char* b, std::size_t n, bool readable) noexcept {
+#ifdef __SSE2__
+    const auto equal16 = [](const char* x, const char* y) {
+        const __m128i vx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+        const __m128i vy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(vx, vy)));
+    };
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            if (equal16(a + i, b + i) != 0xFFFFu) return false;
+        // The last block overlaps the ones before it rather than reading past the end.
+        return equal16(a + n - 16, b + n - 16) == 0xFFFFu;
     }
-    std::uint64_t diff = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) diff |= load_word(a + i, 8) ^ load_word(b + i, 8);
-    // The last word overlaps the ones before it rather than reading past the end.
-    diff |= load_word(a + n - 8, 8) ^ load_word(b + n - 8, 8);
-    return diff == 0;
+    if (readable) {
+        const unsigned wanted = (1u << n) - 1;
+        return (equal16(a, b) & wanted) == wanted;
+    }
+#else
+    (void)readable;
+#endif
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 constexpr std::uint64_t HASH_K = 0x9E3779B97F4A7C15ull;
@@ -212,31 +225,125 @@ TagEnd find_tag_end(std::string_view html, std::size_t from) noexcept {
     return {found, finish(h, gt - from)};
 }
 
-// Whether html[from, to) holds only bytes of multi-byte characters, none of them the first
-// byte of a character that lower-cases to ASCII. Reads sixteen bytes at a time where the
-// HTML goes on that far, masking off what lies behind `to`.
-bool multi_byte_only(std::string_view html, std::size_t from, std::size_t to) noexcept {
+// Where the text piece starting at `from` ends: the offset of the next "<" (npos when there
+// is none), and whether the piece holds only bytes of multi-byte characters, none of them the
+// first byte of a character that lower-cases to ASCII. Both are found in one pass, sixteen
+// bytes at a time, until a block holds another byte: then only the end is left to find.
+struct PieceEnd {
+    std::size_t lt;
+    bool multi_byte_only;
+};
+
+PieceEnd find_piece_end(std::string_view html, std::size_t from) noexcept {
     std::size_t i = from;
 #ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('<');
     const __m128i kelvin_lead = _mm_set1_epi8(static_cast<char>(0xE2));
     const __m128i dotted_i_lead = _mm_set1_epi8(static_cast<char>(0xC4));
-    while (i < to && i + 16 <= html.size()) {
+    while (i + 16 <= html.size()) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + i));
+        const auto lt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, open)));
         const int lead = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kelvin_lead), _mm_cmpeq_epi8(v, dotted_i_lead)));
-        unsigned stop = static_cast<unsigned>(~_mm_movemask_epi8(v) | lead) & 0xFFFFu;
-        if (to - i < 16) stop &= (1u << (to - i)) - 1;
-        if (stop != 0) return false;
+        // movemask takes the top bit: clear for ASCII bytes, "<" among them.
+        const unsigned stop = static_cast<unsigned>(~_mm_movemask_epi8(v) | lead) & 0xFFFFu;
+        if (lt != 0) {
+            const unsigned before = (lt & (0u - lt)) - 1;  // the bytes ahead of the first "<"
+            return {i + static_cast<std::size_t>(__builtin_ctz(lt)), (stop & before) == 0};
+        }
         i += 16;
+        if (stop != 0) return {html.find('<', i), false};
     }
 #endif
-    for (; i < to; ++i) {
+    bool only = true;
+    for (; i < html.size(); ++i) {
         const auto b = static_cast<unsigned char>(html[i]);
-        if (b < 0x80 || b == 0xE2 || b == 0xC4) return false;
+        if (b == '<') return {i, only};
+        if (b < 0x80 || b == 0xE2 || b == 0xC4) only = false;
     }
-    return true;
+    return {std::string_view::npos, only};
 }
 
 }  // namespace
+
+// Every tag of the HTML passes through here and the three below: they are written into the
+// walk itself rather than called.
+[[gnu::always_inline]] inline const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h, bool readable) {
+    if (h == EMPTY_HASH) h = 1;  // the empty slots' mark; any other value serves as well
+    const std::size_t mask = tag_hashes_.size() - 1;
+    std::size_t at = h & mask;
+    for (; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
+        if (tag_hashes_[at] != h) continue;
+        const CachedTag& e = tag_cache_[at];
+        if (e.size == tag.size() && same_bytes(e.text, tag.data(), tag.size(), readable)) return e.info;
+    }
+    return remember(tag, h, at);
+}
+
+const LeafChecker::TagInfo& LeafChecker::remember(std::string_view tag, std::uint64_t h, std::size_t at) {
+    rules::Patterns::Cursor whole;
+    rules::PATTERNS.advance(whole, "<");
+    rules::PATTERNS.advance(whole, tag);
+    const std::uint32_t in_tag = rules::PATTERNS.scan(tag) & (rules::LEAF_WORD_BIT | rules::CODE_WORD_BITS);
+    TagInfo info = describe(tag, in_tag);
+    info.found = whole.found;
+    // At most half full, so that probes stay short: grow, or keep no more.
+    const bool full = cached_tags_ >= tag_hashes_.size() / 2;
+    if (tag.data() == nullptr || (full && tag_hashes_.size() >= max_tag_slots_)) {
+        uncached_ = info;
+        return uncached_;
+    }
+    if (full) {
+        grow_tag_cache();
+        const std::size_t mask = tag_hashes_.size() - 1;
+        for (at = h & mask; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
+        }
+    }
+    ++cached_tags_;
+    tag_hashes_[at] = h;
+    tag_cache_[at] = CachedTag{tag.data(), tag.size(), info};
+    return tag_cache_[at].info;
+}
+
+[[gnu::always_inline]] inline void LeafChecker::open_tag(std::size_t slot, bool is_leaf, bool is_code) {
+    if (is_leaf) {
+        ++leaf_count_;
+        ++leaf_depth_;
+    }
+    if (is_code) ++code_depth_;
+    entries_.push_back(Entry{slot, slots_[slot].top, is_leaf, is_code});
+    slots_[slot].top = entries_.size() - 1;
+}
+
+[[gnu::always_inline]] inline void LeafChecker::close_slot(std::size_t slot) {
+    // Slots and names match one to one, so the top entry's slot tells whether it has the name.
+    std::size_t at = 0;
+    if (!entries_.empty() && entries_.back().slot == slot) {
+        // Well-nested markup closes the top entry.
+        at = entries_.size() - 1;
+    } else {
+        if (slots_[slot].top == NO_ENTRY) return;
+        at = slots_[slot].top;
+    }
+    // Every entry popped is the topmost of its name, so the one below it becomes its slot's top.
+    while (entries_.size() > at) {
+        const Entry& top = entries_.back();
+        if (top.is_leaf && leaf_depth_ > 0) --leaf_depth_;
+        if (top.is_code && code_depth_ > 0) --code_depth_;
+        slots_[top.slot].top = top.below;
+        entries_.pop_back();
+    }
+}
+
+[[gnu::always_inline]] inline void LeafChecker::apply(const TagInfo& info) {
+    if (info.closing) {
+        close_slot(info.slot);
+    } else if (info.self_closing) {
+        // Opened and closed at once: counted, and the stack and depths stay as they were.
+        if (info.is_leaf) ++leaf_count_;
+    } else {
+        open_tag(info.slot, info.is_leaf, info.is_code);
+    }
+}
 
 void LeafChecker::feed(std::string_view html) {
     // '<' and '>' are ASCII and never occur inside a multi-byte sequence, so walking bytes
@@ -254,14 +361,16 @@ void LeafChecker::feed(std::string_view html) {
     std::size_t text_start = 0;
     while (true) {
         // Tags often follow one another with no text between them.
-        const std::size_t lt = text_start < html.size() && html[text_start] == '<' ? text_start
-                                                                                   : html.find('<', text_start);
+        const PieceEnd end_of_piece = text_start < html.size() && html[text_start] == '<'
+                                          ? PieceEnd{text_start, true}
+                                          : find_piece_end(html, text_start);
+        const std::size_t lt = end_of_piece.lt;
         if (lt == std::string_view::npos) break;
         const std::string_view piece = html.substr(text_start, lt - text_start);
         // Inside a leaf, text of multi-byte characters alone (most of a Chinese article) holds
         // no fault, no reference and, from the root, no pattern byte: nothing to do.
         const bool nothing_to_check =
-            piece.empty() || (leaf_depth_ > 0 && cursor_.state == 0 && multi_byte_only(html, text_start, lt));
+            piece.empty() || (leaf_depth_ > 0 && cursor_.state == 0 && end_of_piece.multi_byte_only);
         if (!nothing_to_check) handle_text(piece);
 
         const TagEnd end = find_tag_end(html, lt + 1);
@@ -287,7 +396,9 @@ void LeafChecker::feed(std::string_view html) {
             else rules::PATTERNS.advance(cursor_, piece);
         }
         const std::string_view tag = html.substr(lt + 1, gt - lt - 1);
-        const TagInfo& info = cached(tag, end.hash);
+        // Cached tags lie before this one in the same HTML, so what may be read here may be
+        // read there too.
+        const TagInfo& info = cached(tag, end.hash, html.size() - (lt + 1) >= 16);
         cursor_.found |= info.found;
         cursor_.state = 0;  // the state after ">", which no pattern holds
         apply(info);
@@ -312,39 +423,6 @@ LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t i
         info.self_closing = ends_with_slash_before_space(rest);
     }
     return info;
-}
-
-const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h) {
-    if (h == EMPTY_HASH) h = 1;  // the empty slots' mark; any other value serves as well
-    std::size_t mask = tag_hashes_.size() - 1;
-    std::size_t at = h & mask;
-    for (; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
-        if (tag_hashes_[at] != h) continue;
-        const CachedTag& e = tag_cache_[at];
-        if (e.size == tag.size() && same_bytes(e.text, tag.data(), tag.size())) return e.info;
-    }
-    rules::Patterns::Cursor whole;
-    rules::PATTERNS.advance(whole, "<");
-    rules::PATTERNS.advance(whole, tag);
-    const std::uint32_t in_tag = rules::PATTERNS.scan(tag) & (rules::LEAF_WORD_BIT | rules::CODE_WORD_BITS);
-    TagInfo info = describe(tag, in_tag);
-    info.found = whole.found;
-    // At most half full, so that probes stay short: grow, or keep no more.
-    const bool full = cached_tags_ >= tag_hashes_.size() / 2;
-    if (tag.data() == nullptr || (full && tag_hashes_.size() >= max_tag_slots_)) {
-        uncached_ = info;
-        return uncached_;
-    }
-    if (full) {
-        grow_tag_cache();
-        mask = tag_hashes_.size() - 1;
-        for (at = h & mask; tag_hashes_[at] != EMPTY_HASH; at = (at + 1) & mask) {
-        }
-    }
-    ++cached_tags_;
-    tag_hashes_[at] = h;
-    tag_cache_[at] = CachedTag{tag.data(), tag.size(), info};
-    return tag_cache_[at].info;
 }
 
 void LeafChecker::grow_tag_cache() {
@@ -372,17 +450,6 @@ std::size_t LeafChecker::slot_for(std::string_view name) {
     return id->second;
 }
 
-void LeafChecker::apply(const TagInfo& info) {
-    if (info.closing) {
-        close_slot(info.slot);
-    } else if (info.self_closing) {
-        // Opened and closed at once: counted, and the stack and depths stay as they were.
-        if (info.is_leaf) ++leaf_count_;
-    } else {
-        open_tag(info.slot, info.is_leaf, info.is_code);
-    }
-}
-
 void LeafChecker::handle_text(std::string_view piece) {
     // The text as a reader sees it: "&quot;" is one double quote, and "&amp;" holds no ";".
     if (piece.find('&') != std::string_view::npos) {
@@ -396,36 +463,6 @@ void LeafChecker::handle_text(std::string_view piece) {
     if (!entries_.empty() && slots_[entries_.back().slot].raw_text) return;
     if (leaf_depth_ == 0) add_fault(unwrapped_, piece);
     if (code_depth_ == 0 && has_halfwidth_punct(piece)) add_fault(halfwidth_, piece);
-}
-
-void LeafChecker::open_tag(std::size_t slot, bool is_leaf, bool is_code) {
-    if (is_leaf) {
-        ++leaf_count_;
-        ++leaf_depth_;
-    }
-    if (is_code) ++code_depth_;
-    entries_.push_back(Entry{slot, slots_[slot].top, is_leaf, is_code});
-    slots_[slot].top = entries_.size() - 1;
-}
-
-void LeafChecker::close_slot(std::size_t slot) {
-    // Slots and names match one to one, so the top entry's slot tells whether it has the name.
-    std::size_t at = 0;
-    if (!entries_.empty() && entries_.back().slot == slot) {
-        // Well-nested markup closes the top entry.
-        at = entries_.size() - 1;
-    } else {
-        if (slots_[slot].top == NO_ENTRY) return;
-        at = slots_[slot].top;
-    }
-    // Every entry popped is the topmost of its name, so the one below it becomes its slot's top.
-    while (entries_.size() > at) {
-        const Entry& top = entries_.back();
-        if (top.is_leaf && leaf_depth_ > 0) --leaf_depth_;
-        if (top.is_code && code_depth_ > 0) --code_depth_;
-        slots_[top.slot].top = top.below;
-        entries_.pop_back();
-    }
 }
 
 const std::vector<OpenTag>& LeafChecker::stack() const {

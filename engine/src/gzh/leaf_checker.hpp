@@ -72,7 +72,11 @@ private:
     // Name, kind and flags of a tag from its text and the tag words found in it.
     TagInfo describe(std::string_view tag, std::uint32_t in_tag);
     // The description of a tag text whose hash is `hash`, worked out on its first sight.
-    const TagInfo& cached(std::string_view tag, std::uint64_t hash);
+    // `readable`: sixteen bytes may be read from the start of the tag text.
+    const TagInfo& cached(std::string_view tag, std::uint64_t hash, bool readable);
+    // The description of a tag text not yet cached, kept at `at` (the free slot its probe
+    // ended at) when there is room.
+    [[gnu::noinline]] const TagInfo& remember(std::string_view tag, std::uint64_t hash, std::size_t at);
     std::size_t slot_for(std::string_view name);
     void apply(const TagInfo& info);
     void open_tag(std::size_t slot, bool is_leaf, bool is_code);

@@ -1,3 +1,4 @@
+#include "gzh/sections.hpp"
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/text.hpp"
 
@@ -23,10 +24,17 @@ std::string_view full_width(char32_t cp) {
 }  // namespace
 
 std::string norm(bool fullwidth, std::string_view s) {
-    if (!fullwidth) return std::string(s);
-
     std::string out;
-    out.reserve(s.size() + s.size() / 2);
+    append_norm(out, fullwidth, s);
+    return out;
+}
+
+void append_norm(std::string& out, bool fullwidth, std::string_view s) {
+    if (!fullwidth) {
+        out.append(s);
+        return;
+    }
+
     bool prev_cjk = false;  // judged on the input, never on what was written
     std::size_t copied = 0;  // the input before this is in `out`
     std::size_t pos = 0;
@@ -51,7 +59,6 @@ std::string norm(bool fullwidth, std::string_view s) {
         pos = next;
     }
     out.append(s, copied);
-    return out;
 }
 
 }  // namespace quorvel::engine::gzh

@@ -2,6 +2,8 @@
 // sign-off, outer wrapper and the paste-compatibility report.
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +12,7 @@
 
 #include "gzh/keyword_scratch.hpp"
 #include "gzh/sections.hpp"
+#include "markdown/views.hpp"
 #include "quorvel/engine/gzh.hpp"
 #include "quorvel/engine/markdown.hpp"
 #include "quorvel/engine/theme.hpp"
@@ -71,13 +74,12 @@ void apply_override(theme::Theme& t, const ThemeOverride& o) { static_cast<theme
 
 // Theme values may come from an override the user typed, so they are escaped like the
 // renderers escape them: a stray quote must not end the style attribute.
-std::string rule_block(const theme::Theme& t) {
-    std::string out =
+void append_rule(std::string& out, const theme::Theme& t) {
+    out +=
         "<section style=\"margin:28px 0;text-align:center;\"><span style=\"display:inline-block;"
         "width:40px;height:3px;border-radius:2px;background:";
-    out += theme::escape_html(t.primary);
+    theme::detail::append_escaped(out, t.primary);
     out += ";opacity:0.5;\"></span></section>";
-    return out;
 }
 
 // The outer wrapper is written first and the body appended to it in place: the article is
@@ -95,77 +97,114 @@ void open_outer_section(std::string& out, const theme::Theme& t, std::size_t mar
     out += ";\">";
 }
 
+using markdown::detail::DocView;
+using markdown::detail::Run;
+
 struct BlockRenderer {
+    BlockRenderer(const theme::Theme& t, const theme::detail::RunTags& run_tags, const GzhOptions& o, DocView& d,
+                  std::string& html)
+        : theme(t), tags(run_tags), options(o), doc(d), out(html) {}
+
     const theme::Theme& theme;
     const theme::detail::RunTags& tags;
     const GzhOptions& options;
-    std::size_t& counter;
+    DocView& doc;
     std::string& out;
-    KeywordScratch& keyword_scratch;
-    std::vector<std::string>& keywords;
 
-    std::string normalised(std::string_view s) const { return norm(options.fullwidth_punct, s); }
+    std::size_t counter = 0;
+    KeywordScratch keyword_scratch;
+    std::vector<std::string> keywords;
+    theme::detail::KeywordSet keyword_set;
+    theme::detail::InlineReader reader{doc.store};
+    std::string plain;       // a heading without its spaces
+    std::string normalised;  // a text with its punctuation normalised
 
-    // A quote's runs with their punctuation normalised; code keeps what the author typed.
-    std::vector<markdown::Inline> normalised_runs(std::string_view s) const {
-        std::vector<markdown::Inline> runs = markdown::parse_inline(s);
-        if (options.fullwidth_punct)
-            for (auto& run : runs)
-                if (run.kind != markdown::Inline::Code) run.text = normalised(run.text);
-        return runs;
+    std::string_view normalise(std::string_view s) {
+        if (!options.fullwidth_punct) return s;
+        normalised.clear();
+        append_norm(normalised, true, s);
+        return normalised;
     }
 
-    void operator()(const markdown::Block::Intro& b) const {
+    // A quote's runs with their punctuation normalised; code keeps what the author typed. The
+    // normalised texts are kept with the document's.
+    std::span<const Run> normalised_runs(std::string_view s) {
+        reader.read(s);
+        if (options.fullwidth_punct)
+            for (Run& run : reader.runs)
+                if (run.kind != markdown::Inline::Code) run.text = doc.store.keep(normalise(run.text));
+        return reader.runs;
+    }
+
+    void operator()(const DocView::Intro& b) {
         theme::detail::append_intro(out, theme, tags, normalised_runs(b.text));
     }
 
-    void operator()(const markdown::Block::Heading& b) const {
+    void operator()(const DocView::Heading& b) {
         if (b.level == 2) {
-            const std::string plain = plain_heading_text(b.text);
+            plain_heading_text_into(plain, b.text);
             const std::string number = section_number(plain, options.auto_number, counter);
-            out += theme.render_heading(number, section_kicker(plain), normalised(b.text));
+            theme::detail::append_heading(out, theme, number, section_kicker(plain), normalise(b.text));
         } else {
-            out += theme.render_subheading(normalised(b.text));
+            theme::detail::append_subheading(out, theme, normalise(b.text));
         }
     }
 
-    void operator()(const markdown::Block::Paragraph& b) const {
+    void operator()(const DocView::Paragraph& b) {
+        const std::span<const Run> runs = doc.runs_of(b.runs);
         switch (options.keyword_mode) {
-            case KeywordMode::Ai: paragraph(b.runs, options.ai_keywords); break;
-            case KeywordMode::Off: paragraph(b.runs, {}); break;
+            case KeywordMode::Ai: keyword_set.assign(options.ai_keywords); break;
+            case KeywordMode::Off: keywords.clear(); keyword_set.assign(keywords); break;
             case KeywordMode::Heuristic:
-                keyword_scratch.extract(b.runs, keywords);
-                paragraph(b.runs, keywords);
+                keyword_scratch.extract(runs, keywords);
+                keyword_set.assign(keywords);
                 break;
         }
+        theme::detail::append_paragraph(out, theme, tags, runs, keyword_set);
     }
 
-    void operator()(const markdown::Block::Tags& b) const { paragraph(b.runs, {}); }
-
-    // Paragraphs are most of an article: they go straight into the output.
-    void paragraph(const std::vector<markdown::Inline>& runs, const std::vector<std::string>& keywords) const {
-        theme::detail::append_paragraph(out, theme, tags, runs, keywords);
+    void operator()(const DocView::Tags& b) {
+        theme::detail::append_paragraph(out, theme, tags, doc.runs_of(b.runs), theme::detail::KeywordSet{});
     }
-    void operator()(const markdown::Block::Quote& b) const {
+
+    void operator()(const DocView::Quote& b) {
         theme::detail::append_quote(out, theme, tags, normalised_runs(b.text));
     }
-    void operator()(const markdown::Block::Code& b) const { theme::detail::append_code(out, b.lang, b.code); }
-    void operator()(const markdown::Block::Image& b) const {
+    void operator()(const DocView::Code& b) { theme::detail::append_code(out, b.lang, b.code); }
+    void operator()(const DocView::Image& b) {
         theme::detail::append_image(out, theme, b.alt, b.url, b.gif);
     }
-    void operator()(const markdown::Block::List& b) const {
-        theme::detail::append_list(out, theme, tags, b.ordered, b.items);
+    void operator()(const DocView::List& b) {
+        theme::detail::append_list(out, theme, tags, b.ordered, doc.texts_of(b.items), reader);
     }
-    void operator()(const markdown::Block::Table& b) const {
-        theme::detail::append_table(out, theme, tags, b.header, b.rows);
+    void operator()(const DocView::Table& b) {
+        const std::string_view end = theme::detail::append_table_head(out, theme, tags, doc.texts_of(b.header), reader);
+        for (const markdown::detail::Range row : doc.rows_of(b.rows))
+            theme::detail::append_table_row(out, theme, tags, doc.texts_of(row), reader);
+        out += end;
     }
-    void operator()(const markdown::Block::Rule&) const { out += rule_block(theme); }
+    void operator()(const DocView::Rule&) { append_rule(out, theme); }
 };
+
+// Texts of the level-2 headings, in document order, as parsed.
+std::vector<std::string_view> toc_headings(const DocView& doc) {
+    std::vector<std::string_view> out;
+    for (const auto& block : doc.blocks) {
+        if (const auto* h = std::get_if<DocView::Heading>(&block); h && h->level == 2) out.push_back(h->text);
+    }
+    return out;
+}
 
 }  // namespace
 
 std::string plain_heading_text(std::string_view heading) {
     std::string out;
+    plain_heading_text_into(out, heading);
+    return out;
+}
+
+void plain_heading_text_into(std::string& out, std::string_view heading) {
+    out.clear();
     out.reserve(heading.size());
     for (std::size_t i = 0; i < heading.size();) {
         if (heading[i] == ' ') {
@@ -176,7 +215,6 @@ std::string plain_heading_text(std::string_view heading) {
             out.push_back(heading[i++]);
         }
     }
-    return out;
 }
 
 std::string_view section_kicker(std::string_view plain) {
@@ -205,23 +243,32 @@ std::vector<std::string> collect_toc_headings(const markdown::Document& doc) {
 }
 
 void render_into(GzhReport& report, std::string_view markdown, const GzhOptions& options) {
+    // The document points into the text, and the report's html is rewritten while it is read:
+    // a text that lies in that html is read from a copy.
+    std::string own_copy;
+    const std::less<const char*> before;
+    const char* const html_begin = report.html.data();
+    if (!markdown.empty() && !before(markdown.data(), html_begin) &&
+        before(markdown.data(), html_begin + report.html.size())) {
+        own_copy.assign(markdown);
+        markdown = own_copy;
+    }
+
     theme::Theme t = pick_theme(options.theme_id);
     if (options.theme_override) apply_override(t, *options.theme_override);
 
-    const markdown::Document doc = markdown::parse(markdown);
-    const std::vector<std::string> toc = collect_toc_headings(doc);
+    DocView doc;
+    markdown::detail::read_document(markdown, doc);
+    const std::vector<std::string_view> toc = toc_headings(doc);
 
     std::string& html = report.html;
     open_outer_section(html, t, markdown.size());
-    if (doc.title) html += t.render_title(norm(options.fullwidth_punct, *doc.title));
-    if (options.toc && !toc.empty()) html += t.render_toc(toc);
+    if (doc.title) theme::detail::append_title(html, t, norm(options.fullwidth_punct, *doc.title));
+    if (options.toc && !toc.empty()) theme::detail::append_toc(html, t, toc);
 
-    std::size_t counter = 0;
     const theme::detail::RunTags tags(t);
-    KeywordScratch keyword_scratch;
-    std::vector<std::string> keywords;
-    const BlockRenderer renderer{t, tags, options, counter, html, keyword_scratch, keywords};
-    for (const auto& block : doc.blocks) std::visit(renderer, block.value);
+    BlockRenderer renderer(t, tags, options, doc, html);
+    for (const auto& block : doc.blocks) std::visit(renderer, block);
 
     html += t.render_signoff(options.author, options.bio);
     html += "</section>";

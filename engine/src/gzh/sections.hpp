@@ -12,6 +12,11 @@ namespace quorvel::engine::gzh {
 // The heading text with every ASCII space and ideographic space removed; numbers and kickers
 // are chosen from it.
 std::string plain_heading_text(std::string_view heading);
+// The same written into `out`, in place of what it held.
+void plain_heading_text_into(std::string& out, std::string_view heading);
+
+// norm(fullwidth, text) appended to `out`.
+void append_norm(std::string& out, bool fullwidth, std::string_view text);
 
 // The English kicker word for a level-2 heading ("SECTION" when no word of the table matches).
 std::string_view section_kicker(std::string_view plain);

@@ -1,20 +1,37 @@
 #include "markdown/blocks.hpp"
+#include "markdown/views.hpp"
 
 #include "quorvel/engine/text.hpp"
 
 namespace quorvel::engine::markdown::detail {
 
-bool is_gif_url(std::string_view url) {
-    const std::string lower = text::ascii_lower(url);
-    const std::string_view u = lower;
+namespace {
+
+constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `s` equals `lower` (lower-case ASCII) once its ASCII letters are lower-cased.
+bool equals_lowered(std::string_view s, std::string_view lower) noexcept {
+    if (s.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (ascii_lower(s[i]) != lower[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+// Read as if lower-cased, without a lowered copy: only ASCII letters change under it, and
+// none of the signs looked for is one.
+bool is_gif_url(std::string_view u) {
     // "x.gif?v=1" and "x.gif#top" name a GIF too: the file name ends before the query.
-    if (u.substr(0, u.find_first_of("?#")).ends_with(".gif")) return true;
+    const std::string_view name = u.substr(0, u.find_first_of("?#"));
+    constexpr std::string_view gif = ".gif";
+    if (name.size() >= gif.size() && equals_lowered(name.substr(name.size() - gif.size()), gif)) return true;
     // Local pictures arrive inlined as "data:image/gif;base64,...", which has no file name.
     constexpr std::string_view scheme = "data:";
-    if (!u.starts_with(scheme)) return false;
+    if (u.size() < scheme.size() || !equals_lowered(u.substr(0, scheme.size()), scheme)) return false;
     const std::string_view rest = u.substr(scheme.size());
     const std::size_t end = rest.find_first_of(";,");
-    return end != std::string_view::npos && rest.substr(0, end) == "image/gif";
+    return end != std::string_view::npos && equals_lowered(rest.substr(0, end), "image/gif");
 }
 
 // The address without an optional title written after it: `x.png "title"` or `x.png 'title'`.
@@ -36,17 +53,23 @@ std::string_view without_title(std::string_view url) {
     return url;
 }
 
-std::optional<Block::Image> parse_image_line(std::string_view line) {
+std::optional<DocView::Image> parse_image_view(std::string_view line) {
     const std::size_t close = line.find("](", 2);
     if (close == std::string_view::npos) return std::nullopt;
-    Block::Image image;
-    image.alt = std::string(line.substr(2, close - 2));
+    DocView::Image image;
+    image.alt = line.substr(2, close - 2);
     std::string_view url = line.substr(close + 2);
     while (url.ends_with(')')) url.remove_suffix(1);
     url = without_title(url);
-    image.url = std::string(url);
+    image.url = url;
     image.gif = is_gif_url(url);
     return image;
+}
+
+std::optional<Block::Image> parse_image_line(std::string_view line) {
+    const auto image = parse_image_view(line);
+    if (!image) return std::nullopt;
+    return Block::Image{std::string(image->alt), std::string(image->url), image->gif};
 }
 
 }  // namespace quorvel::engine::markdown::detail

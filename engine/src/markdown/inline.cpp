@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "markdown/views.hpp"
 #include "quorvel/engine/markdown.hpp"
 
 namespace quorvel::engine::markdown {
@@ -84,12 +85,12 @@ std::size_t next_opener(std::string_view text, std::size_t from) noexcept {
 
 }  // namespace
 
+namespace detail {
+
 // Every delimiter is ASCII and a UTF-8 continuation byte is never ASCII, so byte positions of
 // delimiters are character boundaries, and any other byte (an invalid one included) is copied
 // through as text.
-std::vector<Inline> parse_inline(std::string_view text) {
-    std::vector<Inline> runs;
-    std::string buffer;
+void parse_inline_into(std::string_view text, TextStore& store, std::vector<Run>& runs) {
     constexpr std::size_t NONE = std::string_view::npos;
     CloserSearch backtick("`");
     CloserSearch u_close(U_CLOSE);
@@ -97,15 +98,24 @@ std::vector<Inline> parse_inline(std::string_view text) {
         CloserSearch(DOUBLED_MARKS[0].pair), CloserSearch(DOUBLED_MARKS[1].pair),
         CloserSearch(DOUBLED_MARKS[2].pair), CloserSearch(DOUBLED_MARKS[3].pair)};
 
-    // The pending text is copied out at its final size and the buffer keeps its capacity, so
-    // a paragraph's text runs cost one allocation each.
-    buffer.reserve(text.size());
-    auto emit = [&](Inline::Kind kind, std::string_view content) {
-        if (!buffer.empty()) {
-            runs.push_back(Inline{Inline::Text, buffer});
-            buffer.clear();
+    // The pending text run is text[from, i) as long as it stands in the text as it is. An
+    // escape drops its backslash, and from then on the run is put together in `escaped`, to be
+    // kept in the store when it ends.
+    std::size_t from = 0;
+    std::string escaped;
+    bool is_escaped = false;
+    auto end_text = [&](std::size_t at) {
+        if (is_escaped) {
+            if (!escaped.empty()) runs.push_back(Run{Inline::Text, store.keep(escaped)});
+            escaped.clear();
+            is_escaped = false;
+        } else if (at > from) {
+            runs.push_back(Run{Inline::Text, text.substr(from, at - from)});
         }
-        runs.push_back(Inline{kind, std::string(content)});
+    };
+    auto emit = [&](std::size_t at, Inline::Kind kind, std::string_view content) {
+        end_text(at);
+        runs.push_back(Run{kind, content});
     };
 
     std::size_t i = 0;
@@ -113,14 +123,18 @@ std::vector<Inline> parse_inline(std::string_view text) {
         const char c = text[i];
         if (!may_open(c)) {
             const std::size_t j = next_opener(text, i + 1);
-            buffer.append(text, i, j - i);
+            if (is_escaped) escaped.append(text, i, j - i);
             i = j;
             continue;
         }
         const bool has_next = i + 1 < text.size();
 
         if (c == '\\' && has_next && is_ascii_punctuation(text[i + 1])) {
-            buffer.push_back(text[i + 1]);
+            if (!is_escaped) {
+                escaped.assign(text, from, i - from);
+                is_escaped = true;
+            }
+            escaped.push_back(text[i + 1]);
             i += 2;
             continue;
         }
@@ -128,8 +142,9 @@ std::vector<Inline> parse_inline(std::string_view text) {
         if (c == '`' && has_next) {
             const std::size_t close = backtick.find(text, i + 1);
             if (close != NONE) {
-                emit(Inline::Code, text.substr(i + 1, close - i - 1));
+                emit(i, Inline::Code, text.substr(i + 1, close - i - 1));
                 i = close + 1;
+                from = i;
                 continue;
             }
         }
@@ -142,8 +157,9 @@ std::vector<Inline> parse_inline(std::string_view text) {
             // opener needs, so no separate length test is required.
             const std::size_t close = pair_close[m].find(text, i + 2);
             if (close != NONE) {
-                emit(mark.kind, text.substr(i + 2, close - i - 2));
+                emit(i, mark.kind, text.substr(i + 2, close - i - 2));
                 i = close + 2;
+                from = i;
                 matched = true;
             }
         }
@@ -153,23 +169,40 @@ std::vector<Inline> parse_inline(std::string_view text) {
             // As above, a "</u>" at or after i + 3 implies the seven characters needed.
             const std::size_t close = u_close.find(text, i + U_OPEN.size());
             if (close != NONE) {
-                emit(Inline::Underline,
-                     text.substr(i + U_OPEN.size(), close - i - U_OPEN.size()));
+                emit(i, Inline::Underline, text.substr(i + U_OPEN.size(), close - i - U_OPEN.size()));
                 i = close + U_CLOSE.size();
+                from = i;
                 continue;
             }
         }
 
-        buffer.push_back(c);
+        if (is_escaped) escaped.push_back(c);
         ++i;
     }
+    end_text(text.size());
+}
 
-    if (!buffer.empty()) {
-        // The last run takes the buffer itself when it is all of the text: no copy at all.
-        if (runs.empty()) runs.push_back(Inline{Inline::Text, std::move(buffer)});
-        else runs.push_back(Inline{Inline::Text, std::string(buffer)});
-    }
-    return runs;
+std::vector<Inline> to_inlines(std::span<const Run> runs) {
+    std::vector<Inline> out;
+    out.reserve(runs.size());
+    for (const Run& run : runs) out.push_back(Inline{run.kind, std::string(run.text)});
+    return out;
+}
+
+std::vector<Run> to_runs(const std::vector<Inline>& runs) {
+    std::vector<Run> out;
+    out.reserve(runs.size());
+    for (const Inline& run : runs) out.push_back(Run{run.kind, run.text});
+    return out;
+}
+
+}  // namespace detail
+
+std::vector<Inline> parse_inline(std::string_view text) {
+    detail::TextStore store;
+    std::vector<detail::Run> runs;
+    detail::parse_inline_into(text, store, runs);
+    return detail::to_inlines(runs);
 }
 
 }  // namespace quorvel::engine::markdown

@@ -1,8 +1,20 @@
+#include <span>
+#include <type_traits>
+#include <utility>
+
 #include "markdown/blocks.hpp"
+#include "markdown/views.hpp"
 #include "quorvel/engine/markdown.hpp"
 #include "quorvel/engine/text.hpp"
 
 namespace quorvel::engine::markdown {
+
+using detail::DocView;
+using detail::Range;
+using detail::parse_image_view;
+using detail::parse_inline_into;
+using detail::split_table_row_into;
+using detail::is_separator_row;
 
 namespace {
 
@@ -59,17 +71,16 @@ bool is_table_line(std::string_view t) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view markdown) : lines_(split_lines(markdown)) {
+    Reader(std::string_view markdown, DocView& doc) : lines_(split_lines(markdown)), doc_(doc) {
         // Blocks are mostly set apart by blank lines, so about half the lines begin one: the
         // blocks are not moved again and again as the list grows.
         doc_.blocks.reserve(lines_.size() / 2 + 1);
     }
 
-    Document run() {
+    void run() {
         read_front_matter();
         while (i_ < lines_.size()) read_line();
         flush_paragraph();
-        return std::move(doc_);
     }
 
 private:
@@ -81,8 +92,7 @@ private:
                 return;
             }
             const std::string_view s = text::trim_start(lines_[k]);
-            if (s.starts_with("title:"))
-                doc_.title = std::string(strip_double_quotes(text::trim(s.substr(6))));
+            if (s.starts_with("title:")) doc_.title = strip_double_quotes(text::trim(s.substr(6)));
         }
         // Unclosed: everything is body again, but a title found on the way stays.
         i_ = 0;
@@ -103,16 +113,16 @@ private:
             ++i_;
         } else if (t.starts_with("# ") && !doc_.title) {
             flush_paragraph();
-            doc_.title = std::string(text::trim(t.substr(2)));
+            doc_.title = text::trim(t.substr(2));
             ++i_;
         } else if (t.starts_with("## ") || t.starts_with("### ")) {
             flush_paragraph();
             const std::uint8_t level = t.starts_with("###") ? 3 : 2;
-            push(Block::Heading{std::string(text::trim(t.substr(level + 1u))), level});
+            push(DocView::Heading{text::trim(t.substr(level + 1u)), level});
             ++i_;
         } else if (t == "---" || t == "***" || t == "___") {
             flush_paragraph();
-            push(Block::Rule{});
+            push(DocView::Rule{});
             ++i_;
         } else if (t.starts_with(FENCE)) {
             flush_paragraph();
@@ -122,7 +132,7 @@ private:
             read_quote();
         } else if (t.starts_with("![")) {
             flush_paragraph();
-            if (auto image = detail::parse_image_line(t)) push(std::move(*image));
+            if (auto image = parse_image_view(t)) push(*image);
             ++i_;
         } else if (is_list_item(t)) {
             flush_paragraph();
@@ -136,109 +146,169 @@ private:
         }
     }
 
+    // The runs of `text` added to the document's list, as the stretch they take there.
+    Range add_runs(std::string_view text) {
+        const auto begin = static_cast<std::uint32_t>(doc_.runs.size());
+        parse_inline_into(text, doc_.store, doc_.runs);
+        return {begin, static_cast<std::uint32_t>(doc_.runs.size() - begin)};
+    }
+
     void read_tags() {
-        std::string joined;
+        scratch_.clear();
         for (++i_; i_ < lines_.size(); ++i_) {
             const std::string_view t = text::trim(lines_[i_]);
             if (t == TAGS_END) {
                 ++i_;
                 break;
             }
-            if (!t.empty()) append_gathered(joined, t);
+            if (!t.empty()) append_gathered(scratch_, t);
         }
-        if (!joined.empty()) push(Block::Tags{parse_inline(joined)});
+        if (!scratch_.empty()) push(DocView::Tags{add_runs(doc_.store.keep(scratch_))});
     }
 
     void read_code(std::string_view opening) {
-        Block::Code code{std::string(text::trim(opening.substr(FENCE.size()))), {}};
+        const std::string_view lang = text::trim(opening.substr(FENCE.size()));
+        scratch_.clear();
         for (++i_; i_ < lines_.size(); ++i_) {
             if (text::trim(lines_[i_]) == FENCE) {
                 ++i_;
                 break;
             }
-            append_gathered(code.code, lines_[i_]);
+            append_gathered(scratch_, lines_[i_]);
         }
-        push(std::move(code));
+        push(DocView::Code{lang, doc_.store.keep(scratch_)});
     }
 
     void read_quote() {
-        std::string joined;
+        scratch_.clear();
         for (; i_ < lines_.size(); ++i_) {
             std::string_view t = text::trim(lines_[i_]);
             if (!t.starts_with('>')) break;
             t.remove_prefix(1);
             if (t.starts_with(' ')) t.remove_prefix(1);
-            append_gathered(joined, t);
+            append_gathered(scratch_, t);
         }
-        std::string quote(text::trim(joined));
+        const std::string_view quote = doc_.store.keep(text::trim(scratch_));
         if (intro_made_) {
-            push(Block::Quote{std::move(quote)});
+            push(DocView::Quote{quote});
         } else {
-            push(Block::Intro{std::move(quote)});
+            push(DocView::Intro{quote});
             intro_made_ = true;
         }
     }
 
     void read_list(std::string_view first) {
-        Block::List list{{}, first[0] >= '0' && first[0] <= '9'};
+        DocView::List list{{static_cast<std::uint32_t>(doc_.texts.size()), 0}, first[0] >= '0' && first[0] <= '9'};
         for (; i_ < lines_.size(); ++i_) {
             const std::string_view t = text::trim(lines_[i_]);
             if (!is_list_item(t)) break;
             const bool bullet = t.starts_with("- ") || t.starts_with("* ") || t.starts_with("+ ");
-            list.items.emplace_back(t.substr(bullet ? 2 : 3));
+            doc_.texts.push_back(t.substr(bullet ? 2 : 3));
         }
-        push(std::move(list));
+        list.items.count = static_cast<std::uint32_t>(doc_.texts.size() - list.items.begin);
+        push(list);
     }
 
     void read_table() {
-        std::vector<std::vector<std::string>> rows;
+        // Rows go straight into the shared lists; a separator row is taken back out at once.
+        const auto first_row = static_cast<std::uint32_t>(doc_.rows.size());
         for (; i_ < lines_.size(); ++i_) {
             const std::string_view t = text::trim(lines_[i_]);
             if (!is_table_line(t)) break;
-            std::vector<std::string> cells = split_table_row(t);
-            if (!detail::is_separator_row(cells)) rows.push_back(std::move(cells));
+            const auto begin = static_cast<std::uint32_t>(doc_.texts.size());
+            split_table_row_into(t, doc_.texts);
+            const Range cells{begin, static_cast<std::uint32_t>(doc_.texts.size() - begin)};
+            if (is_separator_row(doc_.texts_of(cells))) doc_.texts.resize(begin);
+            else doc_.rows.push_back(cells);
         }
-        if (rows.empty()) return;
-        Block::Table table;
-        table.header = std::move(rows.front());
-        table.rows.assign(std::make_move_iterator(rows.begin() + 1),
-                          std::make_move_iterator(rows.end()));
-        push(std::move(table));
+        const auto count = static_cast<std::uint32_t>(doc_.rows.size() - first_row);
+        if (count == 0) return;
+        // The header stays in the list of rows, unused there: the body rows follow it.
+        push(DocView::Table{doc_.rows[first_row], {first_row + 1, count - 1}});
     }
 
     void flush_paragraph() {
         if (paragraph_.empty()) return;
-        std::string joined;
-        std::size_t size = paragraph_.size();
-        for (const std::string_view line : paragraph_) size += line.size();
-        joined.reserve(size);
+        scratch_.clear();
         for (std::size_t k = 0; k < paragraph_.size(); ++k) {
-            if (k > 0 && !(ends_wide(paragraph_[k - 1]) && starts_wide(paragraph_[k]))) joined.push_back('\n');
-            joined.append(paragraph_[k]);
+            if (k > 0 && !(ends_wide(paragraph_[k - 1]) && starts_wide(paragraph_[k]))) scratch_.push_back('\n');
+            scratch_.append(paragraph_[k]);
         }
         paragraph_.clear();
-        const std::string_view t = text::trim(joined);
-        if (!t.empty()) push(Block::Paragraph{parse_inline(t)});
+        const std::string_view t = text::trim(scratch_);
+        if (!t.empty()) push(DocView::Paragraph{add_runs(doc_.store.keep(t))});
     }
 
     template <typename Kind>
     void push(Kind&& kind) {
-        doc_.blocks.push_back(Block{std::forward<Kind>(kind)});
+        doc_.blocks.emplace_back(std::forward<Kind>(kind));
     }
 
     std::vector<std::string_view> lines_;
     std::size_t i_ = 0;
-    Document doc_;
+    DocView& doc_;
     std::vector<std::string_view> paragraph_;
+    std::string scratch_;  // the block being joined, before it is kept
     bool intro_made_ = false;
 };
 
+std::vector<std::string> owned(std::span<const std::string_view> texts) {
+    return {texts.begin(), texts.end()};
+}
+
 }  // namespace
 
-Document parse(std::string_view markdown) {
+namespace detail {
+
+void read_document(std::string_view markdown, DocView& doc) {
     // A byte-order mark would hide the front matter and a first "# " title line.
     if (markdown.starts_with(BOM)) markdown.remove_prefix(BOM.size());
-    return Reader(markdown).run();
+    // Joined lines take no more room than the lines did: the Markdown's size holds them all,
+    // and only runs whose escapes were read and normalised punctuation may need more.
+    doc.store = TextStore(markdown.size());
+    Reader(markdown, doc).run();
+}
+
+}  // namespace detail
+
+Document parse(std::string_view markdown) {
+    DocView view;
+    detail::read_document(markdown, view);
+    Document doc;
+    if (view.title) doc.title = std::string(*view.title);
+    doc.blocks.reserve(view.blocks.size());
+    for (const DocView::Block& block : view.blocks) {
+        std::visit(
+            [&](const auto& b) {
+                using B = std::decay_t<decltype(b)>;
+                if constexpr (std::is_same_v<B, DocView::Intro>) {
+                    doc.blocks.push_back(Block{Block::Intro{std::string(b.text)}});
+                } else if constexpr (std::is_same_v<B, DocView::Heading>) {
+                    doc.blocks.push_back(Block{Block::Heading{std::string(b.text), b.level}});
+                } else if constexpr (std::is_same_v<B, DocView::Paragraph>) {
+                    doc.blocks.push_back(Block{Block::Paragraph{detail::to_inlines(view.runs_of(b.runs))}});
+                } else if constexpr (std::is_same_v<B, DocView::Tags>) {
+                    doc.blocks.push_back(Block{Block::Tags{detail::to_inlines(view.runs_of(b.runs))}});
+                } else if constexpr (std::is_same_v<B, DocView::Quote>) {
+                    doc.blocks.push_back(Block{Block::Quote{std::string(b.text)}});
+                } else if constexpr (std::is_same_v<B, DocView::Code>) {
+                    doc.blocks.push_back(Block{Block::Code{std::string(b.lang), std::string(b.code)}});
+                } else if constexpr (std::is_same_v<B, DocView::Image>) {
+                    doc.blocks.push_back(Block{Block::Image{std::string(b.alt), std::string(b.url), b.gif}});
+                } else if constexpr (std::is_same_v<B, DocView::List>) {
+                    doc.blocks.push_back(Block{Block::List{owned(view.texts_of(b.items)), b.ordered}});
+                } else if constexpr (std::is_same_v<B, DocView::Table>) {
+                    Block::Table table;
+                    table.header = owned(view.texts_of(b.header));
+                    for (const Range row : view.rows_of(b.rows)) table.rows.push_back(owned(view.texts_of(row)));
+                    doc.blocks.push_back(Block{std::move(table)});
+                } else {
+                    doc.blocks.push_back(Block{Block::Rule{}});
+                }
+            },
+            block);
+    }
+    return doc;
 }
 
 }  // namespace quorvel::engine::markdown

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "markdown/views.hpp"
 #include "quorvel/engine/markdown.hpp"
 
 namespace quorvel::engine::theme {
@@ -17,6 +19,23 @@ struct Theme;
 }
 
 namespace quorvel::engine::theme::detail {
+
+using markdown::detail::Run;
+using Runs = std::span<const Run>;
+using Texts = std::span<const std::string_view>;
+
+// Reads the inline marks of list items and table cells as they are written, into runs kept
+// from one text to the next; runs whose escapes were read are kept in `store`.
+struct InlineReader {
+    explicit InlineReader(markdown::detail::TextStore& s) : store(s) {}
+    Runs read(std::string_view text) {
+        runs.clear();
+        markdown::detail::parse_inline_into(text, store, runs);
+        return runs;
+    }
+    markdown::detail::TextStore& store;
+    std::vector<Run> runs;
+};
 
 // Appends escape_html(s).
 void append_escaped(std::string& out, std::string_view s);
@@ -42,13 +61,22 @@ struct RunTags {
     explicit RunTags(const Theme& t);
     std::string bold, code, highlight, underline, mark;
     std::string underline_css;  // escaped, for keyword emphasis
+    // The same for the blocks an article repeats most: a paragraph's element, a list item up
+    // to its marker, and the cells of a table's head and body up to their text.
+    std::string paragraph, list_item, head_cell, body_cell;
 };
 
+// Fills in the block openers of `tags` (the run openers are the constructor's).
+void fill_block_openers(RunTags& tags, const Theme& t);
+
 // The keywords of one paragraph, ready to be emphasised in its plain runs. Holds on to the
-// list it was made from.
+// list it was made from. One set serves paragraph after paragraph, keeping its memory.
 class KeywordSet {
 public:
-    explicit KeywordSet(const std::vector<std::string>& keywords);
+    KeywordSet() = default;
+    explicit KeywordSet(const std::vector<std::string>& keywords) { assign(keywords); }
+    void assign(const std::vector<std::string>& keywords);
+    bool empty() const noexcept { return keywords_ == nullptr || keywords_->empty(); }
     // Appends one Text run with every occurrence of a keyword (two characters or more, the
     // longest first, the earliest in the list among equals) in the underline style, and the
     // stretches between them as empty-styled leaf runs.
@@ -65,7 +93,7 @@ private:
     std::size_t next_candidate(std::string_view text, std::size_t pos) const noexcept;
 
     static constexpr std::size_t MAX_PAIRS = 4;
-    const std::vector<std::string>* keywords_;
+    const std::vector<std::string>* keywords_ = nullptr;
     std::vector<Entry> entries_;
     std::array<bool, 256> may_start_{};
     // The distinct first two bytes of the keywords, when there are few of them.
@@ -77,27 +105,33 @@ private:
 // Appends the leaf run of a text.
 void append_leaf(std::string& out, std::string_view s);
 
-// Appends a whole paragraph: its element and its runs.
-void append_paragraph(std::string& out, const Theme& t, const RunTags& tags,
-                      const std::vector<markdown::Inline>& runs, const std::vector<std::string>& keywords);
+// Appends a whole paragraph: its element and its runs, with keyword emphasis of the plain
+// runs when keywords are given.
+void append_paragraph(std::string& out, const Theme& t, const RunTags& tags, Runs runs, const KeywordSet& keywords);
 
 // Appends the inline runs of a paragraph, each in its run template, with keyword emphasis of
 // the plain runs when keywords are given.
-void append_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs,
-                 const std::vector<std::string>& keywords);
+void append_runs(std::string& out, const RunTags& tags, Runs runs, const KeywordSet& keywords);
 
 // The block renderers, appending to `out`; the Theme methods wrap them.
-void append_intro(std::string& out, const Theme& t, const RunTags& tags, const std::vector<markdown::Inline>& runs);
-void append_quote(std::string& out, const Theme& t, const RunTags& tags, const std::vector<markdown::Inline>& runs);
-void append_list(std::string& out, const Theme& t, const RunTags& tags, bool ordered,
-                 const std::vector<std::string>& items);
-void append_table(std::string& out, const Theme& t, const RunTags& tags, const std::vector<std::string>& header,
-                  const std::vector<std::vector<std::string>>& rows);
+void append_title(std::string& out, const Theme& t, std::string_view text);
+void append_heading(std::string& out, const Theme& t, std::string_view number, std::string_view kicker,
+                    std::string_view text);
+void append_subheading(std::string& out, const Theme& t, std::string_view text);
+void append_intro(std::string& out, const Theme& t, const RunTags& tags, Runs runs);
+void append_quote(std::string& out, const Theme& t, const RunTags& tags, Runs runs);
+void append_list(std::string& out, const Theme& t, const RunTags& tags, bool ordered, Texts items,
+                 InlineReader& reader);
+// A table is its head, then each of its rows, then the text the head answers.
+std::string_view append_table_head(std::string& out, const Theme& t, const RunTags& tags, Texts header,
+                                   InlineReader& reader);
+void append_table_row(std::string& out, const Theme& t, const RunTags& tags, Texts cells, InlineReader& reader);
 void append_code(std::string& out, std::string_view lang, std::string_view code);
 void append_image(std::string& out, const Theme& t, std::string_view alt, std::string_view url, bool gif);
+void append_toc(std::string& out, const Theme& t, Texts headings);
 
 // Appends the runs of a list item, quote or table cell: the paragraph's run templates without
 // keyword emphasis. No runs at all (an empty text) give one empty leaf span.
-void append_block_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs);
+void append_block_runs(std::string& out, const RunTags& tags, Runs runs);
 
 }  // namespace quorvel::engine::theme::detail

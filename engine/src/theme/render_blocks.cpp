@@ -1,6 +1,7 @@
 // Intro and quote boxes, lists, tables, code cards, image cards, the contents box and the
 // sign-off.
 #include <string>
+#include <vector>
 
 #include "quorvel/engine/theme.hpp"
 #include "theme/markup.hpp"
@@ -9,22 +10,42 @@ namespace quorvel::engine::theme {
 namespace {
 
 using detail::fill;
+using detail::Runs;
 using detail::leaf;
 using detail::num;
 using markdown::Inline;
 
+using detail::append_escaped;
 using detail::fill_until;
+using detail::RunTags;
+using detail::InlineReader;
+using detail::Texts;
 
 // A list item or table cell in the paragraph's run templates.
-void append_block_text(std::string& out, const detail::RunTags& tags, std::string_view text) {
-    detail::append_block_runs(out, tags, markdown::parse_inline(text));
+void append_block_text(std::string& out, const detail::RunTags& tags, std::string_view text, InlineReader& reader) {
+    detail::append_block_runs(out, tags, reader.read(text));
 }
+
+std::vector<std::string_view> views(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
 
 std::string box_background(const Theme& t) {
     return t.minimal ? std::string("transparent") : escape_html(t.light_bg);
 }
 
 std::string_view box_border_width(const Theme& t) { return t.minimal ? "3px" : "4px"; }
+
+// A list item: its element and its marker's span, the marker, the span's end, the item's
+// text and the element's end.
+constexpr std::string_view LIST_ITEM_OPEN =
+    R"(<p style="margin:0 0 10px;font-size:{}px;line-height:1.9;color:{};padding-left:18px;text-indent:-18px;"><span style="color:{};font-weight:700;">)";
+constexpr std::string_view LIST_ITEM_AFTER_MARKER = "</span>";
+constexpr std::string_view LIST_ITEM_END = "</p>";
+// Table cells of the head and of the body: the span, the cell's text and the span's end.
+constexpr std::string_view HEAD_CELL_OPEN =
+    R"(<span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">)";
+constexpr std::string_view BODY_CELL_OPEN =
+    R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">)";
+constexpr std::string_view CELL_END = "</span>";
 
 enum class QuoteLayout { Box, CentredTopRule, LeftRule };
 
@@ -70,7 +91,7 @@ std::string Theme::render_intro(std::string_view text) const {
 
 std::string Theme::render_intro(const std::vector<Inline>& runs) const {
     std::string out;
-    detail::append_intro(out, *this, detail::RunTags(*this), runs);
+    detail::append_intro(out, *this, detail::RunTags(*this), markdown::detail::to_runs(runs));
     return out;
 }
 
@@ -80,20 +101,27 @@ std::string Theme::render_quote(std::string_view text) const {
 
 std::string Theme::render_quote(const std::vector<Inline>& runs) const {
     std::string out;
-    detail::append_quote(out, *this, detail::RunTags(*this), runs);
+    detail::append_quote(out, *this, detail::RunTags(*this), markdown::detail::to_runs(runs));
     return out;
 }
 
 std::string Theme::render_list(bool ordered, const std::vector<std::string>& items) const {
     std::string out;
-    detail::append_list(out, *this, detail::RunTags(*this), ordered, items);
+    markdown::detail::TextStore store;
+    InlineReader reader(store);
+    detail::append_list(out, *this, detail::RunTags(*this), ordered, views(items), reader);
     return out;
 }
 
 std::string Theme::render_table(const std::vector<std::string>& header,
                                 const std::vector<std::vector<std::string>>& rows) const {
     std::string out;
-    detail::append_table(out, *this, detail::RunTags(*this), header, rows);
+    markdown::detail::TextStore store;
+    InlineReader reader(store);
+    const detail::RunTags tags(*this);
+    const std::string_view end = detail::append_table_head(out, *this, tags, views(header), reader);
+    for (const auto& row : rows) detail::append_table_row(out, *this, tags, views(row), reader);
+    out += end;
     return out;
 }
 
@@ -110,18 +138,8 @@ std::string Theme::render_image(std::string_view alt, std::string_view url, bool
 }
 
 std::string Theme::render_toc(const std::vector<std::string>& headings) const {
-    const std::string accent = escape_html(primary);
-    const std::string ink = escape_html(body_color);
-    std::string items;
-    const std::size_t shown = headings.size() < 3 ? headings.size() : 3;
-    for (std::size_t i = 0; i < shown; ++i)
-        fill(items,
-             R"(<p style="margin:0 0 8px;font-size:14px;color:{};line-height:1.8;"><span style="color:{};font-weight:700;margin-right:8px;">·</span>{}</p>)",
-             {ink, accent, leaf(headings[i])});
     std::string out;
-    fill(out,
-         R"(<section style="margin:0 0 28px;background:{};border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:{};letter-spacing:2px;">{}</p>{}</section>)",
-         {escape_html(light_bg), accent, leaf("目录 / 导读"), items});
+    detail::append_toc(out, *this, views(headings));
     return out;
 }
 
@@ -146,7 +164,21 @@ std::string Theme::render_signoff(std::string_view author, std::string_view bio)
 
 namespace detail {
 
-void append_intro(std::string& out, const Theme& t, const RunTags& tags, const std::vector<Inline>& runs) {
+void append_toc(std::string& out, const Theme& t, Texts headings) {
+    const std::string accent = escape_html(t.primary);
+    const std::string ink = escape_html(t.body_color);
+    std::string items;
+    const std::size_t shown = headings.size() < 3 ? headings.size() : 3;
+    for (std::size_t i = 0; i < shown; ++i)
+        fill(items,
+             R"(<p style="margin:0 0 8px;font-size:14px;color:{};line-height:1.8;"><span style="color:{};font-weight:700;margin-right:8px;">·</span>{}</p>)",
+             {ink, accent, leaf(headings[i])});
+    fill(out,
+         R"(<section style="margin:0 0 28px;background:{};border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:{};letter-spacing:2px;">{}</p>{}</section>)",
+         {escape_html(t.light_bg), accent, leaf("目录 / 导读"), items});
+}
+
+void append_intro(std::string& out, const Theme& t, const RunTags& tags, Runs runs) {
     const std::string_view rest = fill_until(
         out,
         R"(<section style="margin:0 0 28px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:18px 22px;"><p style="margin:0;font-size:16px;font-weight:700;color:{};line-height:1.9;">{}</p></section>)",
@@ -155,7 +187,7 @@ void append_intro(std::string& out, const Theme& t, const RunTags& tags, const s
     out += rest;
 }
 
-void append_quote(std::string& out, const Theme& t, const RunTags& tags, const std::vector<Inline>& runs) {
+void append_quote(std::string& out, const Theme& t, const RunTags& tags, Runs runs) {
     const std::string accent = escape_html(t.primary);
     const std::string size = num(t.quote_font_size);
     const std::string ink = escape_html(t.dark_text);
@@ -181,54 +213,56 @@ void append_quote(std::string& out, const Theme& t, const RunTags& tags, const s
     out += rest;
 }
 
-void append_list(std::string& out, const Theme& t, const RunTags& tags, bool ordered,
-                 const std::vector<std::string>& items) {
-    const std::string size = num(t.list_font_size);
-    const std::string ink = escape_html(t.body_color);
-    const std::string accent = escape_html(t.primary);
+void append_list(std::string& out, const Theme&, const RunTags& tags, bool ordered, Texts items,
+                 InlineReader& reader) {
     const std::string_view end = fill_until(out, R"(<section style="margin:0 0 8px;">{}</section>)", {});
     std::size_t n = 0;
-    for (const auto& item : items) {
+    std::string marker;
+    for (const std::string_view item : items) {
         ++n;
         // Numbering is the engine's own; the source's numbers are not kept.
-        const std::string marker = ordered ? std::to_string(n) + ". " : std::string("\u2022 ");
-        const std::string_view rest = fill_until(out,
-             R"(<p style="margin:0 0 10px;font-size:{}px;line-height:1.9;color:{};padding-left:18px;text-indent:-18px;"><span style="color:{};font-weight:700;">{}</span>{}</p>)",
-             {size, ink, accent, escape_html(marker)});
-        append_block_text(out, tags, item);
-        out += rest;
+        if (ordered) {
+            marker = std::to_string(n);
+            marker += ". ";
+        } else {
+            marker = "\u2022 ";
+        }
+        out += tags.list_item;
+        append_escaped(out, marker);
+        out += LIST_ITEM_AFTER_MARKER;
+        append_block_text(out, tags, item, reader);
+        out += LIST_ITEM_END;
     }
     out += end;
 }
 
-void append_table(std::string& out, const Theme& t, const RunTags& tags, const std::vector<std::string>& header,
-                  const std::vector<std::vector<std::string>>& rows) {
-    const std::string accent = escape_html(t.primary);
+std::string_view append_table_head(std::string& out, const Theme&, const RunTags& tags, Texts header,
+                                   InlineReader& reader) {
     const std::string_view after_head =
         fill_until(out, R"(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;">{}</p>{}</section>)", {});
-    for (const auto& cell : header) {
-        const std::string_view rest = fill_until(out,
-             R"(<span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
-             {accent});
-        append_block_text(out, tags, cell);
-        out += rest;
+    for (const std::string_view cell : header) {
+        out += tags.head_cell;
+        append_block_text(out, tags, cell, reader);
+        out += CELL_END;
     }
-    const std::string_view end = fill_until(out, after_head, {});
+    return fill_until(out, after_head, {});
+}
 
-    const std::string ink = escape_html(t.body_color);
-    const std::string tint = escape_html(t.light_bg);
-    for (const auto& row : rows) {
-        const std::string_view row_end = fill_until(out, R"(<p style="margin:0 0 6px;">{}</p>)", {});
-        for (const auto& cell : row) {
-            const std::string_view rest = fill_until(out,
-                 R"(<span style="display:inline-block;min-width:90px;color:{};background:{};padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;">{}</span>)",
-                 {ink, tint});
-            append_block_text(out, tags, cell);
-            out += rest;
-        }
-        out += row_end;
+void append_table_row(std::string& out, const Theme&, const RunTags& tags, Texts cells, InlineReader& reader) {
+    const std::string_view row_end = fill_until(out, R"(<p style="margin:0 0 6px;">{}</p>)", {});
+    for (const std::string_view cell : cells) {
+        out += tags.body_cell;
+        append_block_text(out, tags, cell, reader);
+        out += CELL_END;
     }
-    out += end;
+    out += row_end;
+}
+
+void fill_block_openers(RunTags& tags, const Theme& t) {
+    const std::string accent = escape_html(t.primary);
+    fill(tags.list_item, LIST_ITEM_OPEN, {num(t.list_font_size), escape_html(t.body_color), accent});
+    fill(tags.head_cell, HEAD_CELL_OPEN, {accent});
+    fill(tags.body_cell, BODY_CELL_OPEN, {escape_html(t.body_color), escape_html(t.light_bg)});
 }
 
 void append_code(std::string& out, std::string_view lang, std::string_view code) {

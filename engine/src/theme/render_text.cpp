@@ -15,8 +15,10 @@ namespace quorvel::engine::theme {
 namespace {
 
 using detail::fill;
-using detail::leaf;
+using detail::fill_until;
 using detail::num;
+using detail::Run;
+using detail::Runs;
 
 enum class HeadingLayout { Badge, LeftRule, BottomRule, TopRuleLabel };
 
@@ -119,14 +121,32 @@ bool char_starts_at(std::string_view text, std::size_t from, std::size_t end) no
     return from == end;
 }
 
+// text::char_count(k), read three bytes at a time where k is made of three-byte characters
+// whose lead byte takes any continuation bytes (E1..EC, EE, EF), as keywords found in Chinese
+// text are: each is one character, as decoding finds it.
+std::size_t keyword_chars(std::string_view k) noexcept {
+    if (k.size() % 3 != 0) return text::char_count(k);
+    for (std::size_t i = 0; i < k.size(); i += 3) {
+        const auto lead = static_cast<unsigned char>(k[i]);
+        if (lead < 0xE1 || lead > 0xEF || lead == 0xED || !is_continuation(k[i + 1]) || !is_continuation(k[i + 2]))
+            return text::char_count(k);
+    }
+    return k.size() / 3;
+}
+
 }  // namespace
 
 namespace detail {
 
-KeywordSet::KeywordSet(const std::vector<std::string>& keywords) : keywords_(&keywords) {
+void KeywordSet::assign(const std::vector<std::string>& keywords) {
+    keywords_ = &keywords;
+    entries_.clear();
+    may_start_.fill(false);
+    pair_count_ = 0;
+    by_chars_ = false;
     entries_.reserve(keywords.size());
     for (const auto& k : keywords) {
-        const std::size_t chars = text::char_count(k);
+        const std::size_t chars = keyword_chars(k);
         // A byte that continues a character begins a character only where the text around it
         // is broken; such keywords are matched character by character.
         if (chars >= 2 && is_continuation(k.front())) by_chars_ = true;
@@ -225,51 +245,20 @@ void KeywordSet::append(std::string& out, std::string_view text, std::string_vie
 
 std::string Theme::render_title(std::string_view text) const {
     std::string out;
-    fill(out,
-         R"(<section style="margin:0 0 8px;"><p style="margin:0;font-size:{}px;font-weight:{};color:{};line-height:1.4;letter-spacing:0.5px;">{}</p></section>)",
-         {num(h1_font_size), num(h1_font_weight), escape_html(title_color), leaf(text)});
+    detail::append_title(out, *this, text);
     return out;
 }
 
 std::string Theme::render_heading(std::string_view number, std::string_view kicker,
                                   std::string_view text) const {
-    // Number and kicker come from the pipeline's own fixed tables, never from the author.
-    const std::string size = num(h2_font_size);
-    const std::string weight = num(h2_font_weight);
-    const std::string title = escape_html(title_color);
-    const std::string accent = escape_html(primary);
-    const std::string body = leaf(text);
     std::string out;
-    switch (heading_layout(style_index)) {
-        case HeadingLayout::LeftRule:
-            fill(out,
-                 R"(<section style="margin:36px 0 17px;border-left:2px solid {};padding-left:14px;"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.45;">{}</span></section>)",
-                 {accent, size, weight, title, body});
-            break;
-        case HeadingLayout::BottomRule:
-            fill(out,
-                 R"(<section style="margin:34px 0 16px;padding-bottom:8px;border-bottom:1px solid {};"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
-                 {accent, size, weight, title, body});
-            break;
-        case HeadingLayout::TopRuleLabel:
-            fill(out,
-                 R"(<section style="margin:34px 0 16px;padding-top:10px;border-top:3px solid {};"><span style="font-size:11px;font-weight:800;color:{};letter-spacing:2px;margin-right:10px;">{} {}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
-                 {accent, accent, number, kicker, size, weight, title, body});
-            break;
-        case HeadingLayout::Badge:
-            fill(out,
-                 R"(<section style="margin:34px 0 16px;display:flex;align-items:baseline;"><span style="font-size:13px;font-weight:800;color:#fff;background:{};border-radius:5px;padding:2px 9px;margin-right:12px;letter-spacing:1px;">{}</span><span style="font-size:11px;font-weight:700;color:{};letter-spacing:2px;margin-right:10px;text-transform:uppercase;">{}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
-                 {accent, number, accent, kicker, size, weight, title, body});
-            break;
-    }
+    detail::append_heading(out, *this, number, kicker, text);
     return out;
 }
 
 std::string Theme::render_subheading(std::string_view text) const {
     std::string out;
-    fill(out,
-         R"(<p style="margin:24px 0 12px;font-size:{}px;font-weight:{};color:{};line-height:1.5;border-left:4px solid {};padding-left:12px;">{}</p>)",
-         {num(h3_font_size), num(h3_font_weight), escape_html(title_color), escape_html(primary), leaf(text)});
+    detail::append_subheading(out, *this, text);
     return out;
 }
 
@@ -283,7 +272,8 @@ std::string Theme::text_with_keywords(std::string_view text,
 std::string Theme::render_paragraph(const std::vector<markdown::Inline>& runs,
                                     const std::vector<std::string>& keywords) const {
     std::string out;
-    detail::append_paragraph(out, *this, detail::RunTags(*this), runs, keywords);
+    detail::append_paragraph(out, *this, detail::RunTags(*this), markdown::detail::to_runs(runs),
+                             detail::KeywordSet(keywords));
     return out;
 }
 
@@ -302,6 +292,9 @@ RunTags::RunTags(const Theme& t) {
     fill(underline, R"(<span leaf="" style="{}">)", {underline_css});
     fill(mark, R"(<span leaf="" style="border-bottom:2px solid {};background:{};">)",
          {escape_html(t.rule_color), escape_html(t.light_bg)});
+    fill(paragraph, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">)",
+         {num(t.body_font_size), escape_html(t.body_color)});
+    fill_block_openers(*this, t);
 }
 
 void append_leaf(std::string& out, std::string_view s) {
@@ -310,25 +303,73 @@ void append_leaf(std::string& out, std::string_view s) {
     out += "</span>";
 }
 
-void append_paragraph(std::string& out, const Theme& t, const RunTags& tags,
-                      const std::vector<markdown::Inline>& runs, const std::vector<std::string>& keywords) {
-    fill(out, R"(<p style="margin:0 0 18px;font-size:{}px;line-height:1.9;color:{};">)",
-         {num(t.body_font_size), escape_html(t.body_color)});
+// The title and headings end in their text's leaf: the template is written up to it, the leaf
+// straight after, then the rest.
+void append_title(std::string& out, const Theme& t, std::string_view text) {
+    const std::string_view rest = fill_until(out,
+         R"(<section style="margin:0 0 8px;"><p style="margin:0;font-size:{}px;font-weight:{};color:{};line-height:1.4;letter-spacing:0.5px;">{}</p></section>)",
+         {num(t.h1_font_size), num(t.h1_font_weight), escape_html(t.title_color)});
+    append_leaf(out, text);
+    out += rest;
+}
+
+void append_heading(std::string& out, const Theme& t, std::string_view number, std::string_view kicker,
+                    std::string_view text) {
+    // Number and kicker come from the pipeline's own fixed tables, never from the author.
+    const std::string size = num(t.h2_font_size);
+    const std::string weight = num(t.h2_font_weight);
+    const std::string title = escape_html(t.title_color);
+    const std::string accent = escape_html(t.primary);
+    std::string_view rest;
+    switch (heading_layout(t.style_index)) {
+        case HeadingLayout::LeftRule:
+            rest = fill_until(out,
+                 R"(<section style="margin:36px 0 17px;border-left:2px solid {};padding-left:14px;"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.45;">{}</span></section>)",
+                 {accent, size, weight, title});
+            break;
+        case HeadingLayout::BottomRule:
+            rest = fill_until(out,
+                 R"(<section style="margin:34px 0 16px;padding-bottom:8px;border-bottom:1px solid {};"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
+                 {accent, size, weight, title});
+            break;
+        case HeadingLayout::TopRuleLabel:
+            rest = fill_until(out,
+                 R"(<section style="margin:34px 0 16px;padding-top:10px;border-top:3px solid {};"><span style="font-size:11px;font-weight:800;color:{};letter-spacing:2px;margin-right:10px;">{} {}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
+                 {accent, accent, number, kicker, size, weight, title});
+            break;
+        case HeadingLayout::Badge:
+            rest = fill_until(out,
+                 R"(<section style="margin:34px 0 16px;display:flex;align-items:baseline;"><span style="font-size:13px;font-weight:800;color:#fff;background:{};border-radius:5px;padding:2px 9px;margin-right:12px;letter-spacing:1px;">{}</span><span style="font-size:11px;font-weight:700;color:{};letter-spacing:2px;margin-right:10px;text-transform:uppercase;">{}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
+                 {accent, number, accent, kicker, size, weight, title});
+            break;
+    }
+    append_leaf(out, text);
+    out += rest;
+}
+
+void append_subheading(std::string& out, const Theme& t, std::string_view text) {
+    const std::string_view rest = fill_until(out,
+         R"(<p style="margin:24px 0 12px;font-size:{}px;font-weight:{};color:{};line-height:1.5;border-left:4px solid {};padding-left:12px;">{}</p>)",
+         {num(t.h3_font_size), num(t.h3_font_weight), escape_html(t.title_color), escape_html(t.primary)});
+    append_leaf(out, text);
+    out += rest;
+}
+
+void append_paragraph(std::string& out, const Theme&, const RunTags& tags, Runs runs, const KeywordSet& keywords) {
+    out += tags.paragraph;
     append_runs(out, tags, runs, keywords);
     out += "</p>";
 }
 
-void append_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs,
-                 const std::vector<std::string>& keywords) {
+void append_runs(std::string& out, const RunTags& tags, Runs runs, const KeywordSet& keywords) {
     using markdown::Inline;
-    // The keywords are prepared once per paragraph rather than once per run.
-    const detail::KeywordSet matcher(keywords);
-    for (const Inline& run : runs) {
+    const bool emphasis = !keywords.empty();
+    for (const Run& run : runs) {
         const std::string* open = nullptr;
         switch (run.kind) {
             case Inline::Text:
-                if (keywords.empty()) append_leaf(out, run.text);
-                else matcher.append(out, run.text, tags.underline_css);
+                if (emphasis) keywords.append(out, run.text, tags.underline_css);
+                else append_leaf(out, run.text);
                 continue;
             case Inline::Bold: open = &tags.bold; break;
             case Inline::Code: open = &tags.code; break;
@@ -343,10 +384,10 @@ void append_runs(std::string& out, const RunTags& tags, const std::vector<markdo
     }
 }
 
-void append_block_runs(std::string& out, const RunTags& tags, const std::vector<markdown::Inline>& runs) {
+void append_block_runs(std::string& out, const RunTags& tags, Runs runs) {
     // An empty text has no runs; it still gets its (empty) leaf, as a plain text always did.
     if (runs.empty()) append_leaf(out, "");
-    else append_runs(out, tags, runs, {});
+    else append_runs(out, tags, runs, KeywordSet{});
 }
 
 }  // namespace detail
