@@ -1,6 +1,9 @@
 #include "shell/carrier.hpp"
 
+#include <algorithm>
 #include <unistd.h>
+
+#include "quorvel/engine/text.hpp"
 
 #include "shell/memory_file.hpp"
 
@@ -35,6 +38,37 @@ std::expected<std::string, Refusal> read_carried_call(GVariant* parameters, GUni
     close(fd);
     if (!read) return unreadable();
     return body;
+}
+
+std::optional<std::string> ascii_json(std::string_view json) {
+    const std::size_t past_ascii = static_cast<std::size_t>(
+        std::count_if(json.begin(), json.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    if (past_ascii == 0 || past_ascii > json.size() / 16) return std::nullopt;
+    constexpr char HEX[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(json.size() + past_ascii * 4);
+    const auto escape = [&](char32_t unit) {
+        const char e[6] = {'\\', 'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF], HEX[(unit >> 4) & 0xF], HEX[unit & 0xF]};
+        out.append(e, 6);
+    };
+    for (std::size_t at = 0; at < json.size();) {
+        const std::size_t plain = std::find_if(json.begin() + static_cast<std::ptrdiff_t>(at), json.end(),
+                                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
+                                  json.begin();
+        out.append(json.substr(at, plain - at));
+        if (plain == json.size()) break;
+        const engine::text::Char ch = engine::text::decode(json, plain);
+        if (ch.cp >= 0xD800 && ch.cp <= 0xDFFF) return std::nullopt;  // a byte that is no character
+        if (ch.cp > 0xFFFF) {
+            const char32_t v = ch.cp - 0x10000;
+            escape(0xD800 + (v >> 10));
+            escape(0xDC00 + (v & 0x3FF));
+        } else {
+            escape(ch.cp);
+        }
+        at = plain + ch.len;
+    }
+    return out;
 }
 
 }  // namespace quorvel::shell

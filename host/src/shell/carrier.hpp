@@ -11,6 +11,7 @@
 // Status and bytes are those the scheme's call path answers with: 200 and the envelope,
 // or a refusal's status and text.
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,14 @@ std::string carrier_directory(std::string_view program_path);
 // scheme's call path (document of the page's own origin, size limit), before the secret's.
 std::expected<std::string, Refusal> read_carried_call(GVariant* parameters, GUnixFDList* fds,
                                                       std::string_view page_origin);
+
+// The JSON text with each character past ASCII written as a \u escape (two for one past
+// U+FFFF), when such characters are a small share of it (at most one byte in 16); nullopt
+// when the text is best sent as it is: all ASCII already, mostly past ASCII, or not valid
+// UTF-8. The page parses both forms to the same value. A reply holding any character past
+// ASCII becomes a two-byte string in the page, and WebKit builds one from UTF-8 several times
+// slower than an ASCII one; an escape costs the page's JSON parse more than a character does,
+// so text with many of them goes as it is.
+std::optional<std::string> ascii_json(std::string_view json);
 
 }  // namespace quorvel::shell

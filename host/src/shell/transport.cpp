@@ -112,7 +112,10 @@ public:
     CarriedCall(const CarriedCall&) = delete;
     CarriedCall& operator=(const CarriedCall&) = delete;
     void refuse(Refusal refusal) override { send(refusal.status, {refusal.text}); }
-    void answer(EnvelopeParts envelope) override { send(200, {envelope.head, envelope.value, envelope.tail}); }
+    void answer(EnvelopeParts envelope) override {
+        const std::optional<std::string> ascii = ascii_json(envelope.value);
+        send(200, {envelope.head, ascii ? std::string_view(*ascii) : std::string_view(envelope.value), envelope.tail});
+    }
 
 private:
     void send(int status, std::initializer_list<std::string_view> pieces) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/carrier.hpp"
 
 using namespace quorvel::shell;
@@ -146,6 +148,55 @@ TEST(CarriedCall, APipeInPlaceOfAMemoryFileIsUnreadable) {
     const Outcome r = read(call(PAGE, 0, 2), list);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 400);
+}
+
+// A JSON string value of `filler` ASCII bytes around `rare`, as the host writes replies.
+std::string json_text(const std::string& rare, std::size_t filler) {
+    return nlohmann::json(std::string(filler, 'a') + rare + "\"\\<p>" + rare + std::string(filler, 'b')).dump();
+}
+
+TEST(AsciiJson, FewCharactersPastAsciiBecomeEscapesOfTheSameValue) {
+    const char* rares[] = {"\u00b7", "\u9884\u89c8", "\U0001F600", "\u00e9\u4e2d\U0001F600\u200b", "\uFFFF\U0010FFFF"};
+    for (const char* rare : rares) {
+        const std::string text = json_text(rare, 4000);
+        const std::optional<std::string> ascii = ascii_json(text);
+        ASSERT_TRUE(ascii.has_value()) << rare;
+        EXPECT_TRUE(std::all_of(ascii->begin(), ascii->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        EXPECT_EQ(nlohmann::json::parse(*ascii), nlohmann::json::parse(text)) << rare;
+    }
+    // An object with keys and nested values, too.
+    const std::string object = nlohmann::json({{"\u6807\u9898", std::string(500, 'x')}, {"list", {"\U0001F600", 1, nullptr}}}).dump();
+    const std::optional<std::string> ascii = ascii_json(object);
+    ASSERT_TRUE(ascii.has_value());
+    EXPECT_EQ(nlohmann::json::parse(*ascii), nlohmann::json::parse(object));
+    // The escapes JSON.stringify would write: lower-case hex, a surrogate pair past U+FFFF.
+    EXPECT_NE(ascii->find("\\u6807\\u9898"), std::string::npos) << *ascii;
+    EXPECT_NE(ascii->find("\\ud83d\\ude00"), std::string::npos) << *ascii;
+}
+
+TEST(AsciiJson, TextBestSentAsItIs) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"all ASCII", json_text("", 4000)},
+        {"empty", ""},
+        {"mostly Chinese", nlohmann::json(std::string(3000, 'a') + [] {
+                               std::string s;
+                               for (int i = 0; i < 1000; ++i) s += "\u4e2d";
+                               return s;
+                           }()).dump()},
+        {"a byte that is no character", "\"" + std::string(4000, 'a') + "\xff\""},
+        {"a cut character", "\"" + std::string(4000, 'a') + "\xe4\xb8\""},
+        {"an encoded surrogate", "\"" + std::string(4000, 'a') + "\xed\xa0\x80\""},
+    };
+    for (const Case& c : cases) EXPECT_FALSE(ascii_json(c.text).has_value()) << c.name;
+    // At the share's edge: two bytes past ASCII in 32 are escaped, in 31 they are not.
+    const auto with_filler = [](std::size_t n) { return "\"" + std::string(n, 'a') + "\u00e9\""; };
+    ASSERT_EQ(with_filler(28).size(), 32u);
+    EXPECT_TRUE(ascii_json(with_filler(28)).has_value());
+    EXPECT_FALSE(ascii_json(with_filler(27)).has_value());
 }
 
 TEST(CarrierDirectory, BesideTheProgramsFolder) {
