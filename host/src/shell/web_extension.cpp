@@ -43,7 +43,8 @@ struct Waiting {
 };
 
 void answer(Waiting& waiting, guint status, std::string text) {
-    GBytes* bytes = g_bytes_new_take(text.empty() ? nullptr : g_memdup2(text.data(), text.size()), text.size());
+    // The string is built from a copy: the text may go once it is made.
+    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
     JSCValue* reply = jsc_value_new_string_from_bytes(waiting.context, bytes);
     g_bytes_unref(bytes);
     JSCValue* result = jsc_value_function_call(waiting.callback, G_TYPE_UINT, status, JSC_TYPE_VALUE, reply, G_TYPE_NONE);
