@@ -7,6 +7,8 @@
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+pkg_check_modules(GIO_UNIX REQUIRED IMPORTED_TARGET gio-unix-2.0)
+pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 
 option(QUORVEL_DEV_SERVER "Development build: load the page from the dev server on port 1420" OFF)
 
@@ -32,23 +34,37 @@ target_link_libraries(quorvel_shell_core PUBLIC quorvel_engine nlohmann_json::nl
 quorvel_warnings(quorvel_shell_core)
 
 add_library(quorvel_shell STATIC
+  ${SHELL_SRC}/shell/carrier.cpp
   ${SHELL_SRC}/shell/clipboard_commands.cpp
   ${SHELL_SRC}/shell/close_guard.cpp
   ${SHELL_SRC}/shell/core_commands.cpp
   ${SHELL_SRC}/shell/dialog_commands.cpp
   ${SHELL_SRC}/shell/main_queue.cpp
   ${SHELL_SRC}/shell/main_window.cpp
+  ${SHELL_SRC}/shell/memory_file.cpp
   ${SHELL_SRC}/shell/navigation.cpp
   ${SHELL_SRC}/shell/runtime.cpp
   ${SHELL_SRC}/shell/scheme.cpp
   ${SHELL_SRC}/shell/shell_args.cpp
   ${SHELL_SRC}/shell/text_file_commands.cpp
   ${SHELL_SRC}/shell/transport.cpp)
-target_link_libraries(quorvel_shell PUBLIC quorvel_shell_core quorvel_wire PkgConfig::WEBKIT)
+target_link_libraries(quorvel_shell PUBLIC quorvel_shell_core quorvel_wire PkgConfig::WEBKIT PkgConfig::GIO_UNIX)
 if(QUORVEL_DEV_SERVER)
   target_compile_definitions(quorvel_shell PRIVATE QUORVEL_DEV_SERVER=1)
 endif()
 quorvel_warnings(quorvel_shell)
+
+# The web process extension that carries calls (shell/carrier.hpp). The program looks for it
+# in ../lib/quorvel beside its own folder, in the build tree as once installed.
+add_library(quorvel-web-extension MODULE
+  ${SHELL_SRC}/shell/web_extension.cpp
+  ${SHELL_SRC}/shell/memory_file.cpp)
+target_include_directories(quorvel-web-extension PRIVATE ${SHELL_SRC})
+target_link_libraries(quorvel-web-extension PRIVATE PkgConfig::WEBKIT_EXTENSION PkgConfig::GIO_UNIX)
+set_target_properties(quorvel-web-extension PROPERTIES
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/quorvel
+  CXX_VISIBILITY_PRESET hidden)
+quorvel_warnings(quorvel-web-extension)
 
 # The generator and the embedded page. The page is built first (npm run build in web/),
 # which writes dist/ at the top of the tree.
@@ -93,10 +109,12 @@ foreach(program quorvel quorvel-automation)
     target_link_libraries(${program} PRIVATE quorvel_relay)
     target_compile_definitions(${program} PRIVATE QUORVEL_HAVE_RELAY=1)
   endif()
+  add_dependencies(${program} quorvel-web-extension)
   quorvel_warnings(${program})
 endforeach()
 
 install(TARGETS quorvel RUNTIME DESTINATION bin)
+install(TARGETS quorvel-web-extension LIBRARY DESTINATION lib/quorvel)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/icons/quorvel.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/icons/32x32.png DESTINATION share/icons/hicolor/32x32/apps RENAME quorvel.png)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/icons/128x128.png DESTINATION share/icons/hicolor/128x128/apps RENAME quorvel.png)

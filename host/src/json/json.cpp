@@ -508,6 +508,14 @@ template <class J>
 std::expected<std::string, std::string> dump_any(const J& value) noexcept {
     try {
         if (deeper_than(value, MAX_JSON_DEPTH)) return std::unexpected(too_deep_text());
+        if (value.is_string()) {
+            // A long text (a page's html) is the common large reply: one check of its UTF-8
+            // and one pass of escaping write it several times faster than the library does,
+            // in the same form.
+            std::string out;
+            write_string(out, value.template get_ref<const std::string&>());
+            return out;
+        }
         try {
             return value.dump(-1, ' ', false, STRICT);
         } catch (const nlohmann::json::type_error& e) {

@@ -2,6 +2,7 @@
 
 #include "shell/close_guard.hpp"
 #include "shell/navigation.hpp"
+#include "shell/transport.hpp"
 
 namespace quorvel::shell {
 
@@ -78,6 +79,7 @@ WebKitWebView* create_view(ShellState& state, bool controlled_by_automation) {
                                               state.settings, "is-controlled-by-automation",
                                               controlled_by_automation, nullptr));
     connect_navigation(state, view);
+    connect_carrier(state, view);
     connect_close_guard_view(state, view);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &state);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), &state);

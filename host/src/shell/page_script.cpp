@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/carrier_names.hpp"
 #include "shell/envelope.hpp"
 
 namespace quorvel::shell {
@@ -11,8 +12,12 @@ namespace {
 // script runs; the secret never leaves the closure and never enters a value the page sees.
 // The host object exists only in a document of the page's own origin, and calls go to the
 // absolute address of the call path, so no other document can send the secret anywhere.
+// Where the program's web process extension offers its send function, calls go through it
+// instead; it is taken away here, before any page script can see it.
 constexpr std::string_view SCRIPT = R"JS((function () {
   'use strict';
+  var carry = typeof window[@CARRIER@] === 'function' ? window[@CARRIER@] : null;
+  delete window[@CARRIER@];
   if (window.__QUORVEL_HOST__ || window.location.origin !== @ORIGIN@) return;
   var secret = @SECRET@;
   var callUrl = @CALL_URL@;
@@ -50,18 +55,23 @@ constexpr std::string_view SCRIPT = R"JS((function () {
     // build's cross-origin calls too.
     init.referrerPolicy = 'origin';
     return new PromiseCtor(function (resolve, reject) {
+      function settle(status, reply) {
+        if (status !== 200) {
+          reject(reply || 'call failed with status ' + status);
+          return;
+        }
+        var envelope;
+        try { envelope = parse(reply); } catch (e) { reject(text(e)); return; }
+        if (envelope && envelope.ok === true) resolve(envelope.value);
+        else reject(envelope ? envelope.value : 'no reply');
+      }
+      if (carry) {
+        try { carry(body, settle); } catch (e) { reject(text(e)); }
+        return;
+      }
       post(callUrl, init).then(function (response) {
         var status = response.status;
-        return bodyText(response).then(function (reply) {
-          if (status !== 200) {
-            reject(reply || 'call failed with status ' + status);
-            return;
-          }
-          var envelope;
-          try { envelope = parse(reply); } catch (e) { reject(text(e)); return; }
-          if (envelope && envelope.ok === true) resolve(envelope.value);
-          else reject(envelope ? envelope.value : 'no reply');
-        });
+        return bodyText(response).then(function (reply) { settle(status, reply); });
       }).then(null, function (e) { reject(text(e)); });
     });
   }
@@ -93,12 +103,15 @@ namespace {
 void put(std::string& script, std::string_view placeholder, std::string_view value) {
     const std::string literal =
         nlohmann::json(std::string(value)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-    script.replace(script.find(placeholder), placeholder.size(), literal);
+    for (std::size_t at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at + literal.size())) {
+        script.replace(at, placeholder.size(), literal);
+    }
 }
 }  // namespace
 
 std::string page_script(std::string_view secret, std::string_view page_origin, std::string_view call_url) {
     std::string out(SCRIPT);
+    put(out, "@CARRIER@", CARRIER_GLOBAL);
     put(out, "@ORIGIN@", page_origin);
     put(out, "@CALL_URL@", call_url);
     put(out, "@KEY_HEADER@", CALL_KEY_HEADER);

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include <gio/gunixfdlist.h>
 #include <libsoup/soup.h>
+#include <unistd.h>
 
 #include "wire/texts.hpp"
 #include "shell/capability.hpp"
+#include "shell/carrier.hpp"
 #include "shell/envelope.hpp"
 #include "shell/page_script.hpp"
 
@@ -80,14 +84,67 @@ void answer(WebKitURISchemeRequest* request, EnvelopeParts envelope) {
     finish(request, 200, stream, size);
 }
 
-// One call in flight: the request WebKit handed us, held until it is answered. Released on
-// the main thread: the responder posts its last use there.
-struct PendingCall {
-    WebKitURISchemeRequest* request;
-    explicit PendingCall(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
-    ~PendingCall() { g_object_unref(request); }
-    PendingCall(const PendingCall&) = delete;
-    PendingCall& operator=(const PendingCall&) = delete;
+// One call in flight, answered exactly once with a status and bytes. Released on the main
+// thread: the responder posts its last use there.
+class PendingCall {
+public:
+    virtual ~PendingCall() = default;
+    virtual void refuse(Refusal refusal) = 0;
+    virtual void answer(EnvelopeParts envelope) = 0;
+};
+
+// A call that came as a request of the application scheme.
+class SchemeCall final : public PendingCall {
+public:
+    explicit SchemeCall(WebKitURISchemeRequest* r) : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    ~SchemeCall() override { g_object_unref(request_); }
+    SchemeCall(const SchemeCall&) = delete;
+    SchemeCall& operator=(const SchemeCall&) = delete;
+    void refuse(Refusal refusal) override { shell::refuse(request_, std::move(refusal)); }
+    void answer(EnvelopeParts envelope) override { shell::answer(request_, std::move(envelope)); }
+
+private:
+    WebKitURISchemeRequest* request_;
+};
+
+// A call the web process extension carried; the reply's bytes go back in a memory file.
+class CarriedCall final : public PendingCall {
+public:
+    explicit CarriedCall(WebKitUserMessage* m) : message_(WEBKIT_USER_MESSAGE(g_object_ref(m))) {}
+    ~CarriedCall() override { g_object_unref(message_); }
+    CarriedCall(const CarriedCall&) = delete;
+    CarriedCall& operator=(const CarriedCall&) = delete;
+    void refuse(Refusal refusal) override { send(refusal.status, {refusal.text}); }
+    void answer(EnvelopeParts envelope) override {
+        const std::optional<std::string> ascii = ascii_json(envelope.value);
+        send(200, {envelope.head, ascii ? std::string_view(*ascii) : std::string_view(envelope.value), envelope.tail});
+    }
+
+private:
+    void send(int status, std::initializer_list<std::string_view> pieces) {
+        std::size_t size = 0;
+        for (std::string_view piece : pieces) size += piece.size();
+        std::expected<int, std::string> file = memory_file(pieces);
+        GUnixFDList* fds = g_unix_fd_list_new();
+        gint handle = -1;
+        if (file) {
+            handle = g_unix_fd_list_append(fds, *file, nullptr);
+            close(*file);
+        }
+        if (handle < 0) {
+            // The page sees a failed call; the reason stays in the host.
+            g_warning("a call's reply could not be handed over: %s", file ? "descriptor" : file.error().c_str());
+            status = 500;
+            size = 0;
+        }
+        GVariant* parameters = g_variant_new(CARRIER_REPLY_TYPE, static_cast<guint32>(status), handle,
+                                             static_cast<guint64>(size));
+        WebKitUserMessage* reply = webkit_user_message_new_with_fd_list(CARRIER_CALL, parameters, fds);
+        g_object_unref(fds);
+        webkit_user_message_send_reply(message_, reply);  // takes a floating reply
+    }
+
+    WebKitUserMessage* message_;
 };
 
 class MainLoopEvents final : public bridge::EventSink {
@@ -120,7 +177,7 @@ bridge::Responder responder_for(ShellState& state, std::shared_ptr<PendingCall> 
     return bridge::Responder([queue, pending = std::move(pending)](bridge::Reply reply) mutable {
         EnvelopeParts envelope = reply_envelope_parts(std::move(reply));
         queue->post([pending = std::move(pending), envelope = std::move(envelope)]() mutable {
-            answer(pending->request, std::move(envelope));
+            pending->answer(std::move(envelope));
         });
     });
 }
@@ -161,11 +218,11 @@ void route(ShellState& state, PageMessage msg, bridge::Responder responder) {
 // Answers every call exactly once: before the responder exists with a refusal, after it
 // through the responder (which rejects by itself if it is dropped unanswered).
 void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::string body) {
-    WebKitURISchemeRequest* request = pending->request;
+    PendingCall* call = pending.get();
     std::optional<bridge::Responder> responder;
     const auto fail = [&](const std::string& text) {
         if (!responder) {
-            refuse(request, Refusal{500, text});
+            call->refuse(Refusal{500, text});
         } else if (!responder->answered()) {
             responder->reject(text);
         }
@@ -174,7 +231,7 @@ void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::stri
         std::expected<PageMessage, std::string> msg = read_page_message(body, state.secret);
         std::string().swap(body);
         if (!msg) {
-            refuse(request, message_refusal(std::move(msg.error())));
+            call->refuse(message_refusal(std::move(msg.error())));
             return;
         }
         responder.emplace(responder_for(state, std::move(pending)));
@@ -210,12 +267,12 @@ constexpr std::size_t FIRST_STEP = std::size_t{1} << 20;
 void refuse_read(std::unique_ptr<BodyRead> read, const GError* error) {
     std::string text = "call refused: its body could not be read";
     if (error) text += std::string(": ") + error->message;
-    refuse(read->pending->request, Refusal{400, std::move(text)});
+    read->pending->refuse(Refusal{400, std::move(text)});
 }
 
 void body_done(std::unique_ptr<BodyRead> read) {
     if (read->filled > MAX_CALL_BYTES) {
-        refuse(read->pending->request, oversize_refusal());
+        read->pending->refuse(oversize_refusal());
         return;
     }
     read->body.resize(read->filled);
@@ -242,7 +299,7 @@ bool room_for_more(std::unique_ptr<BodyRead>& read) {
     switch (make_room(*read)) {
         case Room::Made: return true;
         case Room::Full: body_done(std::move(read)); return false;
-        case Room::NoMemory: refuse(read->pending->request, Refusal{500, bridge::internal_error_text()}); return false;
+        case Room::NoMemory: read->pending->refuse(Refusal{500, bridge::internal_error_text()}); return false;
     }
     return false;
 }
@@ -315,6 +372,37 @@ void read_body(std::unique_ptr<BodyRead> read) {
     }
 }
 
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+    const char* name = webkit_user_message_get_name(message);
+    if (name == nullptr || std::string_view(name) != CARRIER_CALL) return FALSE;
+    ShellState& state = *static_cast<ShellState*>(data);
+    std::shared_ptr<PendingCall> pending;
+    try {
+        pending = std::make_shared<CarriedCall>(message);
+        if (view != state.view) {
+            pending->refuse(Refusal{403, std::string(REFUSED_TEXT)});
+            return TRUE;
+        }
+        std::expected<std::string, Refusal> body = read_carried_call(
+            webkit_user_message_get_parameters(message), webkit_user_message_get_fd_list(message), state.local_origin);
+        if (!body) {
+            pending->refuse(std::move(body.error()));
+            return TRUE;
+        }
+        run_call(state, std::move(pending), std::move(*body));
+    } catch (...) {
+        if (pending) pending->refuse(Refusal{500, bridge::internal_error_text()});
+    }
+    return TRUE;
+}
+
+std::string program_path() {
+    gchar* target = g_file_read_link("/proc/self/exe", nullptr);
+    std::string out = target ? target : "";
+    g_free(target);
+    return out;
+}
+
 std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name) {
     const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
     if (value == nullptr) return std::nullopt;
@@ -331,6 +419,14 @@ void install_transport(ShellState& state) {
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(APP_SCHEME).c_str());
     }
     add_top_frame_script(state, page_script(state.secret, state.local_origin, std::string(APP_ORIGIN) + std::string(CALL_PATH)));
+    const std::string extensions = carrier_directory(program_path());
+    webkit_web_context_set_web_extensions_directory(state.web_context, extensions.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(state.web_context,
+                                                                   g_variant_new_string(state.local_origin.c_str()));
+}
+
+void connect_carrier(ShellState& state, WebKitWebView* view) {
+    g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), &state);
 }
 
 void serve_call(ShellState& state, WebKitURISchemeRequest* request) {
@@ -355,7 +451,7 @@ void serve_call(ShellState& state, WebKitURISchemeRequest* request) {
             refuse(request, std::move(*refusal));
             return;
         }
-        auto pending = std::make_shared<PendingCall>(request);
+        std::shared_ptr<PendingCall> pending = std::make_shared<SchemeCall>(request);
         GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
         if (stream == nullptr) {
             run_call(state, std::move(pending), std::string());

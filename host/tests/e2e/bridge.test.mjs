@@ -1,6 +1,7 @@
 // The command bridge: program commands reach the dispatcher, shell commands pass the
 // capability, text files need a dialog pick, and other frames have no way in.
-// Calls travel as POST requests to the application scheme's call path.
+// The page's calls travel through the web process extension (carrier.test.mjs); the tests
+// here that post to the application scheme's call path check what it refuses.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp, sleep } from './harness.mjs';
@@ -135,6 +136,7 @@ test('a call from a sandboxed srcdoc frame is refused', async () => {
        const out = { host: typeof window.__QUORVEL_HOST__ };
        try { out.parent = typeof window.parent.__QUORVEL_HOST__; } catch (e) { out.parent = 'blocked'; }
        out.handler = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel);
+       out.carrier = typeof window.__QUORVEL_CARRIER__;
        const a = { url: arguments[1], apiKey: null, body: '{}', eventId: 'e2e00002', extraHeaders: null };
        const tries = [
          JSON.stringify({ c: 'llm_stream', a }),
@@ -155,6 +157,8 @@ test('a call from a sandboxed srcdoc frame is refused', async () => {
     assert.equal(r.parent, 'blocked');
     // No message handler is left for a frame to post to.
     assert.equal(r.handler, 'undefined');
+    // Nor the extension's send function.
+    assert.equal(r.carrier, 'undefined');
     assert.equal(r.results.length, 6);
     // The frame can read nothing back, and no call ran.
     for (const result of r.results) assert.match(result, /^(opaque|failed: )/);

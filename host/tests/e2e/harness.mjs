@@ -123,8 +123,11 @@ export function makeProfile() {
   };
 }
 
-/** Starts the program under WebDriver; `profile` fixes its XDG data and cache folders. */
-export async function startApp(profile, { navigate = true } = {}) {
+/**
+ * Starts the program under WebDriver; `profile` fixes its XDG data and cache folders. `binary`
+ * starts another copy of the program than the one built.
+ */
+export async function startApp(profile, { navigate = true, binary = BINARY } = {}) {
   const port = await freePort();
   const env = {
     ...process.env,
@@ -143,7 +146,7 @@ export async function startApp(profile, { navigate = true } = {}) {
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
         browserName: 'Quorvel',
-        'webkitgtk:browserOptions': { binary: BINARY, args: [] },
+        'webkitgtk:browserOptions': { binary, args: [] },
       })
       .build();
   } catch (error) {

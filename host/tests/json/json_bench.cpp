@@ -50,5 +50,15 @@ void BM_DumpPageReply(benchmark::State& state) {
 }
 BENCHMARK(BM_DumpPageReply)->Arg(0)->Arg(1);
 
+// A command answering with one long text, such as a preview page: 1 MB of markup.
+void BM_DumpTextReply(benchmark::State& state) {
+    std::string page;
+    while (page.size() < (std::size_t{1} << 20)) page += "<p style=\"margin:0\">ä¸­æ text\n</p>";
+    const OrderedJson reply(page);
+    for (auto _ : state) benchmark::DoNotOptimize(dump_json(reply));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(BM_DumpTextReply);
+
 }  // namespace
 }  // namespace quorvel::json

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 #include "json/json.hpp"
 
@@ -187,6 +188,23 @@ TEST(CheckJsonDepth, RefusesDeeper) {
 TEST(CheckJsonDepth, BracketsInsideStringsDoNotCount) {
     EXPECT_TRUE(check_json_depth(R"(["[[[[", "\"[[[[", "{{{{\\"])", 1));
     EXPECT_FALSE(check_json_depth(R"(["\\", [[]]])", 2));
+}
+
+// A string value is written by our own escaper; it must give the library's exact text.
+TEST(DumpJson, StringsInTheLibrarysForm) {
+    std::vector<std::string> texts = {"", "plain", "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80 \xC2\xB7", "\x7F", "</script>"};
+    std::string every_ascii;
+    for (int c = 0; c < 0x80; ++c) every_ascii.push_back(static_cast<char>(c));
+    texts.push_back(every_ascii);
+    std::string large;
+    for (int i = 0; i < 20000; ++i) large += "<p class=\"x\">\xE4\xB8\xAD\t\\" + std::to_string(i) + "\n";
+    texts.push_back(large);
+    for (const std::string& t : texts) {
+        EXPECT_EQ(dump_json(OrderedJson(t)).value(), OrderedJson(t).dump(-1, ' ', false)) << t.substr(0, 40);
+        EXPECT_EQ(dump_json(Json(t)).value(), Json(t).dump(-1, ' ', false)) << t.substr(0, 40);
+    }
+    // Bytes that are not UTF-8 become U+FFFD, as in strings inside objects.
+    EXPECT_EQ(dump_json(OrderedJson(std::string("a\xFE"))).value(), "\"a\xEF\xBF\xBD\"");
 }
 
 TEST(DumpJson, CompactWithReplacement) {

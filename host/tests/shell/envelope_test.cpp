@@ -188,6 +188,9 @@ TEST(PageScript, NamesTheOriginAndTheCallAddressAsLiterals) {
     EXPECT_NE(s.find("window.location.origin !== \"app://localhost\""), std::string::npos);
     EXPECT_NE(s.find("var callUrl = \"app://localhost/__quorvel__/call\";"), std::string::npos);
     EXPECT_NE(s.find("headers[\"X-Quorvel-Call\"] = secret;"), std::string::npos);
+    // The extension's send function is taken and removed under its one name.
+    EXPECT_EQ(s.find("@CARRIER@"), std::string::npos);
+    EXPECT_NE(s.find("delete window[\"__QUORVEL_CARRIER__\"];"), std::string::npos);
     // A value holding a quote stays inside its string.
     const std::string odd = page_script("x", "a\"b", "c");
     EXPECT_NE(odd.find(R"("a\"b")"), std::string::npos) << odd.substr(0, 200);

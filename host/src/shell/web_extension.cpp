@@ -1,0 +1,148 @@
+// The program's web process extension: gives the top frame of the page's own origin one
+// function that carries a call's text to the host and its reply back (see carrier.hpp).
+// Nothing is offered to other frames or other origins.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include <gio/gunixfdlist.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include "shell/carrier_names.hpp"
+#include "shell/memory_file.hpp"
+
+namespace {
+
+using quorvel::shell::CARRIER_CALL;
+using quorvel::shell::CARRIER_CALL_TYPE;
+using quorvel::shell::CARRIER_GLOBAL;
+using quorvel::shell::CARRIER_REPLY_TYPE;
+
+WebKitWebExtension* extension = nullptr;
+std::string page_origin;
+
+bool on_page_origin(const char* uri) {
+    if (uri == nullptr || page_origin.empty()) return false;
+    const std::string_view u(uri);
+    return u.size() > page_origin.size() && u.starts_with(page_origin) && u[page_origin.size()] == '/';
+}
+
+// One call waiting for its reply: the page's callback and the context it lives in.
+struct Waiting {
+    JSCValue* callback;
+    JSCContext* context;
+    explicit Waiting(JSCValue* f)
+        : callback(JSC_VALUE(g_object_ref(f))), context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(f)))) {}
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+    ~Waiting() {
+        g_object_unref(callback);
+        g_object_unref(context);
+    }
+};
+
+void answer(Waiting& waiting, guint status, std::string text) {
+    // The string is built from a copy: the text may go once it is made.
+    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+    JSCValue* reply = jsc_value_new_string_from_bytes(waiting.context, bytes);
+    g_bytes_unref(bytes);
+    JSCValue* result = jsc_value_function_call(waiting.callback, G_TYPE_UINT, status, JSC_TYPE_VALUE, reply, G_TYPE_NONE);
+    if (result) g_object_unref(result);
+    g_object_unref(reply);
+    jsc_context_clear_exception(waiting.context);
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Waiting> waiting(static_cast<Waiting*>(data));
+    GError* error = nullptr;
+    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+    if (reply == nullptr) {
+        std::string text = "call failed: ";
+        text += error ? error->message : "no reply";
+        if (error) g_error_free(error);
+        answer(*waiting, 500, std::move(text));
+        return;
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(reply);
+    guint status = 500;
+    std::string text;
+    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE(CARRIER_REPLY_TYPE))) {
+        gint32 handle = -1;
+        guint64 length = 0;
+        g_variant_get(parameters, CARRIER_REPLY_TYPE, &status, &handle, &length);
+        GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+        if (handle >= 0 && fds != nullptr && handle < g_unix_fd_list_get_length(fds)) {
+            const int fd = g_unix_fd_list_get(fds, handle, nullptr);
+            if (fd < 0 || !quorvel::shell::read_memory_file(fd, length, text)) {
+                status = 500;
+                text = "call failed: its reply could not be read";
+            }
+            if (fd >= 0) close(fd);
+        }
+    }
+    g_object_unref(reply);
+    answer(*waiting, status, std::move(text));
+}
+
+// send(text, callback): callback(status, replyText) runs once the host has answered.
+void send(GPtrArray* args, gpointer data) {
+    const guint64 page_id = GPOINTER_TO_SIZE(data);
+    if (args->len != 2) return;
+    auto* text = static_cast<JSCValue*>(args->pdata[0]);
+    auto* callback = static_cast<JSCValue*>(args->pdata[1]);
+    if (!jsc_value_is_string(text) || !jsc_value_is_function(callback)) return;
+    auto waiting = std::make_unique<Waiting>(callback);
+    WebKitWebPage* page = webkit_web_extension_get_page(extension, page_id);
+    if (page == nullptr) {
+        answer(*waiting, 500, "call failed: the page is gone");
+        return;
+    }
+    // The host checks the document, as it checks a request's Referer.
+    const char* document = webkit_web_page_get_uri(page);
+    if (document == nullptr) document = "";
+    GBytes* bytes = jsc_value_to_string_as_bytes(text);
+    gsize size = 0;
+    const char* body = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::expected<int, std::string> file = quorvel::shell::memory_file({std::string_view(body ? body : "", size)});
+    g_bytes_unref(bytes);
+    if (!file) {
+        answer(*waiting, 500, "call failed: " + file.error());
+        return;
+    }
+    GUnixFDList* fds = g_unix_fd_list_new();
+    const gint handle = g_unix_fd_list_append(fds, *file, nullptr);
+    close(*file);
+    if (handle < 0) {
+        g_object_unref(fds);
+        answer(*waiting, 500, "call failed: its body could not be handed over");
+        return;
+    }
+    WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+        CARRIER_CALL, g_variant_new(CARRIER_CALL_TYPE, document, handle, static_cast<guint64>(size)), fds);
+    g_object_unref(fds);
+    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, waiting.release());
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    if (!webkit_frame_is_main_frame(frame) || !on_page_origin(webkit_frame_get_uri(frame))) return;
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    JSCValue* function = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(send),
+                                                         GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
+                                                         G_TYPE_NONE);
+    jsc_context_set_value(context, CARRIER_GLOBAL, function);
+    g_object_unref(function);
+    g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* ext,
+                                                                                const GVariant* data) {
+    auto* value = const_cast<GVariant*>(data);
+    if (value == nullptr || !g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return;
+    extension = ext;
+    page_origin = g_variant_get_string(value, nullptr);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                     nullptr);
+}
