@@ -25,12 +25,6 @@ test('results, rejections and refusals are those the extension brings', async ()
   await expectPageAnswers(app);
 });
 
-test('calls go through fetch: with every fetch forbidden they fail', async () => {
-  const r = await callWithFetchForbidden(app);
-  assert.equal(r.direct, 'failed');
-  assert.match(r.call, /^rejected /);
-});
-
 test('a call past the limit is refused before its body is parsed, and the program lives on', async () => {
   await app.driver.manage().setTimeouts({ script: 170000 });
   // Only the page's own bridge carries the run's key, so the oversized call goes through it.
@@ -42,4 +36,10 @@ test('a call past the limit is refused before its body is parsed, and the progra
   );
   assert.deepEqual(r, ['refused', 'call refused: larger than 256 MB']);
   assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
+});
+
+test('calls go through fetch: with every fetch forbidden they fail', async () => {
+  const r = await callWithFetchForbidden(app);
+  assert.equal(r.direct, 'failed');
+  assert.match(r.call, /^rejected /);
 });
