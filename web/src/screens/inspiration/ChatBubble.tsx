@@ -173,7 +173,9 @@ export function useMarkdownPieces(text: string): { page: ReactNode; complete: bo
     };
   }, []);
 
-  const parsers = markdownParsers();
+  // A short text (a short reply, an error, the start of a stream) is drawn here at once: it
+  // costs little, and its bubble never waits empty for a worker.
+  const parsers = text.length <= PIECE_CHARS ? null : markdownParsers();
   const all = states.current;
   all.length = Math.min(all.length, pieces.length);
   const began = performance.now();

@@ -215,11 +215,11 @@ describe('a reply parsed by workers', () => {
 
   it('drops the tree of a text that was replaced before it came back', async () => {
     const { held, answerAll } = heldParsers(2);
-    const before = '# 旧的回答\n\n旧段落';
+    const before = '# 旧的回答\n\n' + '旧段落。'.repeat(100);
     const view = await mount(before);
     const old = held();
     expect(old).toHaveLength(1);
-    const after = '# 新的回答\n\n新段落';
+    const after = '# 新的回答\n\n' + '新段落。'.repeat(100);
     await view.render(after);
     await act(async () => old[0].worker.answer(old[0].request));
     expect(view.probe().innerHTML).toBe('');
@@ -237,6 +237,16 @@ describe('a reply parsed by workers', () => {
     await answerAll();
     await view.finish();
     expect(view.probe().innerHTML).toBe(oneShot(text));
+    await view.unmount();
+  });
+
+  it('draws a short text at once on this thread, without asking the workers', async () => {
+    const { held } = heldParsers(2);
+    const text = '错误：**HTTP 500**';
+    const view = await mount(text);
+    expect(view.probe().dataset.complete).toBe('true');
+    expect(view.probe().innerHTML).toBe(oneShot(text));
+    expect(held()).toHaveLength(0);
     await view.unmount();
   });
 
