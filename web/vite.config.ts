@@ -1,4 +1,16 @@
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
+
+// A worker has no document: the Markdown parser's entity decoder is taken there in its plain
+// build instead of the browser one, which decodes through a DOM element.
+const entityDecoderWithoutDocument: Plugin = {
+  name: 'entity-decoder-without-document',
+  enforce: 'pre',
+  async resolveId(id, importer) {
+    if (id !== 'decode-named-character-reference') return null;
+    const found = await this.resolve(id, importer, { skipSelf: true });
+    return found && { ...found, id: found.id.replace(/index\.dom\.js$/, 'index.js') };
+  },
+};
 
 // The host embeds ../dist; the development build of the host loads the dev server on 1420.
 export default defineConfig({
@@ -9,6 +21,8 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
   },
+  // Workers are built as modules, like the page's own scripts.
+  worker: { format: 'es', plugins: () => [entityDecoderWithoutDocument] },
   test: {
     environment: 'node',
     // Some tests import the whole page (every screen) afresh; on a loaded machine that alone can

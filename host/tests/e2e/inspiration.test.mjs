@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { useApp, By, Key, START_URL, sleep, waitFor as waitUntil } from './harness.mjs';
 import { mockServer, writeNdjson, writeSse } from './inspiration_mocks.mjs';
 
@@ -252,6 +253,47 @@ test('a streamed reply from an OpenAI-compatible server: Markdown, a think block
   assert.equal(sessions.length, 1);
   assert.equal(sessions[0].id, id);
   assert.deepEqual(sessions[0].messages.map((m) => m.content), ['给我三种标题写法', '重新生成的回答']);
+});
+
+test('a long reply is parsed in workers under the page policy and drawn as the prompt, in one piece, is', async () => {
+  await restartWith({ 'quorvel-config': customConfig() });
+  await js("window.__violations = []; document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));");
+  // The reply is the prompt again, at full speed in small pieces: the page draws the prompt in
+  // one piece on its own thread, and the reply in pieces parsed by the workers.
+  openaiReply = async (_req, record, res) => writeSse(res, record.json.messages.at(-1).content, { size: 10, pause: 0 });
+  const sections = [];
+  for (let n = 1; n <= 8; n++) {
+    sections.push(
+      `## 第 ${n} 节 &amp; 标题`,
+      `第 ${n} 段有**加粗**、*斜体*、~~删除~~、\`代码\`、[链接](https://example.com/${n})、<span>行内标签</span>、&copy; &#x4e2d; 和 www.example.com 。`,
+      '- 一层\n  - 二层\n    - 三层\n\n- [ ] 待办\n- [x] 已办',
+      '| 左 | 中 | 右 |\n|:---|:---:|---:|\n| **甲** | `乙` | 丙 |',
+      '```js\nconst a = 1 < 2 && "引号";\n```',
+      '> 引用\n>\n> > 嵌套的引用\n>\n> 回到外层',
+    );
+  }
+  const prompt = '# 长回答\n\n' + sections.join('\n\n');
+  await js(`const area = document.querySelector('.inspiration-page textarea');
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, arguments[0]);
+    area.dispatchEvent(new Event('input', { bubbles: true }));`, prompt);
+  await app.driver.findElement(By.css('.inspiration-send-button')).click();
+  await idle();
+  await waitFor("return !!document.querySelector('.chat-response-actions')", 'no actions under the reply', 30000);
+  const drawn = await js(`return { prompt: document.querySelector('.chat-user-bubble').innerHTML,
+    reply: document.querySelector('.chat-message-assistant .chat-markdown').innerHTML }`);
+  assert.ok(drawn.prompt.includes('<table>') && drawn.prompt.includes('<blockquote>'), drawn.prompt.slice(0, 200));
+  assert.equal(drawn.reply, drawn.prompt);
+  assert.deepEqual(await js('return window.__violations'), []);
+  // The workers are there (a worker that failed to load is ended, and the page parses alone).
+  const workers = app.pids().flatMap((pid) => {
+    try {
+      if (!readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces')) return [];
+      return readdirSync(`/proc/${pid}/task`).filter((task) => readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim() === 'WebCore: Worker');
+    } catch {
+      return [];
+    }
+  });
+  assert.ok(workers.length > 0, 'no worker threads in the web process');
 });
 
 test('a refused request shows as an error reply that is not saved', async () => {

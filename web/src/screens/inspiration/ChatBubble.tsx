@@ -3,6 +3,7 @@
 import { Fragment, memo, useEffect, useMemo, useReducer, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
+import type { Root } from 'hast';
 import ReactMarkdown, { type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { AiUsageMark } from '../../services/AiUsageMark';
@@ -10,6 +11,7 @@ import { useI18n, useLanguageStore } from '../../services/languageStore';
 import type { ChatMessage } from '../../services/types';
 import { copyPlainText } from './copyText';
 import { growMarkdownPieces } from './markdownBlocks';
+import { markdownParsers } from './markdownParsers';
 import { messageText, splitThinkBlock } from './thinkBlock';
 import { ThinkingBox } from './ThinkingBox';
 
@@ -27,6 +29,14 @@ const COMPONENTS: Components = {
 export const drawMarkdown = (text: string): ReactElement =>
   ReactMarkdown({ remarkPlugins: PLUGINS, components: COMPONENTS, children: text });
 
+// Hands the renderer a tree parsed elsewhere in place of its own (empty) one, so that the tree
+// goes through the renderer's own last steps and comes out as the same elements.
+const withTree = (tree: Root) => () => tree;
+
+/** The renderer's drawing of a Markdown text parsed already into `tree` (by `parseMarkdownTree`); the tree is used up. */
+export const drawTree = (tree: Root): ReactElement =>
+  ReactMarkdown({ rehypePlugins: [[withTree, tree]], components: COMPONENTS, children: '' });
+
 export const Markdown = memo(function Markdown({ text }: { text: string }) {
   return drawMarkdown(text);
 });
@@ -40,7 +50,8 @@ const later = (run: () => void): (() => void) => {
 // (the script engine has not compiled its paths yet), and their first layout waits on the
 // fonts of headings, bold text and code. Drawing samples of every kind a few times, one small
 // piece a task, then laying them out once out of sight, while the page is idle, takes that
-// cost away from the first long reply.
+// cost away from the first long reply. With workers, each worker parses the samples and the
+// page draws their trees.
 const WARM_UP_PIECES = [
   '# 标题\n\n## 小节\n\n### 小标题\n\n段落有**加粗**、*斜体*、~~删除~~、`代码`、[链接](https://example.com)和 https://example.com 。',
   '- 要点一\n- 要点二\n  - 下一层\n\n1. 第一\n2. 第二\n\n- [ ] 待办\n- [x] 已办',
@@ -48,6 +59,8 @@ const WARM_UP_PIECES = [
   '```js\nconst a = 1;\nconsole.log(a);\n```\n\n> 引用\n>\n> > 嵌套\n\n---',
 ];
 const WARM_UP_ROUNDS = 6;
+// A worker's parser reaches its full speed only after many more runs than the page's drawing.
+const WORKER_WARM_UP_ROUNDS = 15;
 let warmedUp = false;
 
 function layOutOutOfSight(elements: ReactElement[]): void {
@@ -72,18 +85,35 @@ function layOutOutOfSight(elements: ReactElement[]): void {
 export function warmUpMarkdown(): void {
   if (warmedUp || typeof document === 'undefined') return;
   warmedUp = true;
+  const rounds = WARM_UP_PIECES.length * WARM_UP_ROUNDS;
   let next = 0;
   const drawOne = () => {
     // The chain outlives the screen that started it; a torn-down page (tests) ends it.
     if (typeof document === 'undefined') return;
-    if (next === WARM_UP_PIECES.length * WARM_UP_ROUNDS) {
+    if (next === rounds) {
       layOutOutOfSight(WARM_UP_PIECES.map(drawMarkdown));
       return;
     }
     drawMarkdown(WARM_UP_PIECES[next++ % WARM_UP_PIECES.length]);
     later(drawOne);
   };
-  later(drawOne);
+  const parsers = markdownParsers();
+  if (!parsers) {
+    later(drawOne);
+    return;
+  }
+  // The workers warm up on their own; then this thread draws their trees of the samples.
+  const warmUpWithWorkers = async () => {
+    await parsers.warmUp(WARM_UP_PIECES, WORKER_WARM_UP_ROUNDS);
+    for (let round = 0; round < WARM_UP_ROUNDS; round++) {
+      const trees = await Promise.all(WARM_UP_PIECES.map((piece) => parsers.parse(piece)));
+      if (typeof document === 'undefined') return;
+      if (round < WARM_UP_ROUNDS - 1) trees.forEach(drawTree);
+      else layOutOutOfSight(trees.map(drawTree));
+    }
+  };
+  // Workers that fail while warming up leave the page to parse for itself.
+  warmUpWithWorkers().catch(() => later(drawOne));
 }
 
 // A drawing made earlier is handed on as it is, so React leaves its part of the page alone.
@@ -100,59 +130,120 @@ interface DrawnPiece {
   element: ReactElement;
 }
 
+/** What the page knows of the piece at one position of a reply. */
+interface PieceState {
+  /** Its drawing on the page, of its text now or of an earlier text it grew from. */
+  drawn?: DrawnPiece;
+  /** The text a worker is parsing for it. */
+  asked?: string;
+  /** A tree come back from a worker, not drawn yet. */
+  parsed?: { text: string; tree: Root };
+  /** A text the workers failed on: drawn on this thread. */
+  here?: string;
+}
+
 // `now` carries on from `before`, whose last character (the streaming caret) may have gone.
 const grewFrom = (now: string, before: string): boolean => now.startsWith(before.slice(0, -1));
 
 /**
  * A reply in pieces, each drawn once: while the reply streams only its last piece is drawn
- * again, and a finished reply keeps the drawings its streaming bubble made. Each render draws
- * pieces for at most SLICE_MS (always at least one) and leaves the rest to the next task, showing
- * meanwhile the pieces drawn so far (the growing one as it was last drawn). The line break
- * between two pieces is the one the renderer puts between two blocks, so the pieces make the
- * same page as the whole. `complete` tells when the page shows the whole of `text`.
+ * again, and a finished reply keeps the drawings its streaming bubble made. With workers, the
+ * pieces are parsed there, several at once, one request at a time for each position (a piece
+ * that grew meanwhile is asked for again once the answer is in), and this thread only draws
+ * the trees that come back. Each render draws pieces for at most SLICE_MS (always at least one)
+ * and leaves the rest to the next task, showing meanwhile the pieces drawn so far (the growing
+ * one as it was last drawn). The line break between two pieces is the one the renderer puts
+ * between two blocks, so the pieces make the same page as the whole. `complete` tells when the
+ * page shows the whole of `text`.
  */
 export function useMarkdownPieces(text: string): { page: ReactNode; complete: boolean } {
   // The pieces of the text before: a growing text is cut again only from its end.
   const previous = useRef<readonly string[]>([]);
   const pieces = useMemo(() => growMarkdownPieces(text, PIECE_CHARS, previous.current), [text]);
   previous.current = pieces;
-  // Drawings by piece position. Any drawing of a piece's text is right, so one made in a render
+  // State by piece position. Any drawing of a piece's text is right, so one made in a render
   // that React throws away does no harm.
-  const drawings = useRef<DrawnPiece[]>([]);
+  const states = useRef<PieceState[]>([]);
   const [, drawMore] = useReducer((n: number) => n + 1, 0);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
 
-  const drawn = drawings.current;
-  drawn.length = Math.min(drawn.length, pieces.length);
+  // A short text (a short reply, an error, the start of a stream) is drawn here at once: it
+  // costs little, and its bubble never waits empty for a worker.
+  const parsers = text.length <= PIECE_CHARS ? null : markdownParsers();
+  const all = states.current;
+  all.length = Math.min(all.length, pieces.length);
   const began = performance.now();
   let made = 0;
+  // Whether a piece ready to draw was left for the next task.
+  let more = false;
+  for (let i = 0; i < pieces.length; i++) {
+    const piece = pieces[i];
+    const state = (all[i] ??= {});
+    if (state.drawn?.text === piece) continue;
+    const mayDraw = made === 0 || performance.now() - began < SLICE_MS;
+    const parsed = state.parsed;
+    if (parsed && !grewFrom(piece, parsed.text)) state.parsed = undefined;
+    if (state.parsed) {
+      if (mayDraw) {
+        state.drawn = { text: state.parsed.text, element: drawTree(state.parsed.tree) };
+        state.parsed = undefined;
+        made++;
+      } else more = true;
+    } else if (!parsers || state.here === piece) {
+      if (mayDraw) {
+        state.drawn = { text: piece, element: drawMarkdown(piece) };
+        made++;
+      } else more = true;
+    }
+    if (state.drawn?.text === piece || !parsers || state.here === piece) continue;
+    // One request at a time for a piece that grows; a piece whose text changed otherwise is
+    // asked for at once, and the answer for its old text is dropped.
+    if (state.asked !== undefined && (state.asked === piece || grewFrom(piece, state.asked))) continue;
+    state.asked = piece;
+    const asked = piece;
+    parsers.parse(asked).then(
+      (tree) => {
+        if (state.asked !== asked) return;
+        state.asked = undefined;
+        state.parsed = { text: asked, tree };
+        if (mounted.current) drawMore();
+      },
+      () => {
+        if (state.asked !== asked) return;
+        state.asked = undefined;
+        state.here = asked;
+        if (mounted.current) drawMore();
+      },
+    );
+  }
+
+  // The page shows the pieces from the first on, as long as each has a drawing of its text or
+  // of an earlier text it grew from (a growing piece shows its last drawing).
   let shown = 0;
   let complete = true;
-  for (let i = 0; i < pieces.length; i++) {
-    if (drawn[i]?.text === pieces[i]) {
-      shown = i + 1;
-      continue;
-    }
-    if (made === 0 || performance.now() - began < SLICE_MS) {
-      drawn[i] = { text: pieces[i], element: drawMarkdown(pieces[i]) };
-      made++;
+  for (const [i, piece] of pieces.entries()) {
+    const drawn = all[i].drawn;
+    if (drawn?.text === piece) {
       shown = i + 1;
       continue;
     }
     complete = false;
-    // A piece still growing shows its last drawing; the pieces after one never drawn wait.
-    if (drawn[i] && grewFrom(pieces[i], drawn[i].text)) shown = i + 1;
-    break;
-  }
-  if (!complete) {
-    for (let i = shown; i < pieces.length && drawn[i] && grewFrom(pieces[i], drawn[i].text); i++) shown = i + 1;
+    if (!drawn || !grewFrom(piece, drawn.text)) break;
+    shown = i + 1;
   }
 
-  useEffect(() => (complete ? undefined : later(drawMore)));
+  useEffect(() => (more ? later(drawMore) : undefined));
 
-  const page = drawn.slice(0, shown).map((piece, i) => (
+  const page = all.slice(0, shown).map((state, i) => (
     <Fragment key={i}>
       {i > 0 && '\n'}
-      <Drawing element={piece.element} />
+      <Drawing element={state.drawn!.element} />
     </Fragment>
   ));
   return { page, complete };

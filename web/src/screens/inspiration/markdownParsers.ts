@@ -1,0 +1,129 @@
+// A few workers that parse reply pieces into syntax trees side by side, so that the page's main
+// thread only turns trees into elements. Where workers cannot be made or stop working, there
+// are none, and the page parses on its own thread as before.
+import type { Root } from 'hast';
+import type { TreeAnswer, TreeRequest } from './markdownTree';
+
+/** The part of a worker the parsers use (a stand-in in tests). */
+export interface TreeWorker {
+  onmessage: ((event: MessageEvent<TreeAnswer>) => void) | null;
+  onerror: ((event: ErrorEvent) => void) | null;
+  onmessageerror: ((event: MessageEvent) => void) | null;
+  postMessage(request: TreeRequest): void;
+  terminate(): void;
+}
+
+export interface MarkdownParsers {
+  /** True once a worker failed: every request then fails, and the page parses itself. */
+  readonly broken: boolean;
+  /** The tree of `text`. Requests are handed out in the order they came. */
+  parse(text: string): Promise<Root>;
+  /** Has every worker parse each of `texts` `rounds` times, so that a reply is parsed at full speed from its start. */
+  warmUp(texts: readonly string[], rounds: number): Promise<void>;
+}
+
+interface Job {
+  resolve: (tree: Root | undefined) => void;
+  reject: (error: Error) => void;
+}
+
+interface Parser {
+  worker: TreeWorker;
+  // The jobs handed to this worker, by request id.
+  working: Map<number, Job>;
+}
+
+/**
+ * `count` workers made by `makeWorker`, or null when one cannot be made. Each request goes at
+ * once to the worker with the fewest jobs: one that waited here for a worker to finish would
+ * wait as well for the page to be free to hand it out.
+ */
+export function createMarkdownParsers(makeWorker: () => TreeWorker, count: number): MarkdownParsers | null {
+  const parsers: Parser[] = [];
+  let broken = false;
+  let nextId = 0;
+
+  const stop = (reason: string) => {
+    if (broken) return;
+    broken = true;
+    const error = new Error(reason);
+    for (const parser of parsers) {
+      parser.worker.terminate();
+      for (const job of parser.working.values()) job.reject(error);
+      parser.working.clear();
+    }
+  };
+
+  try {
+    for (let i = 0; i < count; i++) {
+      const parser: Parser = { worker: makeWorker(), working: new Map() };
+      parsers.push(parser);
+      parser.worker.onmessage = ({ data }) => {
+        const job = parser.working.get(data.id);
+        if (!job) return;
+        parser.working.delete(data.id);
+        if ('error' in data) job.reject(new Error(data.error));
+        else job.resolve('tree' in data ? data.tree : undefined);
+      };
+      // A worker whose script did not load, or that died: none of them is trusted any more.
+      parser.worker.onerror = (event) => {
+        event.preventDefault();
+        stop('a Markdown worker failed');
+      };
+      parser.worker.onmessageerror = () => stop('a Markdown worker answer could not be read');
+    }
+  } catch {
+    for (const parser of parsers) parser.worker.terminate();
+    return null;
+  }
+
+  const ask = (parser: Parser, text: string, warm: boolean) =>
+    new Promise<Root | undefined>((resolve, reject) => {
+      if (broken) {
+        reject(new Error('the Markdown workers have stopped'));
+        return;
+      }
+      const id = nextId++;
+      parser.working.set(id, { resolve, reject });
+      parser.worker.postMessage(warm ? { id, text, warm } : { id, text });
+    });
+
+  return {
+    get broken() {
+      return broken;
+    },
+    parse(text) {
+      let least = parsers[0];
+      for (const parser of parsers) if (parser.working.size < least.working.size) least = parser;
+      return ask(least, text, false).then((tree) => tree!);
+    },
+    // A round at a time, so that a reply sent meanwhile waits behind one round at most.
+    async warmUp(texts, rounds) {
+      for (let round = 0; round < rounds; round++) {
+        await Promise.all(parsers.flatMap((parser) => texts.map((text) => ask(parser, text, true))));
+      }
+    },
+  };
+}
+
+// How many pieces are parsed at once: a reply streams faster than one worker parses it here,
+// and each worker holds its own copy of the parser.
+const WORKERS = 4;
+
+let shared: MarkdownParsers | null | undefined;
+
+/** The page's parsers, made on first use; null where there are no workers or they have failed. */
+export function markdownParsers(): MarkdownParsers | null {
+  if (shared === undefined) {
+    shared =
+      typeof Worker === 'undefined'
+        ? null
+        : createMarkdownParsers(() => new Worker(new URL('./markdownWorker.ts', import.meta.url), { type: 'module' }), WORKERS);
+  }
+  return shared && !shared.broken ? shared : null;
+}
+
+/** Puts other parsers (or none, with null) in place of the page's own: for tests. */
+export function replaceMarkdownParsers(parsers: MarkdownParsers | null): void {
+  shared = parsers;
+}

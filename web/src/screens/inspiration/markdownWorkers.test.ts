@@ -1,0 +1,338 @@
+// @vitest-environment jsdom
+import { act, createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { renderToStaticMarkup } from 'react-dom/server';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ChatBubble, Markdown, PIECE_CHARS, drawTree, useMarkdownPieces } from './ChatBubble';
+import { groupMarkdownBlocks } from './markdownBlocks';
+import { createMarkdownParsers, markdownParsers, replaceMarkdownParsers, type TreeWorker } from './markdownParsers';
+import { answerTreeRequest, parseMarkdownTree, type TreeAnswer, type TreeRequest } from './markdownTree';
+import { splitThinkBlock } from './thinkBlock';
+
+(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+
+const oneShot = (text: string) => renderToStaticMarkup(createElement(Markdown, { text }));
+// A tree as the page receives it from a worker: copied across by the structured clone.
+const throughWorker = (text: string) => structuredClone(parseMarkdownTree(text));
+const fromTree = (text: string) => renderToStaticMarkup(drawTree(throughWorker(text)));
+
+/** A long reply of the kinds of blocks a model writes. */
+function longReply(sections: number): string {
+  const parts = ['# 回答'];
+  for (let n = 1; n <= sections; n++) {
+    parts.push(`## 第 ${n} 节`);
+    parts.push(`第 ${n} 段，含有**加粗**、*斜体*、\`代码\`和[链接](https://example.com/${n})。`.repeat(3));
+    parts.push('- 要点一\n- 要点二\n\n- 松散的要点\n\n  续行');
+    if (n % 3 === 0) parts.push('| 列一 | 列二 |\n|---|---|\n| 甲 | 乙 |');
+    if (n % 4 === 0) parts.push('```js\nconst a = ' + n + ';\n\n```python\nconsole.log(a);\n```');
+    if (n % 5 === 0) parts.push('> 引用\n>\n> > 嵌套\n>\n> 第二段');
+  }
+  return parts.join('\n\n');
+}
+
+describe('a tree parsed apart draws as the renderer draws the text', () => {
+  it.each([
+    ['headings and inline marks', '# 一\n\n## 二\n\n### 三\n\n**粗** *斜* ~~删~~ `码` 行尾两空格  \n换行\n\nSetext\n===='],
+    ['nested, loose, ordered and task lists', '- a\n  - b\n    - c\n\n- loose\n\n  more\n\n3. three\n4. four\n\n- [ ] todo\n- [x] done'],
+    ['a table with alignments and marks in cells', '| 左 | 中 | 右 |\n|:---|:---:|---:|\n| **甲** | `乙` | [丙](https://example.com) |\n| a \\| b | | c |'],
+    ['fenced, tilde and indented code', '```js\nconst a = 1 < 2;\n```\n\n~~~\n<b>raw</b>\n~~~\n\n    indented\n    code\n\n```\nunclosed'],
+    ['nested quotes', '> 一\n>\n> > 二\n> >\n> > > 三\n>\n> 回到一\n\n> 另一个'],
+    ['reference links, footnotes and autolinks', '见[文档][doc]和[^1]，www.example.com，<https://a.b/c>，x@y.org。\n\n[doc]: https://example.com/doc "标题"\n\n[^1]: 注释，含**粗体**\n\n[^2]: 未用'],
+    ['raw HTML, which is shown as text', '<div class="x">块</div>\n\n段落里有<span>行内</span>和<!-- 注释 -->。\n\n<script>alert(1)</script>'],
+    ['links and images whose addresses are not safe', '[坏](javascript:alert(1)) [好](https://ok.example) ![图](data:image/png;base64,AAAA) ![图2](https://ok.example/p.png "t")'],
+    ['entities, escapes and a rule', '&copy; &amp; &#x4e2d; \\*不是斜体\\*\n\n---\n\n***'],
+    ['a long mixed reply', longReply(8)],
+    ['nothing', ''],
+  ])('%s', (_name, text) => {
+    expect(fromTree(text)).toBe(oneShot(text));
+  });
+
+  it('for the reply of a reply with a think block', () => {
+    const text = '<think>先想一想：\n\n- 甲\n- 乙</think>## 结论\n\n| 项 | 值 |\n|---|---|\n| a | 1 |\n\n```ts\nlet x = 1;\n```';
+    const { visibleContent, thinkContent } = splitThinkBlock(text);
+    expect(thinkContent).toContain('先想一想');
+    expect(fromTree(visibleContent)).toBe(oneShot(visibleContent));
+  });
+
+  it('answers a request with its tree, and a failure as an error message', async () => {
+    const answer = answerTreeRequest({ id: 7, text: '# 题' });
+    expect(answer).toEqual({ id: 7, tree: parseMarkdownTree('# 题') });
+    // A request that is not text (a broken message) gets an error, not a thrown exception.
+    const bad = answerTreeRequest({ id: 8, text: 42 as unknown as string });
+    expect(bad).toEqual({ id: 8, error: expect.stringMatching(/./) });
+  });
+
+  it('has the worker answer every message it gets', async () => {
+    const posted: TreeAnswer[] = [];
+    const scope: { onmessage: ((event: MessageEvent<TreeRequest>) => void) | null; postMessage: (a: TreeAnswer) => void } = {
+      onmessage: null,
+      postMessage: (a) => posted.push(a),
+    };
+    vi.stubGlobal('self', scope);
+    try {
+      await import('./markdownWorker');
+      scope.onmessage!({ data: { id: 3, text: '- 一\n- 二' } } as MessageEvent<TreeRequest>);
+      expect(posted).toEqual([{ id: 3, tree: parseMarkdownTree('- 一\n- 二') }]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
+/** A stand-in worker that keeps each request until the test answers it. */
+class HeldWorker implements TreeWorker {
+  onmessage: ((event: MessageEvent<TreeAnswer>) => void) | null = null;
+  onerror: ((event: ErrorEvent) => void) | null = null;
+  onmessageerror: ((event: MessageEvent) => void) | null = null;
+  held: TreeRequest[] = [];
+  terminated = false;
+  // When set, the answers to texts it matches are errors.
+  failing: RegExp | null = null;
+
+  postMessage(request: TreeRequest): void {
+    if (this.terminated) throw new Error('posted to a terminated worker');
+    this.held.push(structuredClone(request));
+  }
+
+  terminate(): void {
+    this.terminated = true;
+  }
+
+  answer(request: TreeRequest): void {
+    this.held = this.held.filter((r) => r !== request);
+    const data = this.failing?.test(request.text) ? { id: request.id, error: 'parse failed' } : answerTreeRequest(request);
+    this.onmessage?.({ data: structuredClone(data) } as MessageEvent<TreeAnswer>);
+  }
+
+  fail(): void {
+    this.onerror?.({ preventDefault: () => undefined } as ErrorEvent);
+  }
+}
+
+function heldParsers(count = 3) {
+  const workers: HeldWorker[] = [];
+  const parsers = createMarkdownParsers(() => {
+    const worker = new HeldWorker();
+    workers.push(worker);
+    return worker;
+  }, count)!;
+  replaceMarkdownParsers(parsers);
+  const held = () => workers.flatMap((w) => w.held.map((request) => ({ worker: w, request })));
+  return {
+    parsers,
+    workers,
+    held,
+    // Answers what is held, last asked first, so the trees come back out of order.
+    answerAll: () =>
+      act(async () => {
+        for (const { worker, request } of held().reverse()) worker.answer(request);
+      }),
+  };
+}
+
+afterEach(() => {
+  replaceMarkdownParsers(null);
+  vi.restoreAllMocks();
+});
+
+function Probe({ text }: { text: string }) {
+  const { page, complete } = useMarkdownPieces(text);
+  return createElement('div', { 'data-complete': String(complete) }, page);
+}
+
+async function mount(text: string) {
+  const container = document.createElement('div');
+  const root = createRoot(container);
+  await act(async () => root.render(createElement(Probe, { text })));
+  const probe = () => container.firstElementChild as HTMLElement;
+  return {
+    probe,
+    render: (next: string) => act(async () => root.render(createElement(Probe, { text: next }))),
+    finish: () => vi.waitFor(() => expect(probe().dataset.complete).toBe('true'), { timeout: 5000, interval: 1 }),
+    unmount: () => act(async () => root.unmount()),
+  };
+}
+
+describe('a reply parsed by workers', () => {
+  it('asks for every closed piece at once, spread over the workers, and draws the same page as the whole', async () => {
+    const { workers, held, answerAll } = heldParsers(3);
+    const text = longReply(12);
+    const pieces = groupMarkdownBlocks(text, PIECE_CHARS);
+    expect(pieces.length).toBeGreaterThan(6);
+    const view = await mount(text);
+    // Nothing is parsed on this thread: the page waits for the trees.
+    expect(view.probe().innerHTML).toBe('');
+    expect(view.probe().dataset.complete).toBe('false');
+    expect(held().map(({ request }) => request.text)).toEqual(expect.arrayContaining(pieces));
+    expect(held()).toHaveLength(pieces.length);
+    for (const worker of workers) expect(worker.held.length).toBeGreaterThanOrEqual(Math.floor(pieces.length / 3));
+    await answerAll();
+    await view.finish();
+    expect(view.probe().innerHTML).toBe(oneShot(text));
+    expect(held()).toHaveLength(0);
+    await view.unmount();
+  });
+
+  it('shows the pieces in order: one whose tree is not back holds back the ones after it', async () => {
+    const { held } = heldParsers(2);
+    const text = longReply(6);
+    const pieces = groupMarkdownBlocks(text, PIECE_CHARS);
+    const view = await mount(text);
+    const second = held().find(({ request }) => request.text === pieces[1])!;
+    await act(async () => second.worker.answer(second.request));
+    expect(view.probe().innerHTML).toBe('');
+    const first = held().find(({ request }) => request.text === pieces[0])!;
+    await act(async () => first.worker.answer(first.request));
+    expect(view.probe().innerHTML).toBe(oneShot(pieces[0]) + '\n' + oneShot(pieces[1]));
+    await view.unmount();
+  });
+
+  it('keeps one request at a time for a growing piece, shows its last tree, and ends as a one-shot drawing', async () => {
+    const { held, answerAll } = heldParsers(2);
+    const text = longReply(10);
+    const view = await mount('');
+    await answerAll();
+    let firstNode: Element | null = null;
+    for (let end = 40; end < text.length; end += 61) {
+      await view.render(text.slice(0, end) + '▌');
+      // However often the end grows, each position has at most one request out.
+      const texts = held().map(({ request }) => request.text);
+      const last = texts.filter((t) => text.startsWith(t.replace(/▌$/, '')) && !groupMarkdownBlocks(text, PIECE_CHARS).includes(t));
+      expect(last.length).toBeLessThanOrEqual(2);
+      if (end % 3 === 1) await answerAll();
+      if (end > 2000 && firstNode === null) firstNode = view.probe().firstElementChild;
+    }
+    // The page so far is the start of the whole reply.
+    expect(oneShot(text).startsWith(view.probe().innerHTML.slice(0, 200))).toBe(true);
+    await view.render(text);
+    while (held().length > 0) await answerAll();
+    await view.finish();
+    expect(firstNode).not.toBeNull();
+    expect(view.probe().firstElementChild).toBe(firstNode);
+    expect(view.probe().innerHTML).toBe(oneShot(text));
+    await view.unmount();
+  });
+
+  it('drops the tree of a text that was replaced before it came back', async () => {
+    const { held, answerAll } = heldParsers(2);
+    const before = '# 旧的回答\n\n' + '旧段落。'.repeat(100);
+    const view = await mount(before);
+    const old = held();
+    expect(old).toHaveLength(1);
+    const after = '# 新的回答\n\n' + '新段落。'.repeat(100);
+    await view.render(after);
+    await act(async () => old[0].worker.answer(old[0].request));
+    expect(view.probe().innerHTML).toBe('');
+    await answerAll();
+    await view.finish();
+    expect(view.probe().innerHTML).toBe(oneShot(after));
+    await view.unmount();
+  });
+
+  it('draws a piece the worker failed on here, and the rest from the trees', async () => {
+    const { workers, answerAll } = heldParsers(1);
+    workers[0].failing = /第 2 节/;
+    const text = longReply(6);
+    const view = await mount(text);
+    await answerAll();
+    await view.finish();
+    expect(view.probe().innerHTML).toBe(oneShot(text));
+    await view.unmount();
+  });
+
+  it('draws a short text at once on this thread, without asking the workers', async () => {
+    const { held } = heldParsers(2);
+    const text = '错误：**HTTP 500**';
+    const view = await mount(text);
+    expect(view.probe().dataset.complete).toBe('true');
+    expect(view.probe().innerHTML).toBe(oneShot(text));
+    expect(held()).toHaveLength(0);
+    await view.unmount();
+  });
+
+  it('draws on this thread once a worker has failed, also what was waiting', async () => {
+    const { workers, parsers, held } = heldParsers(3);
+    const text = longReply(8);
+    const view = await mount(text);
+    expect(held().length).toBeGreaterThan(0);
+    await act(async () => workers[1].fail());
+    expect(parsers.broken).toBe(true);
+    expect(markdownParsers()).toBeNull();
+    expect(workers.every((w) => w.terminated)).toBe(true);
+    await view.finish();
+    expect(view.probe().innerHTML).toBe(oneShot(text));
+    await expect(parsers.parse('# 题')).rejects.toThrow();
+    await view.unmount();
+  });
+
+  it('shows the actions only once the whole reply is drawn', async () => {
+    const { answerAll } = heldParsers(3);
+    const text = longReply(6);
+    const container = document.createElement('div');
+    const root = createRoot(container);
+    const message = { role: 'assistant' as const, content: '<think>想</think>' + text };
+    await act(async () => root.render(createElement(ChatBubble, { message, showActions: true })));
+    expect(container.querySelector('.chat-thinking-box')).not.toBeNull();
+    expect(container.querySelector('.chat-response-actions')).toBeNull();
+    await answerAll();
+    await vi.waitFor(() => expect(container.querySelector('.chat-response-actions')).not.toBeNull(), { timeout: 5000, interval: 1 });
+    expect(container.querySelector('.chat-markdown')!.innerHTML).toBe(oneShot(text));
+    await act(async () => root.unmount());
+  });
+});
+
+describe('the workers', () => {
+  it('are none when one cannot be made, and the ones made are ended', () => {
+    const made: HeldWorker[] = [];
+    const parsers = createMarkdownParsers(() => {
+      if (made.length === 2) throw new Error('refused by the content policy');
+      const worker = new HeldWorker();
+      made.push(worker);
+      return worker;
+    }, 3);
+    expect(parsers).toBeNull();
+    expect(made.map((w) => w.terminated)).toEqual([true, true]);
+  });
+
+  it('answer each request with its own tree, in any order, and an error only to its own request', async () => {
+    const { parsers, workers } = heldParsers(2);
+    workers.forEach((w) => (w.failing = /坏/));
+    const asked = ['# 一', '- 二', '坏', '> 四'].map((text) => ({ text, tree: parsers.parse(text).then((t) => t, (e: Error) => e) }));
+    expect(workers.map((w) => w.held.length)).toEqual([2, 2]);
+    for (const worker of [...workers].reverse()) for (const request of [...worker.held].reverse()) worker.answer(request);
+    for (const { text, tree } of asked) {
+      const got = await tree;
+      if (text === '坏') expect(got).toBeInstanceOf(Error);
+      else expect(got).toEqual(parseMarkdownTree(text));
+    }
+  });
+
+  it('warm up every worker with every sample, a round at a time, answered without trees', async () => {
+    const { parsers, workers } = heldParsers(2);
+    let done = false;
+    const warming = parsers.warmUp(['# 一', '- 二'], 3).then(() => (done = true));
+    const answers: TreeAnswer[] = [];
+    for (const worker of workers) {
+      const original = worker.onmessage!;
+      worker.onmessage = (event) => (answers.push(event.data), original(event));
+    }
+    let reply: Promise<unknown> | undefined;
+    for (let round = 0; round < 3; round++) {
+      await vi.waitFor(() => expect(workers.every((w) => w.held.length === 2)).toBe(true));
+      for (const worker of workers) expect(worker.held.map((r) => [r.text, r.warm])).toEqual([['# 一', true], ['- 二', true]]);
+      if (round === 1) {
+        // A reply's piece asked meanwhile waits behind this round only.
+        reply = parsers.parse('# 回答');
+        expect(workers[0].held.map((r) => r.text)).toEqual(['# 一', '- 二', '# 回答']);
+        workers[0].answer(workers[0].held[2]);
+      }
+      for (const worker of workers) for (const request of [...worker.held]) worker.answer(request);
+      expect(done).toBe(false);
+    }
+    await warming;
+    expect(await reply).toEqual(parseMarkdownTree('# 回答'));
+    expect(answers).toHaveLength(13);
+    expect(answers.filter((a) => 'warmed' in a && !('tree' in a))).toHaveLength(12);
+    expect(done).toBe(true);
+  });
+});
