@@ -53,8 +53,7 @@ void answer(Waiting& waiting, guint status, std::string text) {
     jsc_context_clear_exception(waiting.context);
 }
 
-void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Waiting> waiting(static_cast<Waiting*>(data));
+void take_reply(GObject* source, GAsyncResult* result, std::unique_ptr<Waiting> waiting) {
     GError* error = nullptr;
     WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
     if (reply == nullptr) {
@@ -85,8 +84,16 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     answer(*waiting, status, std::move(text));
 }
 
-// send(text, callback): callback(status, replyText) runs once the host has answered.
-void send(GPtrArray* args, gpointer data) {
+// No exception leaves a callback of WebKit's; only running out of memory can throw here.
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Waiting> waiting(static_cast<Waiting*>(data));
+    try {
+        take_reply(source, result, std::move(waiting));
+    } catch (...) {
+    }
+}
+
+void send_call(GPtrArray* args, gpointer data) {
     const guint64 page_id = GPOINTER_TO_SIZE(data);
     if (args->len != 2) return;
     auto* text = static_cast<JSCValue*>(args->pdata[0]);
@@ -122,6 +129,14 @@ void send(GPtrArray* args, gpointer data) {
         CARRIER_CALL, g_variant_new(CARRIER_CALL_TYPE, document, handle, static_cast<guint64>(size)), fds);
     g_object_unref(fds);
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, waiting.release());
+}
+
+// send(text, callback): callback(status, replyText) runs once the host has answered.
+void send(GPtrArray* args, gpointer data) {
+    try {
+        send_call(args, data);
+    } catch (...) {
+    }
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {

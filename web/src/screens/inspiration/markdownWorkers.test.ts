@@ -3,8 +3,9 @@ import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ChatBubble, Markdown, PIECE_CHARS, drawTree, useMarkdownPieces } from './ChatBubble';
+import { ChatBubble, Markdown, PIECE_CHARS, drawTree } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
+import { mountPieces } from './piecesProbe';
 import { createMarkdownParsers, markdownParsers, replaceMarkdownParsers, type TreeWorker } from './markdownParsers';
 import { answerTreeRequest, parseMarkdownTree, type TreeAnswer, type TreeRequest } from './markdownTree';
 import { splitThinkBlock } from './thinkBlock';
@@ -135,31 +136,13 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function Probe({ text }: { text: string }) {
-  const { page, complete } = useMarkdownPieces(text);
-  return createElement('div', { 'data-complete': String(complete) }, page);
-}
-
-async function mount(text: string) {
-  const container = document.createElement('div');
-  const root = createRoot(container);
-  await act(async () => root.render(createElement(Probe, { text })));
-  const probe = () => container.firstElementChild as HTMLElement;
-  return {
-    probe,
-    render: (next: string) => act(async () => root.render(createElement(Probe, { text: next }))),
-    finish: () => vi.waitFor(() => expect(probe().dataset.complete).toBe('true'), { timeout: 5000, interval: 1 }),
-    unmount: () => act(async () => root.unmount()),
-  };
-}
-
 describe('a reply parsed by workers', () => {
   it('asks for every closed piece at once, spread over the workers, and draws the same page as the whole', async () => {
     const { workers, held, answerAll } = heldParsers(3);
     const text = longReply(12);
     const pieces = groupMarkdownBlocks(text, PIECE_CHARS);
     expect(pieces.length).toBeGreaterThan(6);
-    const view = await mount(text);
+    const view = await mountPieces(text);
     // Nothing is parsed on this thread: the page waits for the trees.
     expect(view.probe().innerHTML).toBe('');
     expect(view.probe().dataset.complete).toBe('false');
@@ -177,7 +160,7 @@ describe('a reply parsed by workers', () => {
     const { held } = heldParsers(2);
     const text = longReply(6);
     const pieces = groupMarkdownBlocks(text, PIECE_CHARS);
-    const view = await mount(text);
+    const view = await mountPieces(text);
     const second = held().find(({ request }) => request.text === pieces[1])!;
     await act(async () => second.worker.answer(second.request));
     expect(view.probe().innerHTML).toBe('');
@@ -190,7 +173,7 @@ describe('a reply parsed by workers', () => {
   it('keeps one request at a time for a growing piece, shows its last tree, and ends as a one-shot drawing', async () => {
     const { held, answerAll } = heldParsers(2);
     const text = longReply(10);
-    const view = await mount('');
+    const view = await mountPieces('');
     await answerAll();
     let firstNode: Element | null = null;
     for (let end = 40; end < text.length; end += 61) {
@@ -216,7 +199,7 @@ describe('a reply parsed by workers', () => {
   it('drops the tree of a text that was replaced before it came back', async () => {
     const { held, answerAll } = heldParsers(2);
     const before = '# 旧的回答\n\n' + '旧段落。'.repeat(100);
-    const view = await mount(before);
+    const view = await mountPieces(before);
     const old = held();
     expect(old).toHaveLength(1);
     const after = '# 新的回答\n\n' + '新段落。'.repeat(100);
@@ -233,7 +216,7 @@ describe('a reply parsed by workers', () => {
     const { workers, answerAll } = heldParsers(1);
     workers[0].failing = /第 2 节/;
     const text = longReply(6);
-    const view = await mount(text);
+    const view = await mountPieces(text);
     await answerAll();
     await view.finish();
     expect(view.probe().innerHTML).toBe(oneShot(text));
@@ -243,7 +226,7 @@ describe('a reply parsed by workers', () => {
   it('draws a short text at once on this thread, without asking the workers', async () => {
     const { held } = heldParsers(2);
     const text = '错误：**HTTP 500**';
-    const view = await mount(text);
+    const view = await mountPieces(text);
     expect(view.probe().dataset.complete).toBe('true');
     expect(view.probe().innerHTML).toBe(oneShot(text));
     expect(held()).toHaveLength(0);
@@ -253,7 +236,7 @@ describe('a reply parsed by workers', () => {
   it('draws on this thread once a worker has failed, also what was waiting', async () => {
     const { workers, parsers, held } = heldParsers(3);
     const text = longReply(8);
-    const view = await mount(text);
+    const view = await mountPieces(text);
     expect(held().length).toBeGreaterThan(0);
     await act(async () => workers[1].fail());
     expect(parsers.broken).toBe(true);

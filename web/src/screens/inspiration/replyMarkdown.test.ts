@@ -3,35 +3,16 @@ import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ChatBubble, Markdown, PIECE_CHARS, useMarkdownPieces } from './ChatBubble';
+import { ChatBubble, Markdown, PIECE_CHARS } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
+import { mountPieces } from './piecesProbe';
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const oneShot = (text: string) => renderToStaticMarkup(createElement(Markdown, { text }));
 
-// The page of a reply drawn in pieces, and whether it shows the whole text yet.
-function Probe({ text }: { text: string }) {
-  const { page, complete } = useMarkdownPieces(text);
-  return createElement('div', { 'data-complete': String(complete) }, page);
-}
-
-async function mount(text: string) {
-  const container = document.createElement('div');
-  const root = createRoot(container);
-  await act(async () => root.render(createElement(Probe, { text })));
-  const probe = () => container.firstElementChild as HTMLElement;
-  return {
-    probe,
-    render: (next: string) => act(async () => root.render(createElement(Probe, { text: next }))),
-    // Lets the drawing go on task after task until the whole text is on the page.
-    finish: () => vi.waitFor(() => expect(probe().dataset.complete).toBe('true'), { timeout: 5000, interval: 1 }),
-    unmount: () => act(async () => root.unmount()),
-  };
-}
-
 async function inPieces(text: string): Promise<string> {
-  const view = await mount(text);
+  const view = await mountPieces(text);
   await view.finish();
   const html = view.probe().innerHTML;
   await view.unmount();
@@ -92,7 +73,7 @@ describe('a reply drawn in pieces', () => {
 
   it('keeps the pieces already drawn while the reply grows, and ends as a one-shot drawing', async () => {
     const text = longReply(12);
-    const view = await mount('');
+    const view = await mountPieces('');
     let firstNode: Element | null = null;
     for (let end = 40; end < text.length; end += 97) {
       await view.render(text.slice(0, end) + '▌');
@@ -113,7 +94,7 @@ describe('a reply drawn in pieces', () => {
     const text = longReply(12);
     const pieces = groupMarkdownBlocks(text, PIECE_CHARS);
     expect(pieces.length).toBeGreaterThan(3);
-    const view = await mount(text);
+    const view = await mountPieces(text);
     expect(view.probe().dataset.complete).toBe('false');
     const first = view.probe().innerHTML;
     expect(first.startsWith(oneShot(pieces[0]))).toBe(true);
