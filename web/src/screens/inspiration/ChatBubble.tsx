@@ -11,7 +11,7 @@ import { useI18n, useLanguageStore } from '../../services/languageStore';
 import type { ChatMessage } from '../../services/types';
 import { copyPlainText } from './copyText';
 import { growMarkdownPieces } from './markdownBlocks';
-import { markdownParsers } from './markdownParsers';
+import { markdownParsers, type MarkdownParsers } from './markdownParsers';
 import { messageText, splitThinkBlock } from './thinkBlock';
 import { ThinkingBox } from './ThinkingBox';
 
@@ -62,6 +62,7 @@ const WARM_UP_ROUNDS = 6;
 // A worker's parser reaches its full speed only after many more runs than the page's drawing.
 const WORKER_WARM_UP_ROUNDS = 15;
 let warmedUp = false;
+const warmedParsers = new WeakSet<MarkdownParsers>();
 
 function layOutOutOfSight(elements: ReactElement[]): void {
   const box = document.createElement('div');
@@ -83,7 +84,16 @@ function layOutOutOfSight(elements: ReactElement[]): void {
 }
 
 export function warmUpMarkdown(): void {
-  if (warmedUp || typeof document === 'undefined') return;
+  if (typeof document === 'undefined') return;
+  if (warmedUp) {
+    // Workers made again after an idle spell start cold: they alone warm up again.
+    const fresh = markdownParsers();
+    if (fresh && !warmedParsers.has(fresh)) {
+      warmedParsers.add(fresh);
+      fresh.warmUp(WARM_UP_PIECES, WORKER_WARM_UP_ROUNDS).catch(() => {});
+    }
+    return;
+  }
   warmedUp = true;
   const rounds = WARM_UP_PIECES.length * WARM_UP_ROUNDS;
   let next = 0;
@@ -102,6 +112,7 @@ export function warmUpMarkdown(): void {
     later(drawOne);
     return;
   }
+  warmedParsers.add(parsers);
   // The workers warm up on their own; then this thread draws their trees of the samples.
   const warmUpWithWorkers = async () => {
     await parsers.warmUp(WARM_UP_PIECES, WORKER_WARM_UP_ROUNDS);

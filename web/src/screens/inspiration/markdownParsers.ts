@@ -20,6 +20,10 @@ export interface MarkdownParsers {
   parse(text: string): Promise<Root>;
   /** Has every worker parse each of `texts` `rounds` times, so that a reply is parsed at full speed from its start. */
   warmUp(texts: readonly string[], rounds: number): Promise<void>;
+  /** True while no request waits for an answer. */
+  readonly idle: boolean;
+  /** Ends the workers; requests still out are rejected. */
+  close(): void;
 }
 
 interface Job {
@@ -92,6 +96,12 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
     get broken() {
       return broken;
     },
+    get idle() {
+      return parsers.every((parser) => parser.working.size === 0);
+    },
+    close() {
+      stop('the Markdown workers were closed');
+    },
     parse(text) {
       let least = parsers[0];
       for (const parser of parsers) if (parser.working.size < least.working.size) least = parser;
@@ -110,7 +120,26 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
 // and each worker holds its own copy of the parser.
 const WORKERS = 4;
 
+// Each worker holds 20-25 MiB: workers left without work this long are ended, and the next
+// use makes new ones.
+export const IDLE_RELEASE_MS = 60_000;
+
 let shared: MarkdownParsers | null | undefined;
+let idleTimer: ReturnType<typeof setTimeout> | undefined;
+
+function releaseWhenIdle(): void {
+  clearTimeout(idleTimer);
+  idleTimer = setTimeout(() => {
+    idleTimer = undefined;
+    if (!shared) return;
+    if (!shared.idle) {
+      releaseWhenIdle();
+      return;
+    }
+    shared.close();
+    shared = undefined;
+  }, IDLE_RELEASE_MS);
+}
 
 /** The page's parsers, made on first use; null where there are no workers or they have failed. */
 export function markdownParsers(): MarkdownParsers | null {
@@ -120,10 +149,16 @@ export function markdownParsers(): MarkdownParsers | null {
         ? null
         : createMarkdownParsers(() => new Worker(new URL('./markdownWorker.ts', import.meta.url), { type: 'module' }), WORKERS);
   }
-  return shared && !shared.broken ? shared : null;
+  if (shared && !shared.broken) {
+    releaseWhenIdle();
+    return shared;
+  }
+  return null;
 }
 
-/** Puts other parsers (or none, with null) in place of the page's own: for tests. */
-export function replaceMarkdownParsers(parsers: MarkdownParsers | null): void {
+/** Puts other parsers (none with null; made again on next use with undefined) in place of the page's own: for tests. */
+export function replaceMarkdownParsers(parsers: MarkdownParsers | null | undefined): void {
+  clearTimeout(idleTimer);
+  idleTimer = undefined;
   shared = parsers;
 }

@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ChatBubble, Markdown, PIECE_CHARS, drawTree } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
 import { mountPieces } from './piecesProbe';
-import { createMarkdownParsers, markdownParsers, replaceMarkdownParsers, type TreeWorker } from './markdownParsers';
+import { IDLE_RELEASE_MS, createMarkdownParsers, markdownParsers, replaceMarkdownParsers, type TreeWorker } from './markdownParsers';
 import { answerTreeRequest, parseMarkdownTree, type TreeAnswer, type TreeRequest } from './markdownTree';
 import { splitThinkBlock } from './thinkBlock';
 
@@ -261,6 +261,50 @@ describe('a reply parsed by workers', () => {
     await vi.waitFor(() => expect(container.querySelector('.chat-response-actions')).not.toBeNull(), { timeout: 5000, interval: 1 });
     expect(container.querySelector('.chat-markdown')!.innerHTML).toBe(oneShot(text));
     await act(async () => root.unmount());
+  });
+});
+
+describe('the page\'s workers', () => {
+  it('are ended after an idle spell, not while a request is out, and made again on the next use', async () => {
+    const made: HeldWorker[] = [];
+    vi.stubGlobal(
+      'Worker',
+      class extends HeldWorker {
+        constructor() {
+          super();
+          made.push(this);
+        }
+      },
+    );
+    vi.useFakeTimers();
+    try {
+      replaceMarkdownParsers(undefined);
+      const first = markdownParsers()!;
+      const count = made.length;
+      expect(count).toBeGreaterThan(0);
+      vi.advanceTimersByTime(IDLE_RELEASE_MS - 1000);
+      // A use starts the spell again.
+      expect(markdownParsers()).toBe(first);
+      vi.advanceTimersByTime(IDLE_RELEASE_MS - 1000);
+      expect(made.some((w) => w.terminated)).toBe(false);
+
+      // A request still out keeps them.
+      const tree = first.parse('# 一');
+      vi.advanceTimersByTime(IDLE_RELEASE_MS * 2);
+      expect(made.some((w) => w.terminated)).toBe(false);
+      const holder = made.find((w) => w.held.length > 0)!;
+      holder.answer(holder.held[0]);
+      expect(await tree).toEqual(parseMarkdownTree('# 一'));
+
+      vi.advanceTimersByTime(IDLE_RELEASE_MS + 1);
+      expect(made.every((w) => w.terminated)).toBe(true);
+      const second = markdownParsers();
+      expect(second).not.toBe(first);
+      expect(made.length).toBe(2 * count);
+    } finally {
+      vi.useRealTimers();
+      vi.unstubAllGlobals();
+    }
   });
 });
 
