@@ -58,7 +58,8 @@ quorvel_warnings(quorvel_shell)
 # in ../lib/quorvel beside its own folder, in the build tree as once installed.
 add_library(quorvel-web-extension MODULE
   ${SHELL_SRC}/shell/web_extension.cpp
-  ${SHELL_SRC}/shell/memory_file.cpp)
+  ${SHELL_SRC}/shell/memory_file.cpp
+  ${SHELL_SRC}/shell/navigation_rules.cpp)
 target_include_directories(quorvel-web-extension PRIVATE ${SHELL_SRC})
 target_link_libraries(quorvel-web-extension PRIVATE PkgConfig::WEBKIT_EXTENSION PkgConfig::GIO_UNIX)
 set_target_properties(quorvel-web-extension PROPERTIES

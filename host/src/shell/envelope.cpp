@@ -7,6 +7,7 @@
 #include <locale.h>
 
 #include "quorvel/engine/text.hpp"
+#include "shell/navigation_rules.hpp"
 
 namespace quorvel::shell {
 
@@ -389,8 +390,7 @@ std::optional<Refusal> check_call_request(std::string_view method, std::optional
                                           std::optional<std::string_view> referer, std::string_view page_origin) {
     if (method != "POST") return Refusal{405, "call refused: the bridge takes POST requests only"};
     const bool foreign_origin = origin && *origin != page_origin;
-    const bool page_document = referer && referer->size() > page_origin.size() && referer->starts_with(page_origin) &&
-                               (*referer)[page_origin.size()] == '/';
+    const bool page_document = referer && is_page_document(*referer, page_origin);
     if (foreign_origin || page_origin.empty() || !page_document) return Refusal{403, std::string(REFUSED_TEXT)};
     return std::nullopt;
 }

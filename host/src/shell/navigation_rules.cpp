@@ -17,6 +17,10 @@ bool on_origin(std::string_view uri, std::string_view origin) {
     return next == '/' || next == '?' || next == '#';
 }
 
+bool is_page_document(std::string_view uri, std::string_view origin) {
+    return !origin.empty() && uri.size() > origin.size() && uri.starts_with(origin) && uri[origin.size()] == '/';
+}
+
 Navigation classify_navigation(std::string_view uri, std::string_view local_origin, NavigationKind kind) {
     if (kind == NavigationKind::NewWindow) {
         return uri.size() > 8 && uri.starts_with("https://") ? Navigation::OpenInBrowser : Navigation::Refuse;

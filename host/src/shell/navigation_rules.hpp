@@ -24,4 +24,8 @@ Navigation classify_top_document(std::string_view uri, std::string_view local_or
 // True when `uri` lies on `origin` (the same scheme, host and port).
 bool on_origin(std::string_view uri, std::string_view origin);
 
+// True when `uri` names a document of `origin`: the origin and then a path. A Referer, or the
+// document a call comes from, must be one.
+bool is_page_document(std::string_view uri, std::string_view origin);
+
 }  // namespace quorvel::shell

@@ -90,6 +90,9 @@ class PendingCall {
 public:
     virtual ~PendingCall() = default;
     virtual void refuse(Refusal refusal) = 0;
+    // Puts the reply in the form its path carries best; runs where the command answered
+    // (a worker for threaded commands), not on the main loop.
+    virtual void prepare(EnvelopeParts&) const {}
     virtual void answer(EnvelopeParts envelope) = 0;
 };
 
@@ -115,10 +118,10 @@ public:
     CarriedCall(const CarriedCall&) = delete;
     CarriedCall& operator=(const CarriedCall&) = delete;
     void refuse(Refusal refusal) override { send(refusal.status, {refusal.text}); }
-    void answer(EnvelopeParts envelope) override {
-        const std::optional<std::string> ascii = ascii_json(envelope.value);
-        send(200, {envelope.head, ascii ? std::string_view(*ascii) : std::string_view(envelope.value), envelope.tail});
+    void prepare(EnvelopeParts& envelope) const override {
+        if (std::optional<std::string> ascii = ascii_json(envelope.value)) envelope.value = std::move(*ascii);
     }
+    void answer(EnvelopeParts envelope) override { send(200, {envelope.head, envelope.value, envelope.tail}); }
 
 private:
     void send(int status, std::initializer_list<std::string_view> pieces) {
@@ -176,6 +179,7 @@ bridge::Responder responder_for(ShellState& state, std::shared_ptr<PendingCall> 
     std::shared_ptr<MainQueue> queue = state.queue;
     return bridge::Responder([queue, pending = std::move(pending)](bridge::Reply reply) mutable {
         EnvelopeParts envelope = reply_envelope_parts(std::move(reply));
+        pending->prepare(envelope);
         queue->post([pending = std::move(pending), envelope = std::move(envelope)]() mutable {
             pending->answer(std::move(envelope));
         });

@@ -11,6 +11,7 @@
 
 #include "shell/carrier_names.hpp"
 #include "shell/memory_file.hpp"
+#include "shell/navigation_rules.hpp"
 
 namespace {
 
@@ -23,9 +24,7 @@ WebKitWebExtension* extension = nullptr;
 std::string page_origin;
 
 bool on_page_origin(const char* uri) {
-    if (uri == nullptr || page_origin.empty()) return false;
-    const std::string_view u(uri);
-    return u.size() > page_origin.size() && u.starts_with(page_origin) && u[page_origin.size()] == '/';
+    return uri != nullptr && quorvel::shell::is_page_document(uri, page_origin);
 }
 
 // One call waiting for its reply: the page's callback and the context it lives in.

@@ -3,33 +3,18 @@ import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { ChatBubble, Markdown, PIECE_CHARS, drawTree } from './ChatBubble';
+import { ChatBubble, PIECE_CHARS, drawTree } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
-import { mountPieces } from './piecesProbe';
+import { longReply, mountPieces, oneShot } from './piecesProbe';
 import { IDLE_RELEASE_MS, createMarkdownParsers, markdownParsers, replaceMarkdownParsers, type TreeWorker } from './markdownParsers';
 import { answerTreeRequest, parseMarkdownTree, type TreeAnswer, type TreeRequest } from './markdownTree';
 import { splitThinkBlock } from './thinkBlock';
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
-const oneShot = (text: string) => renderToStaticMarkup(createElement(Markdown, { text }));
 // A tree as the page receives it from a worker: copied across by the structured clone.
 const throughWorker = (text: string) => structuredClone(parseMarkdownTree(text));
 const fromTree = (text: string) => renderToStaticMarkup(drawTree(throughWorker(text)));
-
-/** A long reply of the kinds of blocks a model writes. */
-function longReply(sections: number): string {
-  const parts = ['# 回答'];
-  for (let n = 1; n <= sections; n++) {
-    parts.push(`## 第 ${n} 节`);
-    parts.push(`第 ${n} 段，含有**加粗**、*斜体*、\`代码\`和[链接](https://example.com/${n})。`.repeat(3));
-    parts.push('- 要点一\n- 要点二\n\n- 松散的要点\n\n  续行');
-    if (n % 3 === 0) parts.push('| 列一 | 列二 |\n|---|---|\n| 甲 | 乙 |');
-    if (n % 4 === 0) parts.push('```js\nconst a = ' + n + ';\n\n```python\nconsole.log(a);\n```');
-    if (n % 5 === 0) parts.push('> 引用\n>\n> > 嵌套\n>\n> 第二段');
-  }
-  return parts.join('\n\n');
-}
 
 describe('a tree parsed apart draws as the renderer draws the text', () => {
   it.each([
