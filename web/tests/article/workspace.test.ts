@@ -3,7 +3,7 @@ import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { fake } from '../fakeBridge';
 import type { GzhRenderArgs, ThemeMeta } from '../../src/services/wireTypes';
 
@@ -142,6 +142,29 @@ describe('article workspace', () => {
     expect(renders).toHaveLength(0);
     await advance(150);
     expect(renders.map((r) => r.markdown)).toEqual(['# 一二三']);
+  });
+
+  // The editor announces an edit (beforeinput) before it applies it, which takes a while in a
+  // long text; the pause runs from the announcement when both come in one task.
+  it.each([
+    ['announced in the same task', 330, true, false],
+    ['announced in an earlier task', 350, true, true],
+    ['not announced', 350, false, false],
+  ] as const)('an edit %s: the render starts %i ms after the change arrives', async (_, wait, announced, laterTask) => {
+    let clock = 1000;
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => clock);
+    onTestFinished(() => now.mockRestore());
+    await mount();
+    await advance(400);
+    renders.length = 0;
+    if (announced) editor().dispatchEvent(new Event('beforeinput', { bubbles: true }));
+    if (laterTask) await advance(0);
+    clock += 20;
+    await act(async () => typeInto(editor(), '# 改'));
+    await advance(wait - 1);
+    expect(renders).toHaveLength(0);
+    await advance(1);
+    expect(renders.map((r) => r.markdown)).toEqual(['# 改']);
   });
 
   it("a render's report and page reach the screen in one update, with its status line", async () => {

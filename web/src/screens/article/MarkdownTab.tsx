@@ -1,5 +1,5 @@
 // The Markdown tab: toolbar and the editor text area.
-import type { RefObject } from 'react';
+import { useEffect, useRef, type RefObject } from 'react';
 import { BUTTON_STYLE, SELECT_STYLE, ToolbarButton } from './controls';
 import type { LineFormat } from './editing';
 import type { ArticleTexts } from './texts';
@@ -32,11 +32,35 @@ export function MarkdownTab({
 }: {
   t: ArticleTexts;
   markdown: string;
-  onChange: (text: string) => void;
+  /** The new text, and when the edit that made it began (a `performance.now()` time) where known. */
+  onChange: (text: string, editBegan: number | null) => void;
   textareaRef: RefObject<HTMLTextAreaElement>;
   inserting: boolean;
   actions: MarkdownTabActions;
 }) {
+  // The browser announces an edit before it applies it, and applying one to a long text takes
+  // a while before the change arrives; the time it was announced is handed on with the change.
+  // It belongs to the change of the same task only (the two come in one task).
+  const editBegan = useRef<number | null>(null);
+  useEffect(() => {
+    const area = textareaRef.current;
+    if (!area) return;
+    let forget: ReturnType<typeof setTimeout> | null = null;
+    const onBeforeInput = () => {
+      editBegan.current = performance.now();
+      if (forget !== null) clearTimeout(forget);
+      forget = setTimeout(() => {
+        forget = null;
+        editBegan.current = null;
+      }, 0);
+    };
+    area.addEventListener('beforeinput', onBeforeInput);
+    return () => {
+      area.removeEventListener('beforeinput', onBeforeInput);
+      if (forget !== null) clearTimeout(forget);
+      editBegan.current = null;
+    };
+  }, [textareaRef]);
   const wrap = (key: keyof typeof WRAPS) => () => {
     const [prefix, suffix, placeholder] = WRAPS[key];
     actions.wrapSelection(prefix, suffix, placeholder);
@@ -89,7 +113,11 @@ export function MarkdownTab({
         ref={textareaRef}
         data-testid="markdown-editor"
         value={markdown}
-        onChange={(e) => onChange(e.target.value)}
+        onChange={(e) => {
+          const began = editBegan.current;
+          editBegan.current = null;
+          onChange(e.target.value, began);
+        }}
         spellCheck={false}
         style={{
           flex: 1,
