@@ -145,22 +145,33 @@ describe('article workspace', () => {
   });
 
   // The editor announces an edit (beforeinput) before it applies it, which takes a while in a
-  // long text; the pause runs from the announcement when both come in one task.
+  // long text; the pause runs from the key's press, else the announcement, when they come in
+  // the change's task. Each step: an event at a time (ms after the first), or a task's end.
   it.each([
-    ['announced in the same task', 330, true, false],
-    ['announced in an earlier task', 350, true, true],
-    ['not announced', 350, false, false],
-  ] as const)('an edit %s: the render starts %i ms after the change arrives', async (_, wait, announced, laterTask) => {
+    ['key, announcement and change in one task', 330, [['keydown', 0], ['beforeinput', 5], ['input', 20]]],
+    ['announcement and change in one task', 330, [['beforeinput', 0], ['input', 20]]],
+    ['a key in an earlier task', 335, [['keydown', 0], 'task', ['beforeinput', 5], ['input', 20]]],
+    ['an announcement in an earlier task', 350, [['beforeinput', 0], 'task', ['input', 20]]],
+    ['a key that announced nothing', 350, [['keydown', 0], ['input', 20]]],
+    ['a change alone', 350, [['input', 20]]],
+  ] as const)('%s: the render starts %i ms after the change arrives', async (_, wait, steps) => {
     let clock = 1000;
     const now = vi.spyOn(performance, 'now').mockImplementation(() => clock);
     onTestFinished(() => now.mockRestore());
     await mount();
     await advance(400);
     renders.length = 0;
-    if (announced) editor().dispatchEvent(new Event('beforeinput', { bubbles: true }));
-    if (laterTask) await advance(0);
-    clock += 20;
-    await act(async () => typeInto(editor(), '# 改'));
+    const start = clock;
+    for (const step of steps) {
+      if (step === 'task') {
+        await advance(0);
+        continue;
+      }
+      const [event, at] = step;
+      clock = start + at;
+      if (event === 'input') await act(async () => typeInto(editor(), '# 改'));
+      else editor().dispatchEvent(new Event(event, { bubbles: true }));
+    }
     await advance(wait - 1);
     expect(renders).toHaveLength(0);
     await advance(1);

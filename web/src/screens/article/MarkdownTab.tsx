@@ -39,23 +39,35 @@ export function MarkdownTab({
   actions: MarkdownTabActions;
 }) {
   // The browser announces an edit before it applies it, and applying one to a long text takes
-  // a while before the change arrives; the time it was announced is handed on with the change.
-  // It belongs to the change of the same task only (the two come in one task).
+  // a while before the change arrives; when the edit began (its key's press, where a key made
+  // it, else its announcement) is handed on with the change. Key, announcement and change come
+  // in one task, so what is noted belongs to that task only.
   const editBegan = useRef<number | null>(null);
   useEffect(() => {
     const area = textareaRef.current;
     if (!area) return;
+    let keyAt: number | null = null;
     let forget: ReturnType<typeof setTimeout> | null = null;
-    const onBeforeInput = () => {
-      editBegan.current = performance.now();
-      if (forget !== null) clearTimeout(forget);
+    const forgetAfterThisTask = () => {
+      if (forget !== null) return;
       forget = setTimeout(() => {
         forget = null;
+        keyAt = null;
         editBegan.current = null;
       }, 0);
     };
+    const onKeyDown = () => {
+      keyAt = performance.now();
+      forgetAfterThisTask();
+    };
+    const onBeforeInput = () => {
+      editBegan.current = keyAt ?? performance.now();
+      forgetAfterThisTask();
+    };
+    area.addEventListener('keydown', onKeyDown);
     area.addEventListener('beforeinput', onBeforeInput);
     return () => {
+      area.removeEventListener('keydown', onKeyDown);
       area.removeEventListener('beforeinput', onBeforeInput);
       if (forget !== null) clearTimeout(forget);
       editBegan.current = null;
