@@ -99,7 +99,7 @@ void run_sync_command(CommandId id, Call& call, const Services& services) {
             if (!a) return r.reject(a.error());
             auto report = commands::gzh_render(*a);
             if (!report) return r.reject(report.error());
-            return r.resolve(to_wire(*report));
+            return r.resolve(to_wire(std::move(*report)));
         }
         case CommandId::GzhValidate: {
             auto html = read_text(args, "html", name);

@@ -370,8 +370,6 @@ std::string located(std::string_view s, const Fault& f) {
 // ---------------------------------------------------------------------------------------
 // Writing
 
-constexpr auto STRICT = Json::error_handler_t::strict;
-
 // Escapes one string; the text has no invalid UTF-8.
 void write_escaped(std::string& out, std::string_view raw) {
     static constexpr char HEX[] = "0123456789abcdef";
@@ -508,19 +506,9 @@ template <class J>
 std::expected<std::string, std::string> dump_any(const J& value) noexcept {
     try {
         if (deeper_than(value, MAX_JSON_DEPTH)) return std::unexpected(too_deep_text());
-        if (value.is_string()) {
-            // A long text (a page's html) is the common large reply: one check of its UTF-8
-            // and one pass of escaping write it several times faster than the library does,
-            // in the same form.
-            std::string out;
-            write_string(out, value.template get_ref<const std::string&>());
-            return out;
-        }
-        try {
-            return value.dump(-1, ' ', false, STRICT);
-        } catch (const nlohmann::json::type_error& e) {
-            if (e.id != 316) throw;  // 316: a string is not valid UTF-8
-        }
+        // Long texts (a page's html, a render's report) are the common large replies: one
+        // check of each string's UTF-8 and one pass of escaping write them several times
+        // faster than the library does, in the same form; the library writes the other scalars.
         std::string out;
         write_value(out, value, [](std::string& o, const J& scalar) { o.append(scalar.dump()); });
         return out;

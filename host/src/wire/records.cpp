@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "json/json.hpp"
 
@@ -251,11 +252,13 @@ OrderedJson to_wire(const ThemeMetaList& t) {
     return j;
 }
 
-OrderedJson to_wire(const GzhReportDto& r) {
+OrderedJson to_wire(const GzhReportDto& r) { return to_wire(GzhReportDto(r)); }
+
+OrderedJson to_wire(GzhReportDto&& r) {
     OrderedJson j = OrderedJson::object();
-    j["html"] = r.html;
-    j["errors"] = r.errors;
-    j["warnings"] = r.warnings;
+    j["html"] = std::move(r.html);
+    j["errors"] = std::move(r.errors);
+    j["warnings"] = std::move(r.warnings);
     j["leaf_count"] = r.leaf_count;
     return j;
 }

@@ -94,6 +94,8 @@ std::expected<ImageEditResponse, std::string> parse_image_edit_response(std::str
 OrderedJson to_wire(const ThemeMeta& r);
 OrderedJson to_wire(const ThemeMetaList& r);
 OrderedJson to_wire(const GzhReportDto& r);
+// The report's texts move into the value: a render's html is the largest part of its reply.
+OrderedJson to_wire(GzhReportDto&& r);
 OrderedJson to_wire(const LumoraPlanResult& r);
 
 }  // namespace quorvel::bridge

@@ -207,6 +207,26 @@ TEST(DumpJson, StringsInTheLibrarysForm) {
     EXPECT_EQ(dump_json(OrderedJson(std::string("a\xFE"))).value(), "\"a\xEF\xBF\xBD\"");
 }
 
+// Objects and arrays are written by our own writer too; for valid UTF-8 it must give the
+// library's exact text, whatever the values inside.
+TEST(DumpJson, RecordsInTheLibrarysForm) {
+    std::string html;
+    for (int i = 0; i < 5000; ++i) html += "<section style=\"color:#333;\">\xE4\xB8\xAD\xE6\x96\x87 " + std::to_string(i) + "\n</section>";
+    const OrderedJson cases[] = {
+        OrderedJson::object(),
+        OrderedJson::array(),
+        OrderedJson{{"html", html}, {"errors", OrderedJson::array({"\xE9\x94\x99 \"a\"", "b\\c"})}, {"warnings", OrderedJson::array()}, {"leaf_count", 42}},
+        OrderedJson{{"z", nullptr}, {"a", true}, {"m", false}, {"n", -7}, {"u", 18446744073709551615ull}, {"f", 2.5}, {"g", 1e100}},
+        OrderedJson::array({1, "two", OrderedJson::array({OrderedJson::object(), OrderedJson{{"k\x01\"", "\xF0\x9F\x98\x80"}}}), nullptr}),
+        OrderedJson{{"\xE9\x94\xAE", OrderedJson{{"inner", OrderedJson::array({"\t\r\n\b\f\x7F"})}}}},
+    };
+    for (const OrderedJson& c : cases) {
+        EXPECT_EQ(dump_json(c).value(), c.dump(-1, ' ', false)) << c.dump().substr(0, 60);
+        const Json unordered = Json::parse(c.dump());
+        EXPECT_EQ(dump_json(unordered).value(), unordered.dump(-1, ' ', false)) << c.dump().substr(0, 60);
+    }
+}
+
 TEST(DumpJson, CompactWithReplacement) {
     OrderedJson v{{"z", "\xE4\xB8\xAD"}, {"a", std::string("\xFE")}};
     auto text = dump_json(v);

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createPreviewRenderer, FULL_TEXT_RENDER_MARK, RENDER_DEBOUNCE_MS, type PreviewRendererDeps } from '../../src/screens/article/previewRenderer';
+import { createPreviewRenderer, FULL_TEXT_RENDER_MARK, pauseLeft, RENDER_DEBOUNCE_MS, type PreviewRendererDeps } from '../../src/screens/article/previewRenderer';
 import { preparePictures } from '../../src/screens/article/pictureStandIns';
 import { buildRenderArgs, type RenderInputs } from '../../src/screens/article/renderArgs';
 import type { GzhRenderArgs, GzhReportDto, ThemeMeta } from '../../src/services/wireTypes';
@@ -110,6 +110,20 @@ function harness() {
 }
 
 const flush = () => vi.advanceTimersByTimeAsync(0);
+
+describe('pause left after a change', () => {
+  it.each([
+    ['no start given', undefined, 350],
+    ['a null start', null, 350],
+    ['begun now', 1000, 350],
+    ['begun 20 ms ago', 980, 330],
+    ['begun longer ago than the pause', 500, 0],
+    ['a start still to come counts from now', 1010, 350],
+    ['a start that is no number counts from now', Number.NaN, 350],
+  ] as const)('%s', (_, changedAt, left) => {
+    expect(pauseLeft(350, changedAt, 1000)).toBe(left);
+  });
+});
 
 describe('preview renderer', () => {
   beforeEach(() => vi.useFakeTimers());

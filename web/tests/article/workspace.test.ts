@@ -3,7 +3,7 @@ import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { fake } from '../fakeBridge';
 import type { GzhRenderArgs, ThemeMeta } from '../../src/services/wireTypes';
 
@@ -142,6 +142,40 @@ describe('article workspace', () => {
     expect(renders).toHaveLength(0);
     await advance(150);
     expect(renders.map((r) => r.markdown)).toEqual(['# 一二三']);
+  });
+
+  // The editor announces an edit (beforeinput) before it applies it, which takes a while in a
+  // long text; the pause runs from the key's press, else the announcement, when they come in
+  // the change's task. Each step: an event at a time (ms after the first), or a task's end.
+  it.each([
+    ['key, announcement and change in one task', 330, [['keydown', 0], ['beforeinput', 5], ['input', 20]]],
+    ['announcement and change in one task', 330, [['beforeinput', 0], ['input', 20]]],
+    ['a key in an earlier task', 335, [['keydown', 0], 'task', ['beforeinput', 5], ['input', 20]]],
+    ['an announcement in an earlier task', 350, [['beforeinput', 0], 'task', ['input', 20]]],
+    ['a key that announced nothing', 350, [['keydown', 0], ['input', 20]]],
+    ['a change alone', 350, [['input', 20]]],
+  ] as const)('%s: the render starts %i ms after the change arrives', async (_, wait, steps) => {
+    let clock = 1000;
+    const now = vi.spyOn(performance, 'now').mockImplementation(() => clock);
+    onTestFinished(() => now.mockRestore());
+    await mount();
+    await advance(400);
+    renders.length = 0;
+    const start = clock;
+    for (const step of steps) {
+      if (step === 'task') {
+        await advance(0);
+        continue;
+      }
+      const [event, at] = step;
+      clock = start + at;
+      if (event === 'input') await act(async () => typeInto(editor(), '# 改'));
+      else editor().dispatchEvent(new Event(event, { bubbles: true }));
+    }
+    await advance(wait - 1);
+    expect(renders).toHaveLength(0);
+    await advance(1);
+    expect(renders.map((r) => r.markdown)).toEqual(['# 改']);
   });
 
   it("a render's report and page reach the screen in one update, with its status line", async () => {

@@ -59,22 +59,40 @@ export function ArticleWorkspace() {
   const insertingRef = useRef(false);
   const toast = useRef<Toast | null>(null);
 
+  // When the editor's newest edit began, until the preview's pause takes it.
+  const editBegan = useRef<number | null>(null);
+  const onEditorChange = useCallback(
+    (text: string, began: number | null) => {
+      editBegan.current = began;
+      setMarkdown(text);
+    },
+    [setMarkdown],
+  );
+  const takeEditBegan = useCallback(() => {
+    const began = editBegan.current;
+    editBegan.current = null;
+    return began;
+  }, []);
+
   const theme = useArticleTheme();
   const ai = useArticleAi(markdownRef, setMarkdown, lang, t);
-  const preview = usePreview({
-    markdown,
-    themeId: theme.selectedId,
-    keywordMode: ai.keywordMode,
-    aiKeywords: ai.aiKeywords,
-    author,
-    bio,
-    fullwidthPunct,
-    autoNumber,
-    toc,
-    overridden: theme.overridden,
-    themeDetail: theme.themeDetail,
-    previewTitle: t.previewTitle,
-  });
+  const preview = usePreview(
+    {
+      markdown,
+      themeId: theme.selectedId,
+      keywordMode: ai.keywordMode,
+      aiKeywords: ai.aiKeywords,
+      author,
+      bio,
+      fullwidthPunct,
+      autoNumber,
+      toc,
+      overridden: theme.overridden,
+      themeDetail: theme.themeDetail,
+      previewTitle: t.previewTitle,
+    },
+    takeEditBegan,
+  );
 
   useEffect(() => {
     const created = createToast(setToastState);
@@ -284,7 +302,7 @@ export function ArticleWorkspace() {
       <MarkdownTab
         t={t}
         markdown={markdown}
-        onChange={setMarkdown}
+        onChange={onEditorChange}
         textareaRef={textareaRef}
         inserting={inserting}
         actions={{

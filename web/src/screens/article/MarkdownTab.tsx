@@ -1,5 +1,5 @@
 // The Markdown tab: toolbar and the editor text area.
-import type { RefObject } from 'react';
+import { useEffect, useRef, type RefObject } from 'react';
 import { BUTTON_STYLE, SELECT_STYLE, ToolbarButton } from './controls';
 import type { LineFormat } from './editing';
 import type { ArticleTexts } from './texts';
@@ -32,11 +32,47 @@ export function MarkdownTab({
 }: {
   t: ArticleTexts;
   markdown: string;
-  onChange: (text: string) => void;
+  /** The new text, and when the edit that made it began (a `performance.now()` time) where known. */
+  onChange: (text: string, editBegan: number | null) => void;
   textareaRef: RefObject<HTMLTextAreaElement>;
   inserting: boolean;
   actions: MarkdownTabActions;
 }) {
+  // The browser announces an edit before it applies it, and applying one to a long text takes
+  // a while before the change arrives; when the edit began (its key's press, where a key made
+  // it, else its announcement) is handed on with the change. Key, announcement and change come
+  // in one task, so what is noted belongs to that task only.
+  const editBegan = useRef<number | null>(null);
+  useEffect(() => {
+    const area = textareaRef.current;
+    if (!area) return;
+    let keyAt: number | null = null;
+    let forget: ReturnType<typeof setTimeout> | null = null;
+    const forgetAfterThisTask = () => {
+      if (forget !== null) return;
+      forget = setTimeout(() => {
+        forget = null;
+        keyAt = null;
+        editBegan.current = null;
+      }, 0);
+    };
+    const onKeyDown = () => {
+      keyAt = performance.now();
+      forgetAfterThisTask();
+    };
+    const onBeforeInput = () => {
+      editBegan.current = keyAt ?? performance.now();
+      forgetAfterThisTask();
+    };
+    area.addEventListener('keydown', onKeyDown);
+    area.addEventListener('beforeinput', onBeforeInput);
+    return () => {
+      area.removeEventListener('keydown', onKeyDown);
+      area.removeEventListener('beforeinput', onBeforeInput);
+      if (forget !== null) clearTimeout(forget);
+      editBegan.current = null;
+    };
+  }, [textareaRef]);
   const wrap = (key: keyof typeof WRAPS) => () => {
     const [prefix, suffix, placeholder] = WRAPS[key];
     actions.wrapSelection(prefix, suffix, placeholder);
@@ -89,7 +125,11 @@ export function MarkdownTab({
         ref={textareaRef}
         data-testid="markdown-editor"
         value={markdown}
-        onChange={(e) => onChange(e.target.value)}
+        onChange={(e) => {
+          const began = editBegan.current;
+          editBegan.current = null;
+          onChange(e.target.value, began);
+        }}
         spellCheck={false}
         style={{
           flex: 1,

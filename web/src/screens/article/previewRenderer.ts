@@ -50,8 +50,12 @@ export interface PreviewRendererDeps {
 }
 
 export interface PreviewRenderer {
-  /** Restarts the pause; the render runs with these inputs when it ends. */
-  schedule(inputs: RenderInputs): void;
+  /**
+   * Restarts the pause; the render runs with these inputs when it ends. The pause is counted
+   * from `changedAt` (a `performance.now()` time) where the change began before this call, as
+   * an edit of a long text does while the editor applies it; else from now.
+   */
+  schedule(inputs: RenderInputs, changedAt?: number | null): void;
   /** One render now; resolves when it has ended (or was overtaken). */
   renderNow(inputs: RenderInputs): Promise<void>;
   /** The outcome of the newest render that has ended; null before the first. */
@@ -77,6 +81,12 @@ function withArticleHtml(rendered: GzhReportDto, html: () => string): GzhReportD
       return made;
     },
   };
+}
+
+/** What is left of a pause of `delayMs` begun at `changedAt` (none given: begun `now`). */
+export function pauseLeft(delayMs: number, changedAt: number | null | undefined, now: number): number {
+  if (changedAt == null || !(changedAt <= now)) return delayMs;
+  return Math.max(0, delayMs - (now - changedAt));
 }
 
 export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number = RENDER_DEBOUNCE_MS): PreviewRenderer {
@@ -181,15 +191,18 @@ export function createPreviewRenderer(deps: PreviewRendererDeps, delayMs: number
   }
 
   return {
-    schedule(inputs) {
+    schedule(inputs, changedAt) {
       if (disposed) return;
       clearTimer();
       pendingInputs = inputs;
-      timer = setTimeout(() => {
-        timer = null;
-        pendingInputs = null;
-        void renderNow(inputs);
-      }, delayMs);
+      timer = setTimeout(
+        () => {
+          timer = null;
+          pendingInputs = null;
+          void renderNow(inputs);
+        },
+        pauseLeft(delayMs, changedAt, performance.now()),
+      );
     },
     renderNow,
     outcome: () => last,

@@ -28,7 +28,11 @@ export interface PreviewState {
   settle: () => Promise<RenderOutcome | null>;
 }
 
-export function usePreview(inputs: RenderInputs): PreviewState {
+/**
+ * `takeChangeBegan` gives, once, when the newest change of the inputs began where that was
+ * before it reached this hook (an edit the editor took a while to apply); null where unknown.
+ */
+export function usePreview(inputs: RenderInputs, takeChangeBegan?: () => number | null): PreviewState {
   const [report, setReport] = useState<GzhReportDto | null>(null);
   const [previewPage, setPreviewPage] = useState<PreviewPage | null>(null);
   const [rendering, setRendering] = useState(false);
@@ -85,7 +89,7 @@ export function usePreview(inputs: RenderInputs): PreviewState {
   } = inputs;
 
   useEffect(() => {
-    renderer.current?.schedule({
+    const next: RenderInputs = {
       markdown,
       themeId,
       keywordMode,
@@ -98,8 +102,9 @@ export function usePreview(inputs: RenderInputs): PreviewState {
       overridden,
       themeDetail,
       previewTitle,
-    });
-  }, [markdown, themeId, keywordMode, aiKeywords, author, bio, fullwidthPunct, autoNumber, toc, overridden, themeDetail, previewTitle]);
+    };
+    renderer.current?.schedule(next, takeChangeBegan?.());
+  }, [takeChangeBegan, markdown, themeId, keywordMode, aiKeywords, author, bio, fullwidthPunct, autoNumber, toc, overridden, themeDetail, previewTitle]);
 
   const outcome = useCallback(() => renderer.current?.outcome() ?? null, []);
   const settle = useCallback(() => renderer.current?.settle() ?? Promise.resolve(null), []);
