@@ -3,8 +3,11 @@
 import { Fragment, memo, useEffect, useMemo, useReducer, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
-import type { Root } from 'hast';
-import ReactMarkdown, { type Components } from 'react-markdown';
+import type { Nodes, Root } from 'hast';
+import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
+import { urlAttributes } from 'html-url-attributes';
+import { jsx, jsxs } from 'react/jsx-runtime';
+import ReactMarkdown, { defaultUrlTransform, type Components } from 'react-markdown';
 import remarkGfm from 'remark-gfm';
 import { AiUsageMark } from '../../services/AiUsageMark';
 import { useI18n, useLanguageStore } from '../../services/languageStore';
@@ -29,13 +32,42 @@ const COMPONENTS: Components = {
 export const drawMarkdown = (text: string): ReactElement =>
   ReactMarkdown({ remarkPlugins: PLUGINS, components: COMPONENTS, children: text });
 
-// Hands the renderer a tree parsed elsewhere in place of its own (empty) one, so that the tree
-// goes through the renderer's own last steps and comes out as the same elements.
-const withTree = (tree: Root) => () => tree;
+// A url-carrying attribute keeps only a safe address, and raw HTML is shown as its text: the
+// renderer's own last steps before it turns a tree into elements, with its default options.
+function finishTree(node: Nodes): void {
+  if (node.type === 'element') {
+    for (const [key, tags] of Object.entries(urlAttributes)) {
+      if (!Object.hasOwn(node.properties, key) || (tags !== null && !tags.includes(node.tagName))) continue;
+      const value = node.properties[key];
+      node.properties[key] = defaultUrlTransform(String(value || ''));
+    }
+  }
+  if (!('children' in node)) return;
+  const children = node.children as Nodes[];
+  for (let i = 0; i < children.length; i++) {
+    const child = children[i];
+    if (child.type === 'raw') children[i] = { type: 'text', value: child.value };
+    else finishTree(child);
+  }
+}
 
-/** The renderer's drawing of a Markdown text parsed already into `tree` (by `parseMarkdownTree`); the tree is used up. */
-export const drawTree = (tree: Root): ReactElement =>
-  ReactMarkdown({ rehypePlugins: [[withTree, tree]], components: COMPONENTS, children: '' });
+/**
+ * The renderer's drawing of a Markdown text parsed already into `tree` (by `parseMarkdownTree`);
+ * the tree is used up. It takes the renderer's last steps on the tree with the renderer's
+ * options, without making a processor for each tree as the renderer itself does.
+ */
+export function drawTree(tree: Root): ReactElement {
+  finishTree(tree);
+  return toJsxRuntime(tree, {
+    Fragment,
+    jsx,
+    jsxs,
+    components: COMPONENTS as Parameters<typeof toJsxRuntime>[1]['components'],
+    ignoreInvalidStyle: true,
+    passKeys: true,
+    passNode: true,
+  }) as ReactElement;
+}
 
 export const Markdown = memo(function Markdown({ text }: { text: string }) {
   return drawMarkdown(text);
