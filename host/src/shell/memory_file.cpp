@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,13 @@ bool read_memory_file(int fd, std::uint64_t length, std::string& out) {
         filled += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+void keep_freed_memory() {
+    // Buffers up to 32 MB come from the heap rather than from a mapping of their own (which is
+    // unmapped when freed), and up to 64 MB free at the heap's top stays there.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 }  // namespace quorvel::shell

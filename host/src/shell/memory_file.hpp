@@ -18,4 +18,10 @@ std::expected<int, std::string> memory_file(std::initializer_list<std::string_vi
 // that shrinks it cannot fault the reader.
 bool read_memory_file(int fd, std::uint64_t length, std::string& out);
 
+// Makes the C allocator keep memory it gets back for reuse (up to tens of megabytes) instead
+// of returning it to the system at once. A large call passes through several buffers of its
+// size, and on a machine where a page fault is dear, faulting fresh pages in for them on every
+// call costs more than all the copying. For the program's own process, called once at start.
+void keep_freed_memory();
+
 }  // namespace quorvel::shell
