@@ -10,6 +10,10 @@
 namespace quorvel::shell {
 
 std::expected<int, std::string> memory_file(std::initializer_list<std::string_view> pieces) {
+    return memory_file(std::span<const std::string_view>(pieces.begin(), pieces.size()));
+}
+
+std::expected<int, std::string> memory_file(std::span<const std::string_view> pieces) {
     const int fd = memfd_create("quorvel-call", MFD_CLOEXEC);
     if (fd < 0) return std::unexpected(std::string("memfd_create: ") + std::strerror(errno));
     for (std::string_view piece : pieces) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@ namespace quorvel::shell {
 
 // A memory file holding the pieces one after another; its descriptor (close-on-exec), or why
 // none could be made.
+std::expected<int, std::string> memory_file(std::span<const std::string_view> pieces);
 std::expected<int, std::string> memory_file(std::initializer_list<std::string_view> pieces);
 
 // Reads `length` bytes from the start of the file behind `fd` into `out`; false when it is
