@@ -43,6 +43,19 @@ TEST(TextDecode, InvalidBytePassesAsOneCharacter) {
     EXPECT_EQ(text::char_count("\xE4\xB8"), 2u);
 }
 
+// The check skips ASCII eight bytes at a time: a fault is found wherever it stands after
+// plain text, also in the last bytes and across a word's edge.
+TEST(TextValid, FaultsAfterAsciiRuns) {
+    for (std::size_t ascii = 0; ascii < 20; ++ascii) {
+        const std::string plain(ascii, 'a');
+        EXPECT_TRUE(text::is_valid_utf8(plain + "\xE4\xB8\xAD" + plain));
+        for (const char* bad : {"\x80", "\xE4\xB8", "\xED\xA0\x80", "\xFF"}) {
+            EXPECT_FALSE(text::is_valid_utf8(plain + bad)) << ascii;
+            EXPECT_FALSE(text::is_valid_utf8(plain + bad + std::string(9, 'b'))) << ascii;
+        }
+    }
+}
+
 TEST(TextWhiteSpace, ExactlyTheTwentyFiveCodePoints) {
     const std::vector<char32_t> expected = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680,
                                             0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,

@@ -139,6 +139,13 @@ if(QUORVEL_TESTS)
     gtest_discover_tests(shell_${name} TEST_PREFIX "shell." DISCOVERY_TIMEOUT 60)
   endforeach()
 
+  find_package(benchmark QUIET)
+  if(benchmark_FOUND AND QUORVEL_BENCH AND NOT QUORVEL_SANITIZE)
+    add_executable(shell_call_bench ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/call_bench.cpp)
+    target_link_libraries(shell_call_bench PRIVATE quorvel_shell quorvel_bridge benchmark::benchmark benchmark::benchmark_main)
+    quorvel_warnings(shell_call_bench)
+  endif()
+
   # End to end: the automation build driven by WebKitWebDriver through selenium-webdriver
   # (from web/node_modules). Run under scripts/with-services (Xvfb, D-Bus, keyring).
   find_program(NODE_EXECUTABLE node)

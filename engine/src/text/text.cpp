@@ -1,5 +1,8 @@
 #include "quorvel/engine/text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorvel::engine::text {
 
 namespace {
@@ -123,6 +126,14 @@ std::size_t char_offset(std::string_view s, std::size_t n) noexcept {
 
 bool is_valid_utf8(std::string_view s) noexcept {
     for (std::size_t pos = 0; pos < s.size();) {
+        // Eight ASCII bytes at a time.
+        if (std::uint64_t w = 0; pos + 8 <= s.size()) {
+            std::memcpy(&w, s.data() + pos, 8);
+            if ((w & 0x8080808080808080ULL) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
         const Char c = decode(s, pos);
         if (c.len == 1 && static_cast<unsigned char>(s[pos]) >= 0x80) return false;
         pos += c.len;

@@ -102,14 +102,14 @@ void run_sync_command(CommandId id, Call& call, const Services& services) {
             return r.resolve(to_wire(std::move(*report)));
         }
         case CommandId::GzhValidate: {
-            auto html = read_text(args, "html", name);
+            auto html = read_text_view(args, "html", name);
             if (!html) return r.reject(html.error());
             return r.resolve(to_wire(commands::gzh_validate(*html)));
         }
         case CommandId::GzhWrapPreview: {
-            auto html = read_text(args, "html", name);
+            auto html = read_text_view(args, "html", name);
             if (!html) return r.reject(html.error());
-            auto title = read_text(args, "title", name);
+            auto title = read_text_view(args, "title", name);
             if (!title) return r.reject(title.error());
             return r.resolve(OrderedJson(commands::gzh_wrap_preview(*html, *title)));
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "json/scan.hpp"
 #include "quorvel/engine/text.hpp"
 
 namespace quorvel::json {
@@ -373,11 +374,12 @@ std::string located(std::string_view s, const Fault& f) {
 // Escapes one string; the text has no invalid UTF-8.
 void write_escaped(std::string& out, std::string_view raw) {
     static constexpr char HEX[] = "0123456789abcdef";
+    // Room for the text and its quotes at once: growing past a long text would copy it.
+    out.reserve(out.size() + raw.size() + 2);
     out.push_back('"');
     std::size_t plain = 0;  // start of the run not yet copied
-    for (std::size_t i = 0; i < raw.size(); ++i) {
+    for (std::size_t i = plain_run_end(raw, 0, false); i < raw.size(); i = plain_run_end(raw, i + 1, false)) {
         const auto c = static_cast<unsigned char>(raw[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(raw.substr(plain, i - plain));
         plain = i + 1;
         switch (c) {

@@ -1,8 +1,8 @@
 #include "shell/carrier.hpp"
 
-#include <algorithm>
 #include <unistd.h>
 
+#include "json/scan.hpp"
 #include "quorvel/engine/text.hpp"
 
 #include "shell/memory_file.hpp"
@@ -41,8 +41,7 @@ std::expected<std::string, Refusal> read_carried_call(GVariant* parameters, GUni
 }
 
 std::optional<std::string> ascii_json(std::string_view json) {
-    const std::size_t past_ascii = static_cast<std::size_t>(
-        std::count_if(json.begin(), json.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    const std::size_t past_ascii = json::count_past_ascii(json);
     if (past_ascii == 0 || past_ascii > json.size() / 16) return std::nullopt;
     constexpr char HEX[] = "0123456789abcdef";
     std::string out;
@@ -52,9 +51,7 @@ std::optional<std::string> ascii_json(std::string_view json) {
         out.append(e, 6);
     };
     for (std::size_t at = 0; at < json.size();) {
-        const std::size_t plain = std::find_if(json.begin() + static_cast<std::ptrdiff_t>(at), json.end(),
-                                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) -
-                                  json.begin();
+        const std::size_t plain = json::next_past_ascii(json, at);
         out.append(json.substr(at, plain - at));
         if (plain == json.size()) break;
         const engine::text::Char ch = engine::text::decode(json, plain);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "json/scan.hpp"
 #include "quorvel/engine/text.hpp"
 #include "shell/navigation_rules.hpp"
 
@@ -298,11 +299,7 @@ private:
         for (;;) {
             // Plain bytes go across in runs.
             const std::size_t run = at_;
-            while (more()) {
-                const auto c = static_cast<unsigned char>(peek());
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-                ++at_;
-            }
+            at_ = json::plain_run_end(text_, at_, true);
             out.append(text_.data() + run, at_ - run);
             if (!more()) return false;
             const auto c = static_cast<unsigned char>(peek());

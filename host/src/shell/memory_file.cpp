@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,10 @@
 namespace quorvel::shell {
 
 std::expected<int, std::string> memory_file(std::initializer_list<std::string_view> pieces) {
+    return memory_file(std::span<const std::string_view>(pieces.begin(), pieces.size()));
+}
+
+std::expected<int, std::string> memory_file(std::span<const std::string_view> pieces) {
     const int fd = memfd_create("quorvel-call", MFD_CLOEXEC);
     if (fd < 0) return std::unexpected(std::string("memfd_create: ") + std::strerror(errno));
     for (std::string_view piece : pieces) {
@@ -45,6 +50,13 @@ bool read_memory_file(int fd, std::uint64_t length, std::string& out) {
         filled += static_cast<std::size_t>(got);
     }
     return true;
+}
+
+void keep_freed_memory() {
+    // Buffers up to 32 MB come from the heap rather than from a mapping of their own (which is
+    // unmapped when freed), and up to 64 MB free at the heap's top stays there.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 }  // namespace quorvel::shell

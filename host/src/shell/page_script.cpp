@@ -33,15 +33,34 @@ constexpr std::string_view SCRIPT = R"JS((function () {
     if (e && typeof e.message === 'string') return e.message;
     return String(e);
   }
+  // Settles a call with the status and text its reply came with.
+  function settler(resolve, reject) {
+    return function (status, reply) {
+      if (status !== 200) {
+        reject(reply || 'call failed with status ' + status);
+        return;
+      }
+      var envelope;
+      try { envelope = parse(reply); } catch (e) { reject(text(e)); return; }
+      if (envelope && envelope.ok === true) resolve(envelope.value);
+      else reject(envelope ? envelope.value : 'no reply');
+    };
+  }
   function invoke(command, args) {
-    var body;
+    // The body is head + argsText + '}'. The extension takes the pieces as they are, so a
+    // long argument text is never joined into a copy.
+    var head, argsText, body;
     try {
-      var argsText = stringify(args === undefined ? {} : args);
+      argsText = stringify(args === undefined ? {} : args);
       if (argsText === undefined) argsText = 'null';
-      body = '{"s":' + stringify(secret) + ',"c":' + stringify(String(command)) + ',"a":' + argsText + '}';
+      head = '{"s":' + stringify(secret) + ',"c":' + stringify(String(command)) + ',"a":';
+      if (!carry) body = head + argsText + '}';
     } catch (e) {
       return PromiseCtor.reject(text(e));
     }
+    if (carry) return new PromiseCtor(function (resolve, reject) {
+      try { carry(head, argsText, '}', settler(resolve, reject)); } catch (e) { reject(text(e)); }
+    });
     // No prototype: fetch reads every option it knows, and an inherited getter the page
     // defined would see this object and its body.
     var init = bare(null);
@@ -55,20 +74,7 @@ constexpr std::string_view SCRIPT = R"JS((function () {
     // build's cross-origin calls too.
     init.referrerPolicy = 'origin';
     return new PromiseCtor(function (resolve, reject) {
-      function settle(status, reply) {
-        if (status !== 200) {
-          reject(reply || 'call failed with status ' + status);
-          return;
-        }
-        var envelope;
-        try { envelope = parse(reply); } catch (e) { reject(text(e)); return; }
-        if (envelope && envelope.ok === true) resolve(envelope.value);
-        else reject(envelope ? envelope.value : 'no reply');
-      }
-      if (carry) {
-        try { carry(body, settle); } catch (e) { reject(text(e)); }
-        return;
-      }
+      var settle = settler(resolve, reject);
       post(callUrl, init).then(function (response) {
         var status = response.status;
         return bodyText(response).then(function (reply) { settle(status, reply); });

@@ -416,6 +416,7 @@ std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* 
 }  // namespace
 
 void install_transport(ShellState& state) {
+    keep_freed_memory();
     state.events = std::make_shared<MainLoopEvents>(state);
     if (state.local_origin != APP_ORIGIN) {
         cross_origin_page = state.local_origin;

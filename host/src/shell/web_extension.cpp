@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <unistd.h>
 
 #include <gio/gunixfdlist.h>
@@ -92,12 +93,46 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     }
 }
 
+// The UTF-8 bytes of the call's text, given as JavaScript strings one after another.
+class CallText {
+public:
+    CallText(JSCValue* const* pieces, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            GBytes* bytes = jsc_value_to_string_as_bytes(pieces[i]);
+            held_.push_back(bytes);
+            gsize size = 0;
+            const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            pieces_.emplace_back(data ? data : "", size);
+            size_ += size;
+        }
+    }
+    CallText(const CallText&) = delete;
+    CallText& operator=(const CallText&) = delete;
+    ~CallText() {
+        for (GBytes* bytes : held_) g_bytes_unref(bytes);
+    }
+    std::span<const std::string_view> pieces() const { return pieces_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::vector<GBytes*> held_;
+    std::vector<std::string_view> pieces_;
+    std::size_t size_ = 0;
+};
+
+// The call's pieces are all strings and its last argument is a function.
+bool is_call(GPtrArray* args) {
+    if (args->len < 2 || !jsc_value_is_function(static_cast<JSCValue*>(args->pdata[args->len - 1]))) return false;
+    for (guint i = 0; i + 1 < args->len; ++i) {
+        if (!jsc_value_is_string(static_cast<JSCValue*>(args->pdata[i]))) return false;
+    }
+    return true;
+}
+
 void send_call(GPtrArray* args, gpointer data) {
     const guint64 page_id = GPOINTER_TO_SIZE(data);
-    if (args->len != 2) return;
-    auto* text = static_cast<JSCValue*>(args->pdata[0]);
-    auto* callback = static_cast<JSCValue*>(args->pdata[1]);
-    if (!jsc_value_is_string(text) || !jsc_value_is_function(callback)) return;
+    if (!is_call(args)) return;
+    auto* callback = static_cast<JSCValue*>(args->pdata[args->len - 1]);
     auto waiting = std::make_unique<Waiting>(callback);
     WebKitWebPage* page = webkit_web_extension_get_page(extension, page_id);
     if (page == nullptr) {
@@ -107,11 +142,12 @@ void send_call(GPtrArray* args, gpointer data) {
     // The host checks the document, as it checks a request's Referer.
     const char* document = webkit_web_page_get_uri(page);
     if (document == nullptr) document = "";
-    GBytes* bytes = jsc_value_to_string_as_bytes(text);
-    gsize size = 0;
-    const char* body = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::expected<int, std::string> file = quorvel::shell::memory_file({std::string_view(body ? body : "", size)});
-    g_bytes_unref(bytes);
+    std::size_t size = 0;
+    std::expected<int, std::string> file = [&] {
+        const CallText text(reinterpret_cast<JSCValue* const*>(args->pdata), args->len - 1);
+        size = text.size();
+        return quorvel::shell::memory_file(text.pieces());
+    }();
     if (!file) {
         answer(*waiting, 500, "call failed: " + file.error());
         return;
@@ -130,7 +166,8 @@ void send_call(GPtrArray* args, gpointer data) {
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, waiting.release());
 }
 
-// send(text, callback): callback(status, replyText) runs once the host has answered.
+// send(piece..., callback): the call's text is the pieces one after another;
+// callback(status, replyText) runs once the host has answered.
 void send(GPtrArray* args, gpointer data) {
     try {
         send_call(args, data);

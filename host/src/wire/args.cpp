@@ -36,10 +36,17 @@ const Json* find_arg(const Json& args, std::string_view key) noexcept {
 }
 
 std::expected<std::string, std::string> read_text(const Json& args, std::string_view key, std::string_view command) {
+    auto text = read_text_view(args, key, command);
+    if (!text) return std::unexpected(std::move(text.error()));
+    return std::string(*text);
+}
+
+std::expected<std::string_view, std::string> read_text_view(const Json& args, std::string_view key,
+                                                            std::string_view command) {
     const Json* v = find_arg(args, key);
     if (!v) return std::unexpected(invalid_args_text(key, command, MISSING));
     if (!v->is_string()) return std::unexpected(invalid_args_text(key, command, wrong_type(*v, "a string")));
-    return v->get<std::string>();
+    return std::string_view(v->get_ref<const std::string&>());
 }
 
 std::expected<std::optional<std::string>, std::string> read_optional_text(const Json& args, std::string_view key,

@@ -20,6 +20,10 @@ using TextMap = std::vector<std::pair<std::string, std::string>>;
 std::expected<std::string, std::string> read_text(const Json& args, std::string_view key,
                                                   std::string_view command);
 
+// The same, as a view into `args` (valid while `args` is): a long text is not copied.
+std::expected<std::string_view, std::string> read_text_view(const Json& args, std::string_view key,
+                                                            std::string_view command);
+
 // A JSON string, or none when the key is absent or null.
 std::expected<std::optional<std::string>, std::string> read_optional_text(const Json& args, std::string_view key,
                                                                           std::string_view command);

@@ -10,11 +10,14 @@
 //  - bridge round trip (page -> host -> page) for 1 KB and 1 MB payloads
 // QUORVEL_PERF_ONLY=bridge prints the round trips alone, e.g. to compare two builds A B A B:
 //   for b in A B A B; do QUORVEL_PERF_ONLY=bridge QUORVEL_AUTOMATION_BINARY=$b node perf.mjs; done
+// The round trips are timed on the home view (its animated sky keeps the page busy);
+// QUORVEL_PERF_SCREEN=article times them on the article screen instead.
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { cpus } from 'node:os';
 import path from 'node:path';
 import { startApp, makeProfile, PRODUCT_BINARY } from './harness.mjs';
+import { openArticleScreen } from './article_helpers.mjs';
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -69,6 +72,8 @@ if (process.env.QUORVEL_PERF_ONLY !== 'bridge') {
 const profile = makeProfile();
 const app = await startApp(profile);
 try {
+  const screen = process.env.QUORVEL_PERF_SCREEN === 'article' ? 'article screen' : 'home view';
+  if (screen === 'article screen') await openArticleScreen(app);
   // On a busy machine 21 large round trips can outlast the driver's default script timeout.
   await app.driver.manage().setTimeouts({ script: 300000 });
   // The page's clock ticks in whole milliseconds, so each sample times a batch of calls.
@@ -101,7 +106,7 @@ try {
       continue;
     }
     console.log(
-      `bridge round trip ${label} (gzh_wrap_preview, ${r.answered} characters back): median ${median(r.times).toFixed(2)} ms, ` +
+      `bridge round trip ${label} on the ${screen} (gzh_wrap_preview, ${r.answered} characters back): median ${median(r.times).toFixed(2)} ms, ` +
         `min ${Math.min(...r.times).toFixed(2)} ms, max ${Math.max(...r.times).toFixed(2)} ms over ${r.times.length} samples of ${batch} call(s)`,
     );
   }

@@ -151,6 +151,38 @@ TEST(ReadPageMessage, LongTextsArriveWhole) {
     EXPECT_EQ(m->args["html"].get<std::string>(), value);
 }
 
+TEST(ReadPageMessage, StringsReadAsTheLibraryReadsThemWhereverAPieceFalls) {
+    // Plain runs are skipped eight bytes at a time: each escape, character past ASCII and
+    // fault is read or refused as the library's parser does, at every place of a word.
+    const char* const pieces[] = {
+        R"(\")", R"(\\)", R"(\/)", R"(\n)", R"(\u4e2d)", R"(\ud83d\ude00)", "中", "é", "😀", "\x7F", "",
+        // refused
+        "\t", "\x01", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\x80", "\xFF", R"(\x)",
+        R"(\u12)", "\"",
+    };
+    for (const char* piece : pieces) {
+        for (std::size_t before = 0; before < 18; ++before) {
+            for (std::size_t after : {0u, 1u, 7u, 9u}) {
+                const std::string args =
+                    R"({"html":")" + std::string(before, 'a') + piece + std::string(after, 'b') + R"(","t":"x"})";
+                const bridge::Json expected = bridge::Json::parse(args, nullptr, false);
+                auto m = read_page_message(R"({"s":"0123456789abcdef","c":"gzh_render","a":)" + args + "}", SECRET);
+                ASSERT_EQ(m.has_value(), !expected.is_discarded()) << args;
+                if (m) {
+                    ASSERT_EQ(m->args, expected) << args;
+                }
+            }
+        }
+    }
+    const std::string huge(std::size_t{1} << 20, 'q');
+    auto m = read_page_message(R"({"s":"0123456789abcdef","c":"gzh_render","a":{"html":")" + huge + R"(","e":""}})", SECRET);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->args["html"], huge);
+    EXPECT_EQ(m->args["e"], "");
+    EXPECT_EQ(read_page_message(R"({"s":"0123456789abcdef","c":"gzh_render","a":{"html":")" + huge, SECRET).error(),
+              REFUSED_TEXT);
+}
+
 TEST(ReadPageMessage, ArgsTooDeepAreCheckedAsWell) {
     // A deep part is left out, but a fault in it still refuses the message.
     const std::string head = R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)";
