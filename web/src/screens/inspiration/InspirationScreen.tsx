@@ -2,6 +2,7 @@
 // suggestions while the conversation is empty, and the history of saved conversations.
 import { Component, lazy, Suspense, useCallback, useEffect, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
 import { AiUsageMark } from '../../services/AiUsageMark';
+import { afterFirstFrame } from '../../services/firstPaint';
 import { useI18n, useLanguageStore } from '../../services/languageStore';
 import { useLlmChat } from '../../services/llmChat';
 import { useSettingsStore } from '../../services/settingsStore';
@@ -20,15 +21,21 @@ const loadMessageList = () => import('./MessageList');
 const MessageList = lazy(loadMessageList);
 const IDLE_AFTER_MS = 1500;
 
-/** Runs `run` once the page is idle after a short while; the returned function cancels it. */
+/** Runs `run` once the first frame is on screen and the page is then idle after a short while;
+ *  the returned function cancels it. Counting from the first frame keeps this work out of a slow
+ *  start-up (on a busy machine the first frame can come seconds after the screen mounts). */
 function whenIdle(run: () => void): () => void {
   let idle = 0;
-  const timer = setTimeout(() => {
-    if (typeof requestIdleCallback === 'function') idle = requestIdleCallback(run, { timeout: IDLE_AFTER_MS });
-    else run();
-  }, IDLE_AFTER_MS);
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const cancelFirstFrame = afterFirstFrame(() => {
+    timer = setTimeout(() => {
+      if (typeof requestIdleCallback === 'function') idle = requestIdleCallback(run, { timeout: IDLE_AFTER_MS });
+      else run();
+    }, IDLE_AFTER_MS);
+  });
   return () => {
-    clearTimeout(timer);
+    cancelFirstFrame();
+    if (timer !== undefined) clearTimeout(timer);
     if (idle && typeof cancelIdleCallback === 'function') cancelIdleCallback(idle);
   };
 }
