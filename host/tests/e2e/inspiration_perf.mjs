@@ -9,6 +9,8 @@
 //    10-byte pieces at full speed: the longest main-thread stall while streaming (a timer-gap
 //    probe: the longest time between two zero-delay timers), and the time from the server's
 //    last piece to the final bubble
+//  - with PAINT set, what a frame of the finished conversation costs after a scroll or an
+//    added block (style, layout, paint and layer commit together)
 import { readFileSync } from 'node:fs';
 import { startApp, makeProfile, By, Key, START_URL, sleep } from './harness.mjs';
 import { mockServer } from './inspiration_mocks.mjs';
@@ -133,6 +135,40 @@ try {
   console.log(`  server's last piece to final bubble: ${probe.final - lastPieceAt} ms`);
   if (process.env.GAPS) console.log('  first bubble at', probe.first - sentAt, 'last piece at', lastPieceAt - sentAt, 'gaps over 50 ms [start after send, length]:', JSON.stringify(probe.gaps.map(([t, g]) => [t - sentAt, g])));
   if (process.env.GAPS) console.log('  drawings of the reply [time after send, characters shown]:', JSON.stringify(probe.draws.map(([t, n]) => [t - sentAt, n])));
+  if (process.env.PAINT) {
+    // The cost of drawing the finished conversation, apart from the stream: for each kind of
+    // change, the median of 15 frames of the time from the frame's start (a frame callback)
+    // to the first task after it (a message posted from that callback), which is the frame's
+    // style, layout, paint and layer commit while nothing else waits in the queue.
+    const figures = await driver.executeAsyncScript(`const done = arguments[arguments.length - 1];
+      const list = document.querySelector('.inspiration-messages');
+      const page = document.querySelectorAll('.inspiration-messages > .chat-message-assistant .chat-markdown')[1];
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => {
+        const start = performance.now();
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve(performance.now() - start);
+        channel.port2.postMessage(0);
+      }));
+      const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
+      const paragraph = (i) => { const p = document.createElement('p'); p.textContent = '这是新的一段，含有一些文字。'.repeat(8) + i; return p; };
+      const changes = [
+        ['nothing changed', () => {}],
+        ['scrolled by 1 px', (i) => { list.scrollTop = list.scrollHeight - list.clientHeight - (i % 2); }],
+        ['scrolled by one view', (i) => { list.scrollTop = list.scrollHeight - list.clientHeight - (i % 2) * list.clientHeight; }],
+        ['one character added to the last block', () => page.lastElementChild.append('字')],
+        ['20 paragraphs added, bottom followed', (i) => { for (let k = 0; k < 20; k++) page.append(paragraph(i * 20 + k)); list.scrollTop = list.scrollHeight; }],
+      ];
+      const out = [];
+      for (const [name, change] of changes) {
+        list.scrollTop = list.scrollHeight;
+        const times = [];
+        for (let i = 0; i < 15; i++) { await frame(); change(i); times.push(await frame()); }
+        out.push([name, median(times)]);
+      }
+      done(out);`);
+    console.log('  frame cost of the finished conversation (median of 15 frames):');
+    for (const [name, ms] of figures) console.log(`    ${name}: ${ms.toFixed(1)} ms`);
+  }
   await sleep(5000);
   console.log(`web process resident memory, 5 s after the ${replyKb} KB reply: ${webProcessRss(app)}`);
 } finally {
