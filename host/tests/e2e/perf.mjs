@@ -74,20 +74,23 @@ const app = await startApp(profile);
 try {
   const screen = process.env.QUORVEL_PERF_SCREEN === 'article' ? 'article screen' : 'home view';
   if (screen === 'article screen') await openArticleScreen(app);
-  // On a busy machine 21 large round trips can outlast the driver's default script timeout.
+  // On a busy machine the large round trips can outlast the driver's default script timeout.
   await app.driver.manage().setTimeouts({ script: 300000 });
-  // The page's clock ticks in whole milliseconds, so each sample times a batch of calls.
-  for (const [label, size, batch] of [['1 KB', 1024, 50], ['1 MB', 1024 * 1024, 1]]) {
+  // The page's clock ticks in whole milliseconds, so each small sample times a batch of calls.
+  // A large call's time varies with the collections and fresh memory pages it meets, so its
+  // median is taken over many calls.
+  for (const [label, size, batch, samples] of [['1 KB', 1024, 50, 20], ['1 MB', 1024 * 1024, 1, 200]]) {
     const r = await app.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        const size = arguments[0];
        const batch = arguments[1];
+       const samples = arguments[2];
        const html = 'a'.repeat(size);
        const host = window.__QUORVEL_HOST__;
        const times = [];
        (async () => {
          let answered = 0;
-         for (let i = 0; i < 21; i++) {
+         for (let i = 0; i <= samples; i++) {
            const t0 = performance.now();
            for (let j = 0; j < batch; j++) {
              const page = await host.invoke('gzh_wrap_preview', { html, title: 't' });
@@ -100,6 +103,7 @@ try {
        })().catch((e) => done({ error: String(e) }));`,
       size,
       batch,
+      samples,
     );
     if (r.error) {
       console.log(`bridge round trip ${label}: failed: ${r.error}`);
@@ -107,7 +111,7 @@ try {
     }
     console.log(
       `bridge round trip ${label} on the ${screen} (gzh_wrap_preview, ${r.answered} characters back): median ${median(r.times).toFixed(2)} ms, ` +
-        `min ${Math.min(...r.times).toFixed(2)} ms, max ${Math.max(...r.times).toFixed(2)} ms over ${r.times.length} samples of ${batch} call(s)`,
+        `90th percentile ${[...r.times].sort((x, y) => x - y)[Math.floor(r.times.length * 0.9)].toFixed(2)} ms, min ${Math.min(...r.times).toFixed(2)} ms, max ${Math.max(...r.times).toFixed(2)} ms over ${r.times.length} samples of ${batch} call(s)`,
     );
   }
 } finally {
