@@ -1,5 +1,5 @@
-// A few workers that parse reply pieces into syntax trees side by side, so that the page's main
-// thread only turns trees into elements. Where workers cannot be made or stop working, there
+// Workers that parse reply pieces into syntax trees, so that the page's main thread only turns
+// trees into elements. Where workers cannot be made or stop working, there
 // are none, and the page parses on its own thread as before.
 import type { Root } from 'hast';
 import type { TreeAnswer, TreeRequest } from './markdownTree';
@@ -116,9 +116,11 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
   };
 }
 
-// How many pieces are parsed at once: a reply streams faster than one worker parses it here,
-// and each worker holds its own copy of the parser.
-const WORKERS = 4;
+// One worker. More of them side by side parse a fast stream no sooner in all: they share the
+// page's process (its memory and the script engine's compiler threads) and slow the page's own
+// thread, whose longest task while streaming grew from about 50-80 ms with one to 90-180 ms
+// with four, and each holds its own copy of the parser (20-25 MiB).
+const WORKERS = 1;
 
 // Each worker holds 20-25 MiB: workers left without work this long are ended, and the next
 // use makes new ones.
