@@ -23,6 +23,8 @@ const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
+// The value that a share `p` of the samples lies below.
+const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length * p)];
 
 function probe(idleSeconds) {
   const profile = makeProfile();
@@ -111,7 +113,7 @@ try {
     }
     console.log(
       `bridge round trip ${label} on the ${screen} (gzh_wrap_preview, ${r.answered} characters back): median ${median(r.times).toFixed(2)} ms, ` +
-        `90th percentile ${[...r.times].sort((x, y) => x - y)[Math.floor(r.times.length * 0.9)].toFixed(2)} ms, min ${Math.min(...r.times).toFixed(2)} ms, max ${Math.max(...r.times).toFixed(2)} ms over ${r.times.length} samples of ${batch} call(s)`,
+        `90th percentile ${percentile(r.times, 0.9).toFixed(2)} ms, min ${Math.min(...r.times).toFixed(2)} ms, max ${Math.max(...r.times).toFixed(2)} ms over ${r.times.length} samples of ${batch} call(s)`,
     );
   }
 } finally {

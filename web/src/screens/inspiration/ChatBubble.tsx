@@ -193,9 +193,9 @@ const grewFrom = (now: string, before: string): boolean => now.startsWith(before
  * again, and a finished reply keeps the drawings its streaming bubble made. With workers, the
  * pieces are parsed there, each asked for as soon as it changes, one request at a time for each
  * position (a piece that grew meanwhile is asked for again once the answer is in), and this
- * thread only draws the trees that come back. Each render draws pieces for at most SLICE_MS (always at least one)
- * and leaves the rest to the next task, showing meanwhile the pieces drawn so far (the growing
- * one as it was last drawn). The line break between two pieces is the one the renderer puts
+ * thread only draws the trees that come back. Each render draws pieces for at most SLICE_MS
+ * (always at least one) and leaves the rest to the next task, showing meanwhile the pieces
+ * drawn so far (the growing one as it was last drawn). The line break between two pieces is the one the renderer puts
  * between two blocks, so the pieces make the same page as the whole. `complete` tells when the
  * page shows the whole of `text`.
  */

@@ -1,6 +1,6 @@
 // Workers that parse reply pieces into syntax trees, so that the page's main thread only turns
-// trees into elements. Where workers cannot be made or stop working, there
-// are none, and the page parses on its own thread as before.
+// trees into elements. Where workers cannot be made or stop working, there are none, and the
+// page parses on its own thread as before.
 import type { Root } from 'hast';
 import type { TreeAnswer, TreeRequest } from './markdownTree';
 
