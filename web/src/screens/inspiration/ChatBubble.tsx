@@ -91,8 +91,9 @@ const WARM_UP_PIECES = [
   '```js\nconst a = 1;\nconsole.log(a);\n```\n\n> 引用\n>\n> > 嵌套\n\n---',
 ];
 const WARM_UP_ROUNDS = 6;
-// A worker's parser reaches its full speed only after many more runs than the page's drawing.
-const WORKER_WARM_UP_ROUNDS = 15;
+// A worker's parser reaches its full speed only after many more runs than the page's drawing:
+// after 15 rounds it still parsed a long reply's first pieces at about half its later speed.
+const WORKER_WARM_UP_ROUNDS = 60;
 let warmedUp = false;
 const warmedParsers = new WeakSet<MarkdownParsers>();
 
@@ -191,15 +192,16 @@ const grewFrom = (now: string, before: string): boolean => now.startsWith(before
 /**
  * A reply in pieces, each drawn once: while the reply streams only its last piece is drawn
  * again, and a finished reply keeps the drawings its streaming bubble made. With workers, the
- * pieces are parsed there, each asked for as soon as it changes, one request at a time for each
- * position (a piece that grew meanwhile is asked for again once the answer is in), and this
- * thread only draws the trees that come back. Each render draws pieces for at most SLICE_MS
- * (always at least one) and leaves the rest to the next task, showing meanwhile the pieces
- * drawn so far (the growing one as it was last drawn). The line break between two pieces is the one the renderer puts
- * between two blocks, so the pieces make the same page as the whole. `complete` tells when the
- * page shows the whole of `text`.
+ * pieces are parsed there, each asked for as soon as it changes (while `streaming`, the last
+ * once no piece before it is out), one request at a time for each position while `streaming`
+ * (a piece that grew meanwhile is asked for again once the answer is in), and this thread only
+ * draws the trees that come back. Each render draws pieces for at most SLICE_MS (always at
+ * least one) and leaves the rest to the next task, showing meanwhile the pieces drawn so far
+ * (the growing one as it was last drawn). The line break between two pieces is the one the
+ * renderer puts between two blocks, so the pieces make the same page as the whole. `complete`
+ * tells when the page shows the whole of `text`.
  */
-export function useMarkdownPieces(text: string): { page: ReactNode; complete: boolean } {
+export function useMarkdownPieces(text: string, streaming = false): { page: ReactNode; complete: boolean } {
   // The pieces of the text before: a growing text is cut again only from its end.
   const previous = useRef<readonly string[]>([]);
   const pieces = useMemo(() => growMarkdownPieces(text, PIECE_CHARS, previous.current), [text]);
@@ -245,9 +247,14 @@ export function useMarkdownPieces(text: string): { page: ReactNode; complete: bo
       } else more = true;
     }
     if (state.drawn?.text === piece || !parsers || state.here === piece) continue;
-    // One request at a time for a piece that grows; a piece whose text changed otherwise is
-    // asked for at once, and the answer for its old text is dropped.
-    if (state.asked !== undefined && (state.asked === piece || grewFrom(piece, state.asked))) continue;
+    // One request at a time for a piece that grows while streaming; a piece whose text changed
+    // otherwise (the whole reply's last piece among them) is asked for at once, and the answer
+    // for its old text is dropped.
+    if (state.asked !== undefined && (state.asked === piece || (streaming && grewFrom(piece, state.asked)))) continue;
+    // The last piece of a streaming reply changes every few characters: while pieces before it
+    // wait for a worker, its tree would be out of date by the time it came back, so it is asked
+    // for once none of them is out (its last drawing shows meanwhile). Their answers draw again.
+    if (streaming && i > 0 && i === pieces.length - 1 && all.some((other, k) => k < i && other.asked !== undefined)) continue;
     state.asked = piece;
     const asked = piece;
     parsers.parse(asked).then(
@@ -294,6 +301,8 @@ export function useMarkdownPieces(text: string): { page: ReactNode; complete: bo
 
 export interface ChatBubbleProps {
   message: ChatMessage;
+  /** A reply still coming in. */
+  streaming?: boolean;
   showActions?: boolean;
   onRedo?: () => void;
 }
@@ -318,7 +327,7 @@ function CopyButton({ text }: { text: string }) {
   );
 }
 
-export const ChatBubble = memo(function ChatBubble({ message, showActions = false, onRedo }: ChatBubbleProps) {
+export const ChatBubble = memo(function ChatBubble({ message, streaming = false, showActions = false, onRedo }: ChatBubbleProps) {
   const text = messageText(message.content);
   if (message.role === 'user') {
     return (
@@ -329,15 +338,15 @@ export const ChatBubble = memo(function ChatBubble({ message, showActions = fals
       </div>
     );
   }
-  return <AssistantBubble text={text} showActions={showActions} onRedo={onRedo} />;
+  return <AssistantBubble text={text} streaming={streaming} showActions={showActions} onRedo={onRedo} />;
 });
 
-function AssistantBubble({ text, showActions, onRedo }: { text: string; showActions: boolean; onRedo?: () => void }) {
+function AssistantBubble({ text, streaming, showActions, onRedo }: { text: string; streaming: boolean; showActions: boolean; onRedo?: () => void }) {
   const t = useI18n();
   const lang = useLanguageStore((s) => s.lang);
   const { thinkContent, visibleContent, isThinking } = splitThinkBlock(text);
   // The actions come once the whole reply is on the page.
-  const { page, complete } = useMarkdownPieces(visibleContent);
+  const { page, complete } = useMarkdownPieces(visibleContent, streaming);
   return (
     <div className="chat-message chat-message-assistant">
       <div className="chat-assistant-content">

@@ -78,7 +78,7 @@ export default function MessageList({ messages, streamingText, sending, onRedo }
   // In the same list and under the key of the message it becomes, so that the finished reply
   // keeps the pieces already drawn instead of being drawn again from the start.
   if (sending && streamingText !== '') {
-    bubbles.push(<ChatBubble key={messages.length} message={{ role: 'assistant', content: withCaret(streamingText) }} />);
+    bubbles.push(<ChatBubble key={messages.length} message={{ role: 'assistant', content: withCaret(streamingText) }} streaming />);
   }
   return (
     <div ref={list} className="inspiration-messages" onScroll={onScroll}>

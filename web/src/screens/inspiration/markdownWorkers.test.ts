@@ -158,7 +158,7 @@ describe('a reply parsed by workers', () => {
   it('keeps one request at a time for a growing piece, shows its last tree, and ends as a one-shot drawing', async () => {
     const { held, answerAll } = heldParsers(2);
     const text = longReply(10);
-    const view = await mountPieces('');
+    const view = await mountPieces('', true);
     await answerAll();
     let firstNode: Element | null = null;
     for (let end = 40; end < text.length; end += 61) {
@@ -179,6 +179,36 @@ describe('a reply parsed by workers', () => {
     expect(view.probe().firstElementChild).toBe(firstNode);
     expect(view.probe().innerHTML).toBe(oneShot(text));
     await view.unmount();
+  });
+
+  it('asks for a streaming reply\'s last piece once no piece before it is out, and for the whole reply\'s at once', async () => {
+    const { held, answerAll } = heldParsers(2);
+    const text = longReply(10);
+    const asked = () => held().map(({ request }) => request.text).sort();
+    const view = await mountPieces(text + '▌', true);
+    const streamed = groupMarkdownBlocks(text + '▌', PIECE_CHARS);
+    expect(asked()).toEqual(streamed.slice(0, -1).sort());
+    await answerAll();
+    expect(asked()).toEqual(streamed.slice(-1));
+    // The stream ends before that answer is in: the whole reply's last piece is asked for at once.
+    await view.render(text, false);
+    expect(asked()).toEqual([streamed.at(-1)!, groupMarkdownBlocks(text, PIECE_CHARS).at(-1)!].sort());
+    await answerAll();
+    await view.finish();
+    expect(view.probe().innerHTML).toBe(oneShot(text));
+    await view.unmount();
+  });
+
+  it('finishes two streaming replies that share one worker, answered one request at a time', async () => {
+    const { held, workers } = heldParsers(1);
+    const texts = [longReply(5), longReply(7)];
+    const views = [await mountPieces(texts[0] + '▌', true), await mountPieces(texts[1] + '▌', true)];
+    while (held().length > 0) await act(async () => workers[0].answer(workers[0].held[0]));
+    for (const [i, view] of views.entries()) {
+      await view.finish();
+      expect(view.probe().innerHTML).toBe(oneShot(texts[i] + '▌'));
+      await view.unmount();
+    }
   });
 
   it('drops the tree of a text that was replaced before it came back', async () => {

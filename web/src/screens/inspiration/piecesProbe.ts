@@ -23,19 +23,20 @@ export function longReply(sections: number): string {
   return parts.join('\n\n');
 }
 
-function Probe({ text }: { text: string }) {
-  const { page, complete } = useMarkdownPieces(text);
+function Probe({ text, streaming }: { text: string; streaming: boolean }) {
+  const { page, complete } = useMarkdownPieces(text, streaming);
   return createElement('div', { 'data-complete': String(complete) }, page);
 }
 
-export async function mountPieces(text: string) {
+/** With `streaming`, the text is a reply still coming in. */
+export async function mountPieces(text: string, streaming = false) {
   const container = document.createElement('div');
   const root = createRoot(container);
-  await act(async () => root.render(createElement(Probe, { text })));
+  await act(async () => root.render(createElement(Probe, { text, streaming })));
   const probe = () => container.firstElementChild as HTMLElement;
   return {
     probe,
-    render: (next: string) => act(async () => root.render(createElement(Probe, { text: next }))),
+    render: (next: string, still = streaming) => act(async () => root.render(createElement(Probe, { text: next, streaming: still }))),
     // Lets the drawing go on task after task until the whole text is on the page.
     finish: () => vi.waitFor(() => expect(probe().dataset.complete).toBe('true'), { timeout: 5000, interval: 1 }),
     unmount: () => act(async () => root.unmount()),
