@@ -10,19 +10,6 @@ namespace {
 constexpr guint KEY_MODIFIERS = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_MOD3_MASK | GDK_MOD4_MASK |
                                 GDK_MOD5_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK;
 
-}  // namespace
-
-std::optional<EditKey> edit_key(guint keyval, guint state) {
-    const guint mods = state & KEY_MODIFIERS;
-    const guint key = gdk_keyval_to_lower(keyval);
-    if (mods == GDK_CONTROL_MASK && key == GDK_KEY_z) return EditKey::Undo;
-    if (mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_z) return EditKey::Redo;
-    if (mods == GDK_CONTROL_MASK && key == GDK_KEY_y) return EditKey::Redo;
-    return std::nullopt;
-}
-
-namespace {
-
 // Connected after the view's own handler. That one sends every key to the page and claims it;
 // a key the page did not handle comes back to the view a second time, with the view passing it
 // on, and only then does this handler see it.
@@ -35,6 +22,15 @@ gboolean on_unhandled_key(GtkWidget* widget, GdkEventKey* event, gpointer) {
 }
 
 }  // namespace
+
+std::optional<EditKey> edit_key(guint keyval, guint state) {
+    const guint mods = state & KEY_MODIFIERS;
+    const guint key = gdk_keyval_to_lower(keyval);
+    if (mods == GDK_CONTROL_MASK && key == GDK_KEY_z) return EditKey::Undo;
+    if (mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_z) return EditKey::Redo;
+    if (mods == GDK_CONTROL_MASK && key == GDK_KEY_y) return EditKey::Redo;
+    return std::nullopt;
+}
 
 void connect_edit_keys(WebKitWebView* view) {
     g_signal_connect_after(view, "key-press-event", G_CALLBACK(on_unhandled_key), nullptr);
