@@ -192,7 +192,7 @@ private:
             if (!t.starts_with('>')) break;
             t.remove_prefix(1);
             if (t.starts_with(' ')) t.remove_prefix(1);
-            // Gathered as code lines are, but a break between Chinese lines is no space.
+            // Joined as a paragraph's lines are; leading empty lines still vanish, later ones stay.
             if (!scratch_.empty() && breaks_between(scratch_, t)) scratch_.push_back('\n');
             scratch_.append(t);
         }
