@@ -169,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"no title", "ul [\"a\"]", "p text\"text\"", "ul [\"b\"]"}},
         ParseCase{"IndentedListLines", "  - a\n    - b", {"no title", "ul [\"a\",\"b\"]"}},
         ParseCase{"IntroThenQuote", "> 引言\n> 第二行\n\n正文\n\n> 再引",
-                  {"no title", "intro \"引言\\n第二行\"", "p text\"正文\"", "quote \"再引\""}},
+                  {"no title", "intro \"引言第二行\"", "p text\"正文\"", "quote \"再引\""}},
         ParseCase{"FirstQuoteAnywhereIsIntro", "正文\n> 引\n> 再",
-                  {"no title", "p text\"正文\"", "intro \"引\\n再\""}},
+                  {"no title", "p text\"正文\"", "intro \"引再\""}},
         ParseCase{"EmptyQuoteIsKept", ">", {"no title", "intro \"\""}},
         ParseCase{"QuoteDropsOneSpaceOnly", "> a\n>  b\n>\n>c",
                   {"no title", "intro \"a\\n b\\n\\nc\""}},
@@ -228,8 +228,25 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ManyLines", "一\n二\nthree\n四\n五", {"no title", "p text\"一二\\nthree\\n四五\""}},
         ParseCase{"MarkAcrossTheBreak", "**粗\n体**", {"no title", "p bold\"粗体\""}},
         ParseCase{"InvalidByteKeepsIt", "中\xE4\xB8\n文", {"no title", "p text\"中\xE4\xB8\\n文\""}},
-        ParseCase{"BlankLineStillSeparates", "中文\n\n写作", {"no title", "p text\"中文\"", "p text\"写作\""}},
-        ParseCase{"QuotesAreNotParagraphs", "> 引言\n> 第二行", {"no title", "intro \"引言\\n第二行\""}}),
+        ParseCase{"BlankLineStillSeparates", "中文\n\n写作", {"no title", "p text\"中文\"", "p text\"写作\""}}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+// The lines of a quote (the intro and the later ones) join by the same rule as a paragraph's.
+INSTANTIATE_TEST_SUITE_P(
+    QuoteLineBreaks, ParseTest,
+    testing::Values(
+        ParseCase{"IntroChineseJoins", "> 诗一行\n> 诗二行", {"no title", "intro \"诗一行诗二行\""}},
+        ParseCase{"LaterQuoteChineseJoins", "> 引\n\n> 诗一行\n> 诗二行",
+                  {"no title", "intro \"引\"", "quote \"诗一行诗二行\""}},
+        ParseCase{"FullStopJoins", "> 第一句。\n> 第二句", {"no title", "intro \"第一句。第二句\""}},
+        ParseCase{"LatinWordsKeepTheLineFeed", "> hello\n> world", {"no title", "intro \"hello\\nworld\""}},
+        ParseCase{"ChineseThenLatinKeepsIt", "> 中文\n> AI", {"no title", "intro \"中文\\nAI\""}},
+        ParseCase{"EmptyQuoteLineKeepsBoth", "> 诗一行\n>\n> 诗二行", {"no title", "intro \"诗一行\\n\\n诗二行\""}},
+        ParseCase{"IndentedNextLineKeepsIt", "> 诗一行\n>   诗二行", {"no title", "intro \"诗一行\\n  诗二行\""}},
+        ParseCase{"TrailingSpaceIsTrimmedFirst", "> 诗一行 \xE3\x80\x80\n> 诗二行", {"no title", "intro \"诗一行诗二行\""}},
+        ParseCase{"CarriageReturnLines", "> 诗一行\r\n> 诗二行\r\n", {"no title", "intro \"诗一行诗二行\""}},
+        ParseCase{"ManyLines", "> 一\n> 二\n> three\n> 四", {"no title", "intro \"一二\\nthree\\n四\""}},
+        ParseCase{"MarkAcrossTheBreak", "> **粗\n> 体**", {"no title", "intro \"**粗体**\""}}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 // An optional title after the image address is not part of it.

@@ -398,6 +398,41 @@ TEST(Render, KeywordsAreEmphasisedInParagraphsOnly) {
         EXPECT_TRUE(has(html, std::string("<span leaf=\"\">要点") + rest + "</span>")) << rest;
 }
 
+// Lines of the intro and of later quotes join as a paragraph's lines do: nothing between two
+// Chinese lines, a line feed (shown as a space) elsewhere.
+TEST(Render, QuoteLinesJoinLikeParagraphLines) {
+    struct Case {
+        std::string_view what;
+        std::string md;
+        std::string want;
+    };
+    const std::string intro_open = "<p style=\"margin:0;font-size:16px;font-weight:700;color:#065F46;line-height:1.9;\">";
+    const std::string quote_open = "<p style=\"margin:0;font-size:16px;font-weight:800;color:#065F46;line-height:1.8;\">";
+    const std::vector<Case> cases = {
+        {"intro", "> 诗一行\n> 诗二行", intro_open + "<span leaf=\"\">诗一行诗二行</span></p></section>"},
+        {"later quote", "> 先\n\n> 诗一行\n> 诗二行", quote_open + "<span leaf=\"\">诗一行诗二行</span></p></section>"},
+        {"Latin lines", "> one\n> two", intro_open + "<span leaf=\"\">one\ntwo</span></p></section>"},
+    };
+    gzh::GzhOptions o;
+    o.keyword_mode = gzh::KeywordMode::Off;
+    for (const auto& c : cases) {
+        const std::string html = run(c.md, o).html;
+        EXPECT_TRUE(has(html, c.want)) << c.what << "\n" << html;
+    }
+}
+
+// A blank line of a code block keeps a line's height, and the paste check finds it clean.
+TEST(Render, BlankCodeLineHoldsANonBreakingSpace) {
+    const std::string line = "<p style=\"margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;\">";
+    const auto r = run("```\na\n\n\nb\n```\n");
+    EXPECT_TRUE(has(r.html, "<section style=\"padding:11px 14px;\">" + line + "<span leaf=\"\">a</span></p>" + line +
+                                "<span leaf=\"\">&nbsp;</span></p>" + line + "<span leaf=\"\">&nbsp;</span></p>" + line +
+                                "<span leaf=\"\">b</span></p></section>"))
+        << r.html;
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_TRUE(r.warnings.empty());
+}
+
 TEST(Render, QuoteCodeIsNotNormalised) {
     gzh::GzhOptions o;
     o.fullwidth_punct = true;

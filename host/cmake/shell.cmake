@@ -39,6 +39,7 @@ add_library(quorvel_shell STATIC
   ${SHELL_SRC}/shell/close_guard.cpp
   ${SHELL_SRC}/shell/core_commands.cpp
   ${SHELL_SRC}/shell/dialog_commands.cpp
+  ${SHELL_SRC}/shell/edit_keys.cpp
   ${SHELL_SRC}/shell/main_queue.cpp
   ${SHELL_SRC}/shell/main_window.cpp
   ${SHELL_SRC}/shell/memory_file.cpp

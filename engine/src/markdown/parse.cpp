@@ -36,7 +36,7 @@ std::vector<std::string_view> split_lines(std::string_view s) {
     return lines;
 }
 
-// Joins the way code and quote lines are gathered: a line feed only once something is there,
+// Joins the way code and tag lines are gathered: a line feed only once something is there,
 // so leading empty lines vanish while later ones stay.
 void append_gathered(std::string& out, std::string_view piece) {
     if (!out.empty()) out.push_back('\n');
@@ -63,6 +63,12 @@ bool ends_wide(std::string_view s) {
     if (s.size() < 3) return false;
     const text::Char c = text::decode(s, s.size() - 3);
     return c.len == 3 && is_wide(c.cp);
+}
+
+// What stands between two lines of running text (paragraph, quote) once they are one text: a
+// line feed, or nothing where it would fall between two wide characters.
+bool breaks_between(std::string_view before, std::string_view after) {
+    return !(ends_wide(before) && starts_wide(after));
 }
 
 bool is_table_line(std::string_view t) {
@@ -186,7 +192,9 @@ private:
             if (!t.starts_with('>')) break;
             t.remove_prefix(1);
             if (t.starts_with(' ')) t.remove_prefix(1);
-            append_gathered(scratch_, t);
+            // Joined as a paragraph's lines are; leading empty lines still vanish, later ones stay.
+            if (!scratch_.empty() && breaks_between(scratch_, t)) scratch_.push_back('\n');
+            scratch_.append(t);
         }
         const std::string_view quote = doc_.store.keep(text::trim(scratch_));
         if (intro_made_) {
@@ -231,7 +239,7 @@ private:
         if (paragraph_.empty()) return;
         scratch_.clear();
         for (std::size_t k = 0; k < paragraph_.size(); ++k) {
-            if (k > 0 && !(ends_wide(paragraph_[k - 1]) && starts_wide(paragraph_[k]))) scratch_.push_back('\n');
+            if (k > 0 && breaks_between(paragraph_[k - 1], paragraph_[k])) scratch_.push_back('\n');
             scratch_.append(paragraph_[k]);
         }
         paragraph_.clear();

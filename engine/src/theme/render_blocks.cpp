@@ -63,7 +63,13 @@ QuoteLayout quote_layout(std::uint8_t style_index) {
 // the WeChat editor keeps no white-space:pre, so indentation would vanish. The rule: a
 // space that begins the line or follows a space or tab becomes &nbsp;, and every tab becomes
 // four &nbsp;. A lone space between words stays a plain space so long lines can still wrap.
+// An empty line holds one &nbsp;: an empty paragraph has no height, and the blank line would
+// vanish.
 void append_code_line_leaf(std::string& out, std::string_view line) {
+    if (line.empty()) {
+        out += R"(<span leaf="">&nbsp;</span>)";
+        return;
+    }
     out += R"(<span leaf="">)";
     bool after_blank = true;  // the start of the line counts as following a blank
     std::size_t from = 0;

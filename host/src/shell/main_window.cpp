@@ -1,6 +1,7 @@
 #include "shell/main_window.hpp"
 
 #include "shell/close_guard.hpp"
+#include "shell/edit_keys.hpp"
 #include "shell/navigation.hpp"
 #include "shell/transport.hpp"
 
@@ -81,6 +82,7 @@ WebKitWebView* create_view(ShellState& state, bool controlled_by_automation) {
     connect_navigation(state, view);
     connect_carrier(state, view);
     connect_close_guard_view(state, view);
+    connect_edit_keys(view);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &state);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), &state);
     g_signal_connect(view, "destroy", G_CALLBACK(on_view_destroy), &state);

@@ -6,8 +6,8 @@ namespace quorvel::shell {
 // Window "main": size, minimum, centred, undecorated, icon, Ctrl+Q; closing it ends the loop.
 void create_main_window(ShellState& state);
 
-// A web view on the shared context and content manager, wired for navigation, dragging
-// and closing, placed in the main window.
+// A web view on the shared context and content manager, wired for navigation, dragging,
+// closing and the undo and redo keys, placed in the main window.
 WebKitWebView* create_view(ShellState& state, bool controlled_by_automation);
 
 }  // namespace quorvel::shell

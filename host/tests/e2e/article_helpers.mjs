@@ -3,9 +3,9 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { By, Key, sleep, waitFor } from './harness.mjs';
-import { dialogNamed, windowsOf } from './nativeDialogs.mjs';
+import { dialogNamed, focusMainWindow, mainWindowId, pressKeys, windowsOf } from './nativeDialogs.mjs';
 
-export { dialogNamed, sleep, waitFor, windowsOf };
+export { dialogNamed, focusMainWindow, mainWindowId, pressKeys, sleep, waitFor, windowsOf };
 
 /** `gzh_render` arguments as the article screen sends them with its default options. */
 export const renderArgs = (markdown, extra = {}) => ({

@@ -3,23 +3,9 @@
 // button) asks whether to save, close without saving, or stay.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { withApp, withProfile, By } from './harness.mjs';
-import { dismissMessageBoxes, editorValue, openArticleScreen, sleep, typeArticle, waitFor, windowsOf } from './article_helpers.mjs';
-
-// The program's visible main window (its message boxes are dialogs).
-function mainWindowId(app) {
-  for (const id of windowsOf(app.pids())) {
-    try {
-      const props = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE', 'WM_NAME'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
-      if (/WM_NAME\(\w+\) = "Quorvel"/.test(props) && !/_NET_WM_WINDOW_TYPE_DIALOG/.test(props)) return id;
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return undefined;
-}
+import { dismissMessageBoxes, editorValue, mainWindowId, openArticleScreen, pressKeys, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 
 // A process that ended but was not yet reaped by the driver counts as ended.
 function running(pid) {
@@ -34,12 +20,7 @@ async function waitForExit(app, pids) {
   await waitFor('the window to close and the program to end', () => !pids.some(running));
 }
 
-function pressCtrlQ(app) {
-  const id = mainWindowId(app);
-  assert.ok(id, 'main window not found');
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+q']);
-}
+const pressCtrlQ = (app) => pressKeys(app.pids(), 'ctrl+q');
 
 const dialogText = (app) => app.driver.executeScript("return document.querySelector('[role=\"dialog\"]')?.textContent ?? null");
 const clickButton = (app, text) => app.driver.findElement(By.xpath(`//div[@role='dialog']//button[.='${text}']`)).click();
@@ -91,7 +72,7 @@ test('closing with unsaved text asks: stay keeps the window, save writes the dra
       await clickButton(app, '取消');
       await waitFor('the question to go', async () => (await dialogText(app)) === null);
       await sleep(300);
-      assert.ok(mainWindowId(app), 'the window closed after "取消"');
+      assert.ok(mainWindowId(app.pids()), 'the window closed after "取消"');
       // From another screen, through the title bar's close button.
       await app.driver.findElement(By.xpath("//nav//button[contains(., '灵感')]")).click();
       await app.driver.findElement(By.css('[data-testid="window-close"]')).click();

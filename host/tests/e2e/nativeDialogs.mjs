@@ -17,6 +17,32 @@ export function windowsOf(pids) {
   return [...ids];
 }
 
+// The program's visible main window (its message boxes are dialogs).
+export function mainWindowId(pids) {
+  for (const id of windowsOf(pids)) {
+    try {
+      const props = execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE', 'WM_NAME'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+      if (/WM_NAME\(\w+\) = "Quorvel"/.test(props) && !/_NET_WM_WINDOW_TYPE_DIALOG/.test(props)) return id;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return undefined;
+}
+
+/** Gives the program's main window the keyboard, for real keys to follow. */
+export function focusMainWindow(pids) {
+  const id = mainWindowId(pids);
+  if (!id) throw new Error('main window not found');
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+}
+
+/** Presses real keys (xdotool names such as "ctrl+z") in the program's main window. */
+export function pressKeys(pids, ...keys) {
+  focusMainWindow(pids);
+  execFileSync('xdotool', ['key', '--clearmodifiers', ...keys]);
+}
+
 export function dialogNamed(pids, pattern) {
   for (const id of windowsOf(pids)) {
     let props = '';

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { applyLineFormat, insertImageLine, insertRule, wrapSelection, type LineFormat } from '../../src/screens/article/editing';
+import { changedStretch } from '../../src/screens/article/undoableEdit';
 
 const selected = (e: { text: string; selectionStart: number; selectionEnd: number }) => e.text.slice(e.selectionStart, e.selectionEnd);
 
@@ -93,5 +94,23 @@ describe('insertImageLine', () => {
     const e = insertImageLine('', 0, 0, 'x', ref);
     expect(e.text).toBe('![x](' + ref + ')\n');
     expect(e.selectionStart).toBe(e.text.length);
+  });
+});
+
+describe('changedStretch', () => {
+  const cases: { name: string; before: string; after: string; want: [number, number, string] }[] = [
+    { name: 'a wrap replaces the wrapped word', before: 'one two', after: 'one **two**', want: [4, 7, '**two**'] },
+    { name: 'a removed marker is a deletion', before: '## abc', after: 'abc', want: [0, 3, ''] },
+    { name: 'an insertion in the middle', before: 'ab', after: 'a---\nb', want: [1, 1, '---\n'] },
+    { name: 'the same text changes nothing', before: 'same', after: 'same', want: [4, 4, ''] },
+    { name: 'a repeated letter is shared once', before: 'aa', after: 'aaa', want: [2, 2, 'a'] },
+    { name: 'from empty', before: '', after: '# 正文内容', want: [0, 0, '# 正文内容'] },
+    { name: 'an emoji sharing its first half is replaced whole', before: 'a\u{1F600}b', after: 'a\u{1F601}b', want: [1, 3, '\u{1F601}'] },
+    { name: 'an emoji sharing its second half is replaced whole', before: '\u{1F600}', after: '\u{1F200}', want: [0, 2, '\u{1F200}'] },
+  ];
+  it.each(cases)('$name', ({ before, after, want }) => {
+    const { start, end, insert } = changedStretch(before, after);
+    expect([start, end, insert]).toEqual(want);
+    expect(before.slice(0, start) + insert + before.slice(end)).toBe(after);
   });
 });

@@ -20,6 +20,7 @@ import { openArticleText, resetArticleText, saveArticleText, setArticleText } fr
 import { articleTexts } from './texts';
 import { ThemeTab } from './ThemeTab';
 import { createToast, type Toast, type ToastState } from './toast';
+import { typeEdit } from './undoableEdit';
 import { useArticleAi } from './useArticleAi';
 import { useArticleTheme } from './useArticleTheme';
 import { usePreview } from './usePreview';
@@ -149,7 +150,14 @@ export function ArticleWorkspace() {
     [setMarkdown],
   );
 
-  const applyEdit = useCallback((edit: editing.TextEdit) => replaceTextAndSelect(edit.text, edit.selectionStart, edit.selectionEnd), [replaceTextAndSelect]);
+  const applyEdit = useCallback(
+    (edit: editing.TextEdit) => {
+      const area = textareaRef.current;
+      if (area && typeEdit(area, edit)) return;
+      replaceTextAndSelect(edit.text, edit.selectionStart, edit.selectionEnd);
+    },
+    [replaceTextAndSelect],
+  );
 
   const withSelection = useCallback(
     (make: (text: string, start: number, end: number) => editing.TextEdit) => {
