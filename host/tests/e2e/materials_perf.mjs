@@ -10,7 +10,10 @@
 //  - tick all, clear: from the click on "全选" / "清空" to every box ticked / unticked;
 //  - revisit: leaving the screen with every note ticked and coming back, from the gateway's
 //    last reply to the book shown again with its ticks.
+// Last, the length and hash of the Markdown that all the notes make, sent to the article: the
+// same in every build that formats notes the same way.
 // Median of the runs (5 unless said otherwise), with the smallest and largest.
+import { createHash } from 'node:crypto';
 import { startApp, makeProfile } from './harness.mjs';
 import { bigGateway, BOOK_COUNT, NOTE_COUNT } from './materials_mocks.mjs';
 
@@ -98,6 +101,11 @@ try {
     const shown = await run(`return ${selected(NOTE_COUNT)}`, NAV_MATERIALS);
     figures.revisit.push(shown.at - gateway.lastReplyAt);
   }
+  // The Markdown of the whole book, to compare between builds.
+  await d.executeScript("localStorage.removeItem('quorvel-markdown-draft')");
+  await run('return !document.querySelector(\'[data-screen="materials"]\')', click('[data-testid="weread-to-article"]'));
+  const markdown = await d.executeScript("return localStorage.getItem('quorvel-markdown-draft')");
+  figures.markdown = `${markdown.length} characters, sha256 ${createHash('sha256').update(markdown).digest('hex').slice(0, 16)}`;
 } finally {
   await app.stop();
   profile.remove();
@@ -109,3 +117,4 @@ console.log(`one tick: ${fmt(figures.tick)}`);
 console.log(`tick all: ${fmt(figures.all)}`);
 console.log(`clear: ${fmt(figures.clear)}`);
 console.log(`revisit with every note ticked, after the last reply: ${fmt(figures.revisit)}`);
+console.log(`the Markdown of all ${NOTE_COUNT} notes: ${figures.markdown}`);
