@@ -3,23 +3,14 @@
 // window size too, and the long book scrolls as one list, drawn wherever the user looks.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { settling, useApp } from './harness.mjs';
-import { bigGateway, BOOK_COUNT, NOTE_COUNT } from './materials_mocks.mjs';
-
-function clearSecret() {
-  try {
-    execFileSync('secret-tool', ['clear', 'service', 'quorvel', 'account', 'weread-api-key']);
-  } catch {
-    // nothing stored
-  }
-}
+import { bigGateway, BOOK_COUNT, clearWereadKey, NOTE_COUNT } from './materials_mocks.mjs';
 
 let gateway;
 const app = useApp({
   async setup(_profile, handle) {
-    clearSecret();
-    handle.defer(clearSecret);
+    clearWereadKey();
+    handle.defer(clearWereadKey);
     gateway = await bigGateway();
     handle.defer(() => gateway.close());
     process.env.QUORVEL_TEST_WEREAD_GATEWAY = gateway.url;

@@ -1,6 +1,8 @@
 // A stand-in for the reading service's gateway at the size of a heavy reader's account: 512
 // books that hold notes (six pages of the notebook list) and one book with 2,300 notes (1,800
 // highlights and 500 thoughts, the thoughts over five pages) in 60 chapters of two levels.
+// Also the helper that clears the stored WeRead key between test files.
+import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 
 export const BOOK_COUNT = 512;
@@ -111,4 +113,13 @@ export async function bigGateway() {
     },
     close: () => new Promise((r) => server.close(r)),
   });
+}
+
+/** Removes the stored WeRead key from the test session's keyring. */
+export function clearWereadKey() {
+  try {
+    execFileSync('secret-tool', ['clear', 'service', 'quorvel', 'account', 'weread-api-key']);
+  } catch {
+    // nothing stored
+  }
 }
