@@ -113,6 +113,10 @@ test('the book of 2,300 notes scrolls as one list: every place is drawn, and tic
     const { notes } = await drawnAt(share);
     assert.ok(notes > 0 && notes < 200, `${notes} notes drawn at ${share}`);
   }
+  // A larger window rewraps the notes: still no hole.
+  await app.driver.manage().window().setRect({ width: 1440, height: 1000 });
+  await waitFor(async () => (await drawnAt(0.4)).holes.length === 0, 'a hole in the list after a resize');
+  await app.driver.manage().window().setRect({ width: 900, height: 600 });
   // The end of the list is the end of the book.
   await drawnAt(1);
   const last = await js(`const n = [...document.querySelectorAll('[data-testid="weread-note"]')].at(-1); n.setAttribute('data-probe', 'last'); return n.textContent`);

@@ -172,7 +172,14 @@ export function ChapterList({ blocks, collapsed, ticked, scroller, ...handlers }
     };
     follow();
     box.addEventListener('scroll', later, { passive: true });
-    const resized = typeof ResizeObserver === 'undefined' ? undefined : new ResizeObserver(later);
+    // A new size also rewraps the notes in sight: they are measured again.
+    const resized =
+      typeof ResizeObserver === 'undefined'
+        ? undefined
+        : new ResizeObserver(() => {
+            later();
+            redraw();
+          });
     resized?.observe(box);
     return () => {
       cancelAnimationFrame(frame);
