@@ -35,6 +35,11 @@ const inSight = (css) =>
     css,
     BODY,
   );
+// The last book of the list when the list is drawn to its end (no space after its last row).
+const LAST_BOOK = `(() => {
+  const row = document.querySelector('[data-testid="weread-book-list"]').lastElementChild;
+  return row && row.dataset.measure ? row.lastElementChild : null;
+})()`;
 const selectedText = () => js(`return document.querySelector('[data-testid="weread-selected"]')?.textContent ?? null`);
 
 async function showMaterials(width, height) {
@@ -42,9 +47,32 @@ async function showMaterials(width, height) {
   await js("localStorage.removeItem('quorvel-weread-state')");
   await js("document.querySelector('nav button:nth-child(1)').click()");
   await js("document.querySelector('nav button:nth-child(2)').click()");
-  await waitFor(async () => (await js(`return document.querySelectorAll('[data-testid="weread-book"]').length`)) === BOOK_COUNT, 'no book list');
+  await waitFor(async () => (await js(`return document.querySelector('[data-testid="weread-book-list"]')?.dataset.count`)) === String(BOOK_COUNT), 'no book list');
   await waitFor(async () => !(await js(`return !!document.querySelector('[data-testid="weread-loading"]')`)), 'still loading');
 }
+
+/**
+ * Scrolls the panel's body to a share of its height; gives the places (pixels from the body's
+ * top) where nothing but empty stand-in space is drawn, and how many notes are drawn.
+ */
+const drawnAt = (share) =>
+  app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const body = document.querySelector(arguments[1]);
+     body.scrollTop = (body.scrollHeight - body.clientHeight) * arguments[0];
+     // Two frames: the scroll is followed at the next one, and what it draws measured.
+     requestAnimationFrame(() => requestAnimationFrame(() => {
+       const v = body.getBoundingClientRect();
+       const holes = [];
+       for (let y = v.top + 1; y < v.bottom - 1; y += 12) {
+         const hit = document.elementFromPoint(v.left + 60, y);
+         if (!hit || hit.closest('[data-testid="weread-space"]') || !body.contains(hit)) holes.push(Math.round(y - v.top));
+       }
+       done({ holes, notes: document.querySelectorAll('[data-testid="weread-note"]').length });
+     }));`,
+    share,
+    BODY,
+  );
 
 for (const [width, height] of [
   [900, 600],
@@ -52,10 +80,12 @@ for (const [width, height] of [
 ]) {
   test(`at ${width}×${height}, a press far down the book list shows its loading line and its failure in sight`, async () => {
     await showMaterials(width, height);
-    await js(`[...document.querySelectorAll('[data-testid="weread-book"]')].at(-1).scrollIntoView({ block: 'center' })`);
+    await js(`document.querySelector('${BODY}').scrollTop = 1e9`);
+    await waitFor(() => js(`return !!${LAST_BOOK}`), 'the last book is not drawn at the end of the list');
+    await js(`${LAST_BOOK}.scrollIntoView({ block: 'center' })`);
     const release = gateway.hold();
     try {
-      await js(`[...document.querySelectorAll('[data-testid="weread-book"]')].at(-1).click()`);
+      await js(`${LAST_BOOK}.click()`);
       await waitFor(() => inSight('[data-testid="weread-loading"]'), 'the loading line is out of sight');
       assert.equal(await js(`return document.querySelector('[data-testid="weread-loading"]').textContent`), '正在读取微信读书…');
       gateway.failNext({ body: { errcode: -2012, errmsg: '登录超时' } }, '/book/bookmarklist');
@@ -77,36 +107,25 @@ for (const [width, height] of [
     assert.equal(await inSight('[data-testid="weread-error"]'), true, 'the refresh error is out of sight');
     // The lines keep their place under the list: scrolled to the end, they stand after the last book.
     await js(`document.querySelector('${BODY}').scrollTop = 1e9`);
+    await waitFor(() => js(`return !!${LAST_BOOK}`), 'the list is not drawn to its end');
     const order = await js(
-      `const last = [...document.querySelectorAll('[data-testid="weread-book"]')].at(-1).getBoundingClientRect();
+      `const last = ${LAST_BOOK}.getBoundingClientRect();
        return document.querySelector('[data-testid="weread-error"]').getBoundingClientRect().top >= last.bottom;`,
     );
     assert.equal(order, true);
   });
 }
 
-test('the book of 2,300 notes scrolls as one list: every place is drawn, and ticks hold', async () => {
+test('the 512 books and the book of 2,300 notes scroll as one list: every place is drawn, and ticks hold', async () => {
   await showMaterials(900, 600);
+  for (const share of [0.5, 1, 0.2, 0]) {
+    await waitFor(async () => (await drawnAt(share)).holes.length === 0, `a hole in the book list at ${share}`);
+  }
+  await drawnAt(1);
+  assert.equal(await js(`return !!${LAST_BOOK}`), true, 'the book list does not end with its last book');
+  await drawnAt(0);
   await js(`document.querySelector('[data-testid="weread-book"]').click()`);
   await waitFor(async () => (await selectedText()) === `已选择 0 / ${NOTE_COUNT} 条`, 'the book did not open');
-  const drawnAt = (share) =>
-    app.driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       const body = document.querySelector(arguments[1]);
-       body.scrollTop = (body.scrollHeight - body.clientHeight) * arguments[0];
-       // Two frames: the scroll is followed at the next one, and what it draws measured.
-       requestAnimationFrame(() => requestAnimationFrame(() => {
-         const v = body.getBoundingClientRect();
-         const holes = [];
-         for (let y = v.top + 1; y < v.bottom - 1; y += 12) {
-           const hit = document.elementFromPoint(v.left + 60, y);
-           if (!hit || hit.closest('[data-testid="weread-space"]') || !body.contains(hit)) holes.push(Math.round(y - v.top));
-         }
-         done({ holes, notes: document.querySelectorAll('[data-testid="weread-note"]').length });
-       }));`,
-      share,
-      BODY,
-    );
   for (const share of [0, 0.25, 0.5, 0.75, 1, 0.6, 0.1]) {
     // What a frame drew may be measured and drawn again once more; the place settles.
     await waitFor(async () => (await drawnAt(share)).holes.length === 0, `a hole in the list at ${share}`);

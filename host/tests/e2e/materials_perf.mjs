@@ -43,7 +43,11 @@ const measure = (ready, action) => `const done = arguments[arguments.length - 1]
 
 const selected = (n) => `document.querySelector('[data-testid="weread-selected"]')?.textContent === '已选择 ${n} / ${NOTE_COUNT} 条'
   && !document.querySelector('[data-testid="weread-loading"]')`;
-const LIST_SHOWN = `return document.querySelectorAll('[data-testid="weread-book"]').length === ${BOOK_COUNT} && !document.querySelector('[data-testid="weread-loading"]')`;
+// The list names how many books it holds (it draws only those in sight); a build that draws
+// them all is counted by its buttons.
+const LIST_SHOWN = `const list = document.querySelector('[data-testid="weread-book-list"]');
+  const count = list ? Number(list.dataset.count) : document.querySelectorAll('[data-testid="weread-book"]').length;
+  return count === ${BOOK_COUNT} && !!document.querySelector('[data-testid="weread-book"]') && !document.querySelector('[data-testid="weread-loading"]')`;
 const click = (css) => `document.querySelector('${css}').click()`;
 const clickButton = (label) => `[...document.querySelectorAll('button')].find((b) => b.textContent === '${label}').click()`;
 // Scrolls the panel's body to a share of its height and answers once a note is in sight.

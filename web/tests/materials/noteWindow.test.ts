@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chapterWindow, estimateNoteHeight, GEOMETRY, type ChapterBlock, type Slice } from '../../src/screens/materials/noteWindow';
+import { chapterWindow, estimateNoteHeight, GEOMETRY, rowWindow, type ChapterBlock, type Slice } from '../../src/screens/materials/noteWindow';
 import type { WereadNote } from '../../src/services/wereadTypes';
 
 const note = (id: string, text = 't'): WereadNote => ({ id, type: 'highlight', chapter: '', chapterPath: [], text, thought: '' });
@@ -70,6 +70,24 @@ describe('which notes are drawn', () => {
     expect(slices[0]).toMatchObject({ kind: 'chapter', first: 0, last: 0, before: 0, after: 0 });
     expect(height).toBe(full.height - (chapterWindow([blocks[0]], none, heights, 0, 0).height - 42));
     expect(drawnHeight(slices, collapsed)).toBe(height);
+  });
+});
+
+describe('which rows of a column are drawn', () => {
+  // Rows 80, 70, 80, 90 px high, 8 px apart: 0-80, 88-158, 166-246, 254-344.
+  const rows = [80, 70, 80, 90];
+  it.each([
+    ['all', -1e9, 1e9, { first: 0, last: 4, before: 0, after: 0 }],
+    ['the first', 0, 80, { first: 0, last: 1, before: 0, after: 70 + 80 + 90 + 16 }],
+    ['the middle two', 100, 200, { first: 1, last: 3, before: 80, after: 90 }],
+    ['a gap only', 81, 87, { first: 4, last: 4, before: 344, after: 0 }],
+    ['past the end', 400, 500, { first: 4, last: 4, before: 344, after: 0 }],
+  ])('%s', (_name, top, bottom, range) => {
+    const got = rowWindow(rows, 8, top, bottom);
+    expect(got).toEqual(range);
+    // Drawn rows and the space around them take the column's whole height.
+    const parts = [got.before, ...rows.slice(got.first, got.last), got.after].filter((h) => h > 0);
+    expect(parts.reduce((a, b) => a + b, 0) + 8 * (parts.length - 1)).toBe(344);
   });
 });
 

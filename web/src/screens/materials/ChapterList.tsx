@@ -2,16 +2,13 @@
 // path, count, chapter box) and its notes. Only what reaches into sight is drawn (see
 // noteWindow), and a tick draws again only its chapter and that note, so a book of thousands
 // of notes opens and answers a press at once.
-import { memo, useEffect, useLayoutEffect, useReducer, useRef, useState, type RefObject } from 'react';
+import { memo, useEffect, useRef, type RefObject } from 'react';
 import type { WereadNote } from '../../services/wereadTypes';
+import { Space, useListWindow } from './listWindow';
 import { chapterWindow, estimateNoteHeight, GEOMETRY, type ChapterBlock, type Heights } from './noteWindow';
 import { chapterTick } from './selection';
 import type { MaterialsTexts } from './texts';
 
-// How far beyond the visible band chapters and notes are drawn, and how far the band may move
-// before the list is drawn again.
-const MARGIN_PX = 800;
-const REDRAW_STEP_PX = MARGIN_PX / 4;
 const HEAD_ESTIMATE_PX = 42;
 // The note's text width is the list's less the chapter's and the note's borders and padding,
 // the tick box and its gap.
@@ -60,8 +57,6 @@ const NoteBox = memo(function NoteBox({ note, ticked, tx, onToggle }: { note: We
     </label>
   );
 });
-
-const Space = ({ height }: { height: number }) => <div aria-hidden="true" data-testid="weread-space" style={{ height, flexShrink: 0 }} />;
 
 interface ChapterProps extends Handlers {
   block: ChapterBlock;
@@ -133,85 +128,18 @@ const Chapter = memo(
 );
 
 export function ChapterList({ blocks, collapsed, ticked, scroller, ...handlers }: ChapterListProps) {
-  const list = useRef<HTMLDivElement>(null);
-  // Heights as drawn, by measure key; what was never drawn is estimated.
-  const measured = useRef(new Map<string, number>());
-  const textWidth = useRef(600);
-  const [band, setBand] = useState({ top: 0, bottom: 2 * MARGIN_PX + 1000 });
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-
+  const { list, band, measured, assumed, width } = useListWindow(scroller);
+  const textWidth = Math.max(120, width - NOTE_TEXT_INSET_PX);
   const heights: Heights = {
-    head: (key) => measured.current.get(headKey(key)) ?? HEAD_ESTIMATE_PX,
-    note: (note) => measured.current.get(noteKey(note.id)) ?? estimateNoteHeight(note, textWidth.current),
+    head: (key) => measured.get(headKey(key)) ?? HEAD_ESTIMATE_PX,
+    note: (note) => measured.get(noteKey(note.id)) ?? estimateNoteHeight(note, textWidth),
   };
   const { slices } = chapterWindow(blocks, collapsed, heights, band.top, band.bottom);
-  // The height each drawn box was given in the list's geometry, to compare with what it takes.
-  const assumed = new Map<string, number>();
   for (const slice of slices) {
     if (slice.kind !== 'chapter') continue;
     assumed.set(headKey(slice.block.key), heights.head(slice.block.key));
     for (const note of slice.block.notes.slice(slice.first, slice.last)) assumed.set(noteKey(note.id), heights.note(note));
   }
-
-  // Follows the scrolling element: the band in sight, in the list's own coordinates.
-  useLayoutEffect(() => {
-    const box = scroller.current;
-    const el = list.current;
-    if (!box || !el) return undefined;
-    let frame = 0;
-    const follow = () => {
-      frame = 0;
-      const offset = el.getBoundingClientRect().top - box.getBoundingClientRect().top;
-      textWidth.current = Math.max(120, el.clientWidth - NOTE_TEXT_INSET_PX);
-      const top = -offset - MARGIN_PX;
-      const bottom = -offset + box.clientHeight + MARGIN_PX;
-      setBand((b) => (Math.abs(b.top - top) < REDRAW_STEP_PX && Math.abs(b.bottom - bottom) < REDRAW_STEP_PX ? b : { top, bottom }));
-    };
-    const later = () => {
-      if (!frame) frame = requestAnimationFrame(follow);
-    };
-    follow();
-    box.addEventListener('scroll', later, { passive: true });
-    // A new size also rewraps the notes in sight: they are measured again.
-    const resized =
-      typeof ResizeObserver === 'undefined'
-        ? undefined
-        : new ResizeObserver(() => {
-            later();
-            redraw();
-          });
-    resized?.observe(box);
-    return () => {
-      cancelAnimationFrame(frame);
-      box.removeEventListener('scroll', later);
-      resized?.disconnect();
-    };
-  }, [scroller]);
-
-  // Measures what was drawn. A box above the visible top that turns out taller or shorter than
-  // assumed moves what is in sight: the scroll position takes the difference, so the view
-  // stays where the user was reading.
-  useLayoutEffect(() => {
-    const el = list.current;
-    const box = scroller.current;
-    if (!el || !box) return;
-    const visibleTop = box.getBoundingClientRect().top;
-    let changed = false;
-    let shift = 0;
-    for (const node of el.querySelectorAll<HTMLElement>('[data-measure]')) {
-      const key = node.dataset.measure!;
-      const rect = node.getBoundingClientRect();
-      if (rect.height === 0) continue;
-      if (measured.current.get(key) !== rect.height) {
-        measured.current.set(key, rect.height);
-        changed = true;
-      }
-      const was = assumed.get(key);
-      if (was !== undefined && was !== rect.height && rect.bottom <= visibleTop) shift += rect.height - was;
-    }
-    if (shift !== 0) box.scrollTop += shift;
-    if (changed) redraw();
-  });
 
   return (
     <div ref={list} style={{ display: 'flex', flexDirection: 'column', gap: GEOMETRY.chapterGap }}>

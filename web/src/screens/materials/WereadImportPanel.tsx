@@ -1,15 +1,16 @@
 // Imports WeRead highlights and thoughts: the books that hold notes, one book's notes by
 // chapter with ticks, and the ticked notes sent on as Markdown.
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { errorMessage } from '../../services/errorText';
 import { fetchWereadBookNotes, fetchWereadNotebooks } from '../../services/wereadClient';
 import { wereadKeyStatus } from '../../services/wereadKeys';
 import { wereadNotesToMarkdown } from '../../services/wereadMarkdown';
-import { noteTotal, type WereadBook, type WereadNote } from '../../services/wereadTypes';
+import type { WereadBook, WereadNote } from '../../services/wereadTypes';
 import { loadWereadPanelState, saveWereadPanelState, type WereadPanelState } from './panelState';
+import { BookGrid } from './BookGrid';
 import { ChapterList } from './ChapterList';
 import { canSend, chapterGroups, idsOfBook, shownBooks, tickedNotes, toggleChapter, toggleNote } from './selection';
-import { materialsTexts, type MaterialsTexts } from './texts';
+import { materialsTexts } from './texts';
 import './materials.css';
 
 export type OutputKind = 'article' | 'card';
@@ -32,24 +33,6 @@ const BUTTON: CSSProperties = {
 };
 const disabledLook = (style: CSSProperties, disabled: boolean): CSSProperties =>
   disabled ? { ...style, opacity: 0.5, cursor: 'not-allowed' } : style;
-
-const BookButton = memo(function BookButton({ book, tx, disabled, onOpen }: { book: WereadBook; tx: MaterialsTexts; disabled: boolean; onOpen: (book: WereadBook) => void }) {
-  const [coverFailed, setCoverFailed] = useState(false);
-  return (
-    <button type="button" className="weread-book" onClick={() => onOpen(book)} disabled={disabled} data-testid="weread-book">
-      {book.cover && !coverFailed && (
-        <img src={book.cover} alt="" referrerPolicy="no-referrer" loading="lazy" onError={() => setCoverFailed(true)} className="weread-book-cover" />
-      )}
-      <span className="weread-book-lines">
-        <span className="weread-one-line weread-book-title" title={book.title}>
-          {book.title}
-        </span>
-        <span className="weread-one-line weread-book-author">{book.author || tx.unknownAuthor}</span>
-        <span className="weread-one-line weread-book-counts">{tx.counts(book.noteCount, book.reviewCount, noteTotal(book))}</span>
-      </span>
-    </button>
-  );
-});
 
 export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
   const tx = materialsTexts(lang);
@@ -227,14 +210,7 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
             {tx.refresh}
           </button>
         </div>
-        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(2, minmax(0, 1fr))', gap: 8 }}>
-          {visible.map((book, i) => (
-            <BookButton key={book.bookId + '#' + i} book={book} tx={tx} disabled={busy} onOpen={onOpenBook} />
-          ))}
-          {!busy && visible.length === 0 && (
-            <div style={{ gridColumn: '1 / -1', textAlign: 'center', color: 'var(--text-muted)', fontSize: 13, padding: '24px 0' }}>{tx.noBooks}</div>
-          )}
-        </div>
+        <BookGrid books={visible} tx={tx} busy={busy} onOpen={onOpenBook} scroller={body} />
       </div>
     );
   } else if (connected && openBook) {

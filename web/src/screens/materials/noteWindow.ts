@@ -28,11 +28,40 @@ export type Slice =
   | { kind: 'space'; height: number }
   | { kind: 'chapter'; block: ChapterBlock; before: number; first: number; last: number; after: number };
 
-const spanOf = (heights: number[], from: number, to: number): number => {
+/** The height rows `from` to `to` (excluded) take with `gap` between them. */
+const spanOf = (heights: number[], from: number, to: number, gap: number = GEOMETRY.noteGap): number => {
   let sum = 0;
   for (let i = from; i < to; i++) sum += heights[i];
-  return to > from ? sum + GEOMETRY.noteGap * (to - from - 1) : 0;
+  return to > from ? sum + gap * (to - from - 1) : 0;
 };
+
+/** The rows `first` to `last` (excluded) drawn, and the space standing in for those above and below. */
+export interface RowRange {
+  first: number;
+  last: number;
+  before: number;
+  after: number;
+}
+
+/**
+ * Which of a column of rows, `gap` apart and starting at 0, reach into the band from `top` to
+ * `bottom`. None reaching in gives an empty range at the end, all the space before it.
+ */
+export function rowWindow(heights: number[], gap: number, top: number, bottom: number): RowRange {
+  let first = heights.length;
+  let last = 0;
+  let y = 0;
+  for (let i = 0; i < heights.length; i++) {
+    const end = y + heights[i];
+    if (end > top && y < bottom) {
+      if (first === heights.length) first = i;
+      last = i + 1;
+    }
+    y = end + gap;
+  }
+  if (last === 0) first = last = heights.length;
+  return { first, last, before: spanOf(heights, 0, first, gap), after: spanOf(heights, last, heights.length, gap) };
+}
 
 /**
  * The slices that draw the list between `top` and `bottom` (list coordinates, pixels from
@@ -63,29 +92,10 @@ export function chapterWindow(
     }
     if (space >= 0) slices.push({ kind: 'space', height: space });
     space = -1;
-    let first = 0;
-    let last = 0;
-    if (open) {
-      let noteTop = y + GEOMETRY.chapterBorder / 2 + head;
-      first = noteHeights.length;
-      for (let i = 0; i < noteHeights.length; i++) {
-        const noteBottom = noteTop + noteHeights[i];
-        if (noteBottom > top && noteTop < bottom) {
-          if (first === noteHeights.length) first = i;
-          last = i + 1;
-        }
-        noteTop = noteBottom + GEOMETRY.noteGap;
-      }
-      if (last === 0) first = last = noteHeights.length;
-    }
-    slices.push({
-      kind: 'chapter',
-      block,
-      before: spanOf(noteHeights, 0, first),
-      first,
-      last,
-      after: spanOf(noteHeights, last, noteHeights.length),
-    });
+    // The notes start under the chapter's top border and its header.
+    const noteTop = y + GEOMETRY.chapterBorder / 2 + head;
+    const range: RowRange = open ? rowWindow(noteHeights, GEOMETRY.noteGap, top - noteTop, bottom - noteTop) : { first: 0, last: 0, before: 0, after: 0 };
+    slices.push({ kind: 'chapter', block, ...range });
     y += height;
   });
   if (space >= 0) slices.push({ kind: 'space', height: space });
