@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { settling, useApp, sleep } from './harness.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
+import { clearWereadKey } from './materials_mocks.mjs';
 
 const COVER = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="42" height="58"><rect width="42" height="58" fill="#c84"/></svg>').toString('base64');
 
@@ -71,14 +72,6 @@ async function startGateway() {
   return { url: `http://127.0.0.1:${server.address().port}/api/agent/gateway`, close: () => new Promise((r) => server.close(r)) };
 }
 
-function clearSecret() {
-  try {
-    execFileSync('secret-tool', ['clear', 'service', 'quorvel', 'account', 'weread-api-key']);
-  } catch {
-    // nothing stored
-  }
-}
-
 function isDialog(id) {
   try {
     return /_NET_WM_WINDOW_TYPE_DIALOG/.test(execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
@@ -89,8 +82,8 @@ function isDialog(id) {
 
 const app = useApp({
   async setup(_profile, handle) {
-    clearSecret();
-    handle.defer(clearSecret);
+    clearWereadKey();
+    handle.defer(clearWereadKey);
     gateway = await startGateway();
     handle.defer(() => gateway.close());
     process.env.QUORVEL_TEST_WEREAD_GATEWAY = gateway.url;

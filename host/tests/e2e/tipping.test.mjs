@@ -229,6 +229,12 @@ test('amounts: the lever, the reels, the custom field, the energy bar and one pr
     assert.equal(await energy(), width, value);
     assert.equal(await driver.findElement(By.css('[data-testid="tip-submit"]')).isEnabled(), valid, value);
     assert.equal(await driver.findElement(By.css('[data-testid="tip-amount"]')).getAttribute('aria-invalid'), String(!valid));
+    // Red while the amount is invalid, also with the typing focus in the field.
+    const look = await driver.executeScript(
+      `const field = document.querySelector('[data-testid="tip-amount"]');
+       return [document.activeElement === field, getComputedStyle(field.closest('.tokens-field')).borderTopColor];`,
+    );
+    assert.deepEqual(look, [true, valid ? 'rgb(95, 232, 255)' : 'rgb(248, 113, 113)'], value);
   }
   await typeAmount(driver, '200.01');
   await until(driver, async () => (await text(driver, '[data-testid="tip-caption"]')) === '等待一个神奇数字', 'no waiting caption');

@@ -4,10 +4,15 @@ import { chapterKey, type WereadBook, type WereadNote } from './wereadTypes';
 
 export const EMPTY_NOTES_LINE = '> 这本书暂无可导出的划线或想法。';
 
+// A snippet without these reads as itself: no tag, no character reference, and no character
+// the HTML parser drops (NUL) or may not keep (half of a surrogate pair). Most notes are plain
+// text, and a book holds thousands of them.
+const NEEDS_PARSING = /[<&\0]|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+
 /** The text content of an HTML snippet: entities decoded, line ends unified, blank runs cut. */
 export function htmlToText(html: unknown): string {
   if (typeof html !== 'string' || html === '') return '';
-  const text = parseHtmlInert(html).textContent ?? '';
+  const text = NEEDS_PARSING.test(html) ? (parseHtmlInert(html).textContent ?? '') : html;
   return text
     .replace(/\r\n?/g, '\n')
     .replace(/\n{3,}/g, '\n\n')

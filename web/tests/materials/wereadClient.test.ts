@@ -153,6 +153,12 @@ describe('text and Markdown', () => {
     ['a<br>b', 'ab'],
     ['\r\n x\r\ny\r\r\r\r\nz ', 'x\ny\n\nz'],
     ['<img src="x" onerror="window.__hit = 1">t', 't'],
+    // Plain text, with or without what the parser treats specially.
+    ['  划线 😀 “引号” \u00a0', '划线 😀 “引号”'],
+    ['1 < 2 & 3 > 2', '1 < 2 & 3 > 2'],
+    ['x&lt;y&#20320;', 'x<y你'],
+    ['a\u0000b\r\nc', 'ab\nc'],
+    ['a\n\n\n\nb', 'a\n\nb'],
   ])('htmlToText(%j) is %j', (input, out) => {
     expect(htmlToText(input)).toBe(out);
     expect((window as unknown as Record<string, unknown>).__hit).toBeUndefined();

@@ -350,7 +350,8 @@ function AssistantBubble({ text, streaming, showActions, onRedo }: { text: strin
   return (
     <div className="chat-message chat-message-assistant">
       <div className="chat-assistant-content">
-        <ThinkingBox content={thinkContent} thinking={isThinking} />
+        {/* A think block left open by a reply that no longer streams is finished all the same. */}
+        <ThinkingBox content={thinkContent} thinking={isThinking && streaming} />
         <div className="chat-markdown">
           {page}
         </div>

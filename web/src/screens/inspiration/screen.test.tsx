@@ -293,6 +293,41 @@ describe('reply actions', () => {
     expect(q('.chat-thinking-body')?.textContent).toBe('先想▌');
     expect(q('.chat-thinking-body .blink')).not.toBeNull();
   });
+
+  // A reply whose think block never closed, once nothing streams any more: a finished box,
+  // closed, that opens and closes on a click and has no caret.
+  async function expectFinishedThinkBox(thought: string) {
+    expect(q('.chat-thinking-head')?.textContent).toBe('💭 思考过程 ▼');
+    expect(q('.chat-thinking-body')).toBeNull();
+    expect(q('.blink')).toBeNull();
+    await act(async () => q<HTMLButtonElement>('.chat-thinking-head')!.click());
+    expect(q('.chat-thinking-head')?.textContent).toBe('💭 思考过程 ▲');
+    expect(q('.chat-thinking-body')?.textContent).toBe(thought);
+    await act(async () => q<HTMLButtonElement>('.chat-thinking-head')!.click());
+    expect(q('.chat-thinking-body')).toBeNull();
+  }
+
+  it.each([
+    ['stopped by the user', 'stop'],
+    ['ended by the model', 'end'],
+  ] as const)('shows an unclosed think block as a finished box once the reply is %s, also reopened from the history', async (_name, how) => {
+    const { history } = await mount();
+    await send('q');
+    await feed(streams()[0], piece('<think>先想'));
+    // The reply so far is drawn at the next display frame.
+    while (q('.chat-thinking-body .blink') === null) await settle();
+    if (how === 'stop') await act(async () => q<HTMLButtonElement>('.inspiration-stop-button')!.click());
+    else await feed(streams()[0], null);
+    await settle();
+    await expectFinishedThinkBox('先想');
+    expect(history.getState().sessions[0].messages.at(-1)?.content).toBe('<think>先想');
+
+    await act(async () => q<HTMLButtonElement>('button[title="新对话"]')!.click());
+    await act(async () => q<HTMLButtonElement>('button[title="历史"]')!.click());
+    await act(async () => all('.inspiration-history-row')[0].click());
+    await settle();
+    await expectFinishedThinkBox('先想');
+  });
 });
 
 describe('history in a full local storage', () => {

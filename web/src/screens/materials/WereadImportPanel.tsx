@@ -1,14 +1,17 @@
 // Imports WeRead highlights and thoughts: the books that hold notes, one book's notes by
 // chapter with ticks, and the ticked notes sent on as Markdown.
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { errorMessage } from '../../services/errorText';
 import { fetchWereadBookNotes, fetchWereadNotebooks } from '../../services/wereadClient';
 import { wereadKeyStatus } from '../../services/wereadKeys';
 import { wereadNotesToMarkdown } from '../../services/wereadMarkdown';
-import { noteTotal, type WereadBook, type WereadNote } from '../../services/wereadTypes';
+import type { WereadBook, WereadNote } from '../../services/wereadTypes';
 import { loadWereadPanelState, saveWereadPanelState, type WereadPanelState } from './panelState';
-import { canSend, chapterGroups, chapterTick, idsOfBook, shownBooks, tickedNotes, toggleChapter, toggleNote } from './selection';
-import { materialsTexts, type MaterialsTexts } from './texts';
+import { BookGrid } from './BookGrid';
+import { ChapterList } from './ChapterList';
+import { canSend, chapterGroups, idsOfBook, shownBooks, tickedNotes, toggleChapter, toggleNote } from './selection';
+import { materialsTexts } from './texts';
+import './materials.css';
 
 export type OutputKind = 'article' | 'card';
 
@@ -31,105 +34,6 @@ const BUTTON: CSSProperties = {
 const disabledLook = (style: CSSProperties, disabled: boolean): CSSProperties =>
   disabled ? { ...style, opacity: 0.5, cursor: 'not-allowed' } : style;
 
-const ONE_LINE: CSSProperties = { overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap', minWidth: 0 };
-
-function TriStateBox({ state, label, onChange }: { state: 'all' | 'some' | 'none'; label: string; onChange: () => void }) {
-  const ref = useRef<HTMLInputElement>(null);
-  useEffect(() => {
-    if (ref.current) ref.current.indeterminate = state === 'some';
-  }, [state]);
-  return (
-    <label style={{ display: 'flex', alignItems: 'center', gap: 4, fontSize: 11, color: 'var(--text-secondary)', cursor: 'pointer', flexShrink: 0 }}>
-      <input ref={ref} type="checkbox" checked={state === 'all'} onChange={onChange} aria-checked={state === 'some' ? 'mixed' : state === 'all'} />
-      {label}
-    </label>
-  );
-}
-
-function BookButton({ book, tx, disabled, onOpen }: { book: WereadBook; tx: MaterialsTexts; disabled: boolean; onOpen: () => void }) {
-  const [coverFailed, setCoverFailed] = useState(false);
-  return (
-    <button
-      type="button"
-      onClick={onOpen}
-      disabled={disabled}
-      data-testid="weread-book"
-      style={{
-        display: 'flex',
-        gap: 10,
-        alignItems: 'center',
-        textAlign: 'left',
-        padding: 10,
-        borderRadius: 6,
-        border: '1px solid var(--border)',
-        background: 'var(--bg-secondary)',
-        color: 'var(--text-primary)',
-        cursor: disabled ? 'default' : 'pointer',
-        minWidth: 0,
-      }}
-    >
-      {book.cover && !coverFailed && (
-        <img
-          src={book.cover}
-          alt=""
-          referrerPolicy="no-referrer"
-          loading="lazy"
-          onError={() => setCoverFailed(true)}
-          style={{ width: 42, height: 58, objectFit: 'cover', borderRadius: 3, flexShrink: 0 }}
-        />
-      )}
-      <span style={{ display: 'flex', flexDirection: 'column', gap: 3, minWidth: 0 }}>
-        <span style={{ ...ONE_LINE, fontSize: 13, fontWeight: 700 }} title={book.title}>
-          {book.title}
-        </span>
-        <span style={{ ...ONE_LINE, fontSize: 11, color: 'var(--text-secondary)' }}>{book.author || tx.unknownAuthor}</span>
-        <span style={{ ...ONE_LINE, fontSize: 10, color: 'var(--text-muted)' }}>
-          {tx.counts(book.noteCount, book.reviewCount, noteTotal(book))}
-        </span>
-      </span>
-    </button>
-  );
-}
-
-function NoteBox({ note, ticked, tx, onToggle }: { note: WereadNote; ticked: boolean; tx: MaterialsTexts; onToggle: () => void }) {
-  return (
-    <label
-      data-testid="weread-note"
-      style={{
-        display: 'flex',
-        gap: 8,
-        alignItems: 'flex-start',
-        padding: '8px 10px',
-        borderRadius: 6,
-        border: `1px solid ${ticked ? 'var(--accent)' : 'var(--border)'}`,
-        background: 'var(--bg-primary)',
-        cursor: 'pointer',
-      }}
-    >
-      <input type="checkbox" checked={ticked} onChange={onToggle} style={{ marginTop: 2, flexShrink: 0 }} />
-      <span style={{ display: 'flex', flexDirection: 'column', gap: 4, minWidth: 0 }}>
-        <span style={{ fontSize: 10, color: 'var(--text-muted)' }}>{note.type === 'highlight' ? tx.highlight : tx.thought}</span>
-        {note.text && <span style={{ fontSize: 12, lineHeight: 1.65, whiteSpace: 'pre-wrap', wordBreak: 'break-word' }}>{note.text}</span>}
-        {note.thought && (
-          <span
-            style={{
-              fontSize: 12,
-              lineHeight: 1.65,
-              whiteSpace: 'pre-wrap',
-              wordBreak: 'break-word',
-              color: 'var(--text-secondary)',
-              borderLeft: '2px solid var(--accent)',
-              paddingLeft: 8,
-            }}
-          >
-            {note.thought}
-          </span>
-        )}
-      </span>
-    </label>
-  );
-}
-
 export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
   const tx = materialsTexts(lang);
   const [restored] = useState<WereadPanelState>(loadWereadPanelState);
@@ -145,9 +49,13 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
 
-  const remember = (partial: Partial<WereadPanelState>) => {
+  const body = useRef<HTMLDivElement>(null);
+  // The ticked set as last set, for handlers that stay the same from one drawing to the next.
+  const tickedNow = useRef(ticked);
+
+  const remember = useCallback((partial: Partial<WereadPanelState>) => {
     remembered.current = saveWereadPanelState(partial, remembered.current).state;
-  };
+  }, []);
 
   const open = async (book: WereadBook, ids?: readonly string[]) => {
     setBusy(true);
@@ -157,6 +65,7 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
       const tick = idsOfBook(bookNotes, ids ?? []);
       setOpenBook(book);
       setNotes(bookNotes);
+      tickedNow.current = tick;
       setTicked(tick);
       setCollapsed(new Set());
       remember({ selectedBookId: book.bookId, selectedNoteIds: [...tick] });
@@ -204,15 +113,29 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
     // The panel asks once, when it is built.
   }, []);
 
-  const setTicks = (next: Set<string>) => {
+  const setTicks = useCallback((next: Set<string>) => {
+    tickedNow.current = next;
     setTicked(next);
     remember({ selectedNoteIds: [...next] });
-  };
+  }, [remember]);
+  const onToggleNote = useCallback((id: string) => setTicks(toggleNote(tickedNow.current, id)), [setTicks]);
+  const onToggleChapter = useCallback((chapterNotes: WereadNote[]) => setTicks(toggleChapter(tickedNow.current, chapterNotes)), [setTicks]);
+  const onToggleCollapsed = useCallback(
+    (key: string) =>
+      setCollapsed((c) => {
+        const next = new Set(c);
+        if (next.has(key)) next.delete(key);
+        else next.add(key);
+        return next;
+      }),
+    [],
+  );
 
   const back = () => {
     setOpenBook(null);
     setNotes([]);
-    setTicked(new Set());
+    tickedNow.current = new Set();
+    setTicked(tickedNow.current);
     setCollapsed(new Set());
     setError('');
   };
@@ -227,9 +150,14 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
     }
   };
 
-  const groups = chapterGroups(notes);
+  // A book's press, the same function from one drawing to the next (the book buttons keep theirs).
+  const openNow = useRef(open);
+  openNow.current = open;
+  const onOpenBook = useCallback((book: WereadBook) => void openNow.current(book), []);
+
+  const groups = useMemo(() => chapterGroups(notes), [notes]);
   const sendable = canSend(busy, openBook, ticked);
-  const visible = shownBooks(books, query);
+  const visible = useMemo(() => shownBooks(books, query), [books, query]);
 
   let view = null;
   if (connected === false) {
@@ -282,14 +210,7 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
             {tx.refresh}
           </button>
         </div>
-        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(2, minmax(0, 1fr))', gap: 8 }}>
-          {visible.map((book, i) => (
-            <BookButton key={book.bookId + '#' + i} book={book} tx={tx} disabled={busy} onOpen={() => void open(book)} />
-          ))}
-          {!busy && visible.length === 0 && (
-            <div style={{ gridColumn: '1 / -1', textAlign: 'center', color: 'var(--text-muted)', fontSize: 13, padding: '24px 0' }}>{tx.noBooks}</div>
-          )}
-        </div>
+        <BookGrid books={visible} tx={tx} busy={busy} onOpen={onOpenBook} scroller={body} />
       </div>
     );
   } else if (connected && openBook) {
@@ -301,7 +222,7 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
             {tx.back}
           </button>
           <div style={{ flex: 1, minWidth: 120, display: 'flex', flexDirection: 'column', gap: 2 }}>
-            <span style={{ ...ONE_LINE, fontSize: 13, fontWeight: 700 }} title={openBook.title}>
+            <span className="weread-one-line" style={{ fontSize: 13, fontWeight: 700 }} title={openBook.title}>
               {openBook.title}
             </span>
             <span style={{ fontSize: 11, color: 'var(--text-secondary)' }} data-testid="weread-selected">
@@ -321,50 +242,16 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
             {tx.clear}
           </button>
         </div>
-        {groups.map((group) => {
-          const isCollapsed = collapsed.has(group.key);
-          const count = group.notes.filter((n) => ticked.has(n.id)).length;
-          const parents = group.path.slice(0, -1);
-          return (
-            <div key={group.key} data-testid="weread-chapter" style={{ border: '1px solid var(--border)', borderRadius: 6, background: 'var(--bg-secondary)' }}>
-              <div style={{ minHeight: 42, display: 'flex', alignItems: 'center', gap: 8, padding: '0 10px' }}>
-                <button
-                  type="button"
-                  aria-expanded={!isCollapsed}
-                  title={isCollapsed ? tx.expandChapter : tx.collapseChapter}
-                  onClick={() =>
-                    setCollapsed((c) => {
-                      const next = new Set(c);
-                      if (next.has(group.key)) next.delete(group.key);
-                      else next.add(group.key);
-                      return next;
-                    })
-                  }
-                  style={{ background: 'none', border: 'none', color: 'var(--text-secondary)', cursor: 'pointer', padding: 4, fontSize: 11 }}
-                >
-                  <span style={{ display: 'inline-block', transform: isCollapsed ? 'rotate(-90deg)' : 'none', transition: 'transform 160ms ease' }}>▼</span>
-                </button>
-                <span style={{ ...ONE_LINE, flex: 1, fontSize: 13 }} title={group.key}>
-                  {parents.map((part, i) => (
-                    <span key={i} style={{ color: 'var(--text-muted)', fontWeight: 400 }}>
-                      {part + ' / '}
-                    </span>
-                  ))}
-                  <span style={{ fontWeight: 700 }}>{group.path[group.path.length - 1]}</span>
-                </span>
-                <span style={{ fontSize: 10, color: 'var(--text-muted)', flexShrink: 0 }}>{count + ' / ' + group.notes.length}</span>
-                <TriStateBox state={chapterTick(group.notes, ticked)} label={tx.selectChapter} onChange={() => setTicks(toggleChapter(ticked, group.notes))} />
-              </div>
-              {!isCollapsed && (
-                <div style={{ display: 'flex', flexDirection: 'column', gap: 6, padding: '0 10px 10px' }}>
-                  {group.notes.map((note) => (
-                    <NoteBox key={note.id} note={note} ticked={ticked.has(note.id)} tx={tx} onToggle={() => setTicks(toggleNote(ticked, note.id))} />
-                  ))}
-                </div>
-              )}
-            </div>
-          );
-        })}
+        <ChapterList
+          blocks={groups}
+          collapsed={collapsed}
+          ticked={ticked}
+          scroller={body}
+          tx={tx}
+          onToggleNote={onToggleNote}
+          onToggleChapter={onToggleChapter}
+          onToggleCollapsed={onToggleCollapsed}
+        />
         {!busy && none && <div style={{ textAlign: 'center', color: 'var(--text-muted)', fontSize: 13, padding: '24px 0' }}>{tx.noNotes}</div>}
       </div>
     );
@@ -389,30 +276,20 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
         minHeight: 0,
       }}
     >
-      <div style={{ flex: 1, minHeight: 260, overflowY: 'auto', padding: 16 }}>
+      <div ref={body} style={{ flex: 1, minHeight: 260, overflowY: 'auto', padding: 16 }}>
         {view}
-        {busy && (
-          <div style={{ marginTop: 12, fontSize: 12, color: 'var(--text-secondary)' }} data-testid="weread-loading">
-            {tx.loading}
-          </div>
-        )}
-        {error && (
-          <div
-            role="alert"
-            data-testid="weread-error"
-            style={{
-              marginTop: 12,
-              padding: '8px 10px',
-              borderRadius: 6,
-              border: '1px solid rgba(239, 68, 68, 0.4)',
-              background: 'rgba(239, 68, 68, 0.08)',
-              color: '#ef4444',
-              fontSize: 12,
-              whiteSpace: 'pre-wrap',
-              wordBreak: 'break-word',
-            }}
-          >
-            {error}
+        {(busy || error) && (
+          <div className="weread-feedback">
+            {busy && (
+              <div className="weread-loading" data-testid="weread-loading">
+                {tx.loading}
+              </div>
+            )}
+            {error && (
+              <div role="alert" className="weread-error" data-testid="weread-error">
+                {error}
+              </div>
+            )}
           </div>
         )}
       </div>
