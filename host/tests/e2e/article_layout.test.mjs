@@ -1,7 +1,7 @@
 // The article screen as a user sees it at 1440x1000 and at the 900x600 minimum, in both
 // languages: the theme gallery keeps its height, tabs open at their top, nothing wraps letter
-// by letter, overlaps or is cut without an ellipsis and a tooltip, and a collapsed preview
-// gives its width to the editor.
+// by letter, overlaps or is cut without an ellipsis and a tooltip, the preview header's buttons
+// keep their whole labels, and a collapsed preview gives its width to the editor.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp, By } from './harness.mjs';
