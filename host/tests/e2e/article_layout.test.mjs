@@ -1,7 +1,7 @@
 // The article screen as a user sees it at 1440x1000 and at the 900x600 minimum, in both
 // languages: the theme gallery keeps its height, tabs open at their top, nothing wraps letter
-// by letter, overlaps or is cut without an ellipsis and a tooltip, and a collapsed preview
-// gives its width to the editor.
+// by letter, overlaps or is cut without an ellipsis and a tooltip, the preview header's buttons
+// keep their whole labels, and a collapsed preview gives its width to the editor.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp, By } from './harness.mjs';
@@ -71,31 +71,50 @@ const TEXTS = [
 const ROWS = [HEADER, HEADER + ' > div', HEADER + ' > div > div', '[data-screen="gzh"] > div > div:first-child'];
 
 const layoutFaults = () => run(LAYOUT_FAULTS, TEXTS, ROWS);
-/** The faults once the layout has settled: a resize or a tab change is followed by a few frames
- *  of reflow (longer on a busy machine), so a fault counts only if it is still there after 3 s. */
-async function settledLayoutFaults() {
+/** The faults `faultsOf` finds once the layout has settled: a resize or a tab change is followed
+ *  by a few frames of reflow (longer on a busy machine), so a fault counts only if it is still
+ *  there after 3 s. */
+async function settled(faultsOf) {
   const deadline = Date.now() + 3000;
-  let faults = await layoutFaults();
+  let faults = await faultsOf();
   while (faults.length && Date.now() < deadline) {
     await sleep(100);
-    faults = await layoutFaults();
+    faults = await faultsOf();
   }
   return faults;
 }
+const settledLayoutFaults = () => settled(layoutFaults);
 const tabBarHeight = () => run("return document.querySelector('button[data-tab]').parentElement.getBoundingClientRect().height");
 const headerHeight = () => run(`return document.querySelector('${HEADER}').getBoundingClientRect().height`);
 
-/** Drags the splitter as far right as it goes: the preview at its narrowest. */
-async function widestEditor() {
-  await run(`
+// The editor column's width limits: its own minimum and maximum, and the preview's minimum
+// beside the 4 px splitter.
+const EDITOR_MIN = 320;
+const EDITOR_MAX = 1000;
+const PREVIEW_MIN_WITH_SPLITTER = 364;
+const editorWidth = () => run("return document.querySelector('[data-testid=\"article-editor-column\"]').getBoundingClientRect().width");
+
+/** Drags the splitter between editor and preview `dx` pixels to the right, and waits for the
+ *  editor to take the width the drag gives it. */
+async function dragSplitterBy(dx) {
+  const [start, root] = await run(
+    `
     const splitter = document.querySelector('div[title="拖拽调整 Markdown 区域宽度"], div[title="Drag to resize Markdown area"]');
+    const start = document.querySelector('[data-testid="article-editor-column"]').getBoundingClientRect().width;
     const x = splitter.getBoundingClientRect().left;
     splitter.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, clientX: x }));
     const overlay = document.body.lastElementChild;
-    overlay.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x + 2000 }));
-    overlay.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, clientX: x + 2000 }));`);
-  await sleep(200);
+    overlay.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x + arguments[0] }));
+    overlay.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, clientX: x + arguments[0] }));
+    return [start, document.querySelector('[data-screen="gzh"]').clientWidth];`,
+    dx,
+  );
+  const target = Math.min(Math.max(start + dx, EDITOR_MIN), Math.max(EDITOR_MIN, Math.min(EDITOR_MAX, root - PREVIEW_MIN_WITH_SPLITTER)));
+  await waitFor(`an editor ${target} px wide`, async () => (await editorWidth()) === target);
 }
+
+/** Drags the splitter as far right as it goes: the preview at its narrowest. */
+const widestEditor = () => dragSplitterBy(2000);
 
 async function setLanguage(lang) {
   const current = await run("return document.querySelector('button[aria-label=\"Switch to English\"]') ? 'zh' : 'en'");
@@ -165,15 +184,42 @@ test('nothing wraps, overlaps or is cut without a tooltip, at 900x600 and with t
       assert.deepEqual(await settledLayoutFaults(), [], `${lang}, ${name}, with the copy message`);
       assert.equal(await headerHeight(), before, `${lang}, ${name}: the message changes the header's height`);
       await clickTab('markdown');
-      await run(`
-        const splitter = document.querySelector('div[title="拖拽调整 Markdown 区域宽度"], div[title="Drag to resize Markdown area"]');
-        const x = splitter.getBoundingClientRect().left;
-        splitter.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, clientX: x }));
-        const overlay = document.body.lastElementChild;
-        overlay.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x - 2000 }));
-        overlay.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, clientX: x - 2000 }));`);
+      await dragSplitterBy(-2000);
     }
   }
+  await setLanguage('zh');
+});
+
+test('the header buttons show their whole labels inside the preview, down to its narrowest width', async () => {
+  // Each header button whose label is cut, and each that lies outside the preview column.
+  const headerFaults = () =>
+    run(`
+      const header = document.querySelector('${HEADER}');
+      const pane = header.parentElement.getBoundingClientRect();
+      const faults = [];
+      for (const button of header.querySelectorAll('button')) {
+        const r = button.getBoundingClientRect();
+        const name = '"' + button.textContent.trim() + '"';
+        if (button.scrollWidth > button.clientWidth) faults.push(name + ' is cut: ' + button.scrollWidth + ' > ' + button.clientWidth);
+        if (r.left < pane.left || r.right > pane.right || r.top < pane.top || r.bottom > pane.bottom)
+          faults.push(name + ' lies outside the preview: ' + JSON.stringify([r.left, r.right, pane.left, pane.right]));
+      }
+      return faults;`);
+  // The splitter dragged to the left edge (the narrowest editor) or to the right one.
+  const cases = [
+    ['900x600, narrowest editor', 900, 600, -2000],
+    ['900x600, narrowest preview', 900, 600, 2000],
+    ['1440x1000, narrowest preview', 1440, 1000, 2000],
+  ];
+  for (const lang of ['en', 'zh']) {
+    await setLanguage(lang);
+    for (const [name, w, h, dx] of cases) {
+      await setWindowSize(app, w, h);
+      await dragSplitterBy(dx);
+      assert.deepEqual(await settled(headerFaults), [], `${lang}, ${name}`);
+    }
+  }
+  await dragSplitterBy(-2000);
   await setLanguage('zh');
 });
 

@@ -100,10 +100,11 @@ export function CollapsedPreviewButton({ t, onExpand }: { t: ArticleTexts; onExp
   );
 }
 
-// The header's texts never wrap inside themselves. Where the column is too narrow for the
-// buttons and a readable message beside them, the message area moves to a line of its own; a
-// button that still does not fit ends in an ellipsis (the tooltip shows it whole), the download
-// button first.
+// The header's texts never wrap inside themselves. The buttons and the message area share one
+// wrapping row: where the column is too narrow for all of them, the message area moves to the
+// next line first, then the reset button, so every label stays whole down to the narrowest
+// preview; a button that still does not fit on a line of its own ends in an ellipsis (the
+// tooltip shows it whole), the download button first.
 const HEADER_BUTTON: CSSProperties = { ...ONE_LINE, flex: '0 1 auto' };
 const PRIMARY_BUTTON: CSSProperties = {
   ...HEADER_BUTTON,
@@ -150,22 +151,20 @@ export function PreviewColumn({
         style={{ display: 'flex', alignItems: 'flex-start', gap: 10, padding: '8px 12px', borderBottom: '1px solid var(--border)', minWidth: 0 }}
       >
         <div style={{ flex: '1 1 auto', minWidth: 0, display: 'flex', flexWrap: 'wrap', alignItems: 'center', gap: 10 }}>
-          <div style={{ display: 'flex', alignItems: 'center', gap: 10, minWidth: 0, maxWidth: '100%' }}>
-            <button type="button" title={t.copy} onClick={onCopy} style={PRIMARY_BUTTON}>
-              {t.copy}
-            </button>
-            <button type="button" title={t.downloadHtml} onClick={onDownloadHtml} style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, flexShrink: 100 }}>
-              {t.downloadHtml}
-            </button>
-            <button
-              type="button"
-              title={t.reset}
-              onClick={onReset}
-              style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, flexShrink: 0, color: '#dc2626', border: '1px solid #ef444466', background: '#ef44440d' }}
-            >
-              {t.reset}
-            </button>
-          </div>
+          <button type="button" title={t.copy} onClick={onCopy} style={PRIMARY_BUTTON}>
+            {t.copy}
+          </button>
+          <button type="button" title={t.downloadHtml} onClick={onDownloadHtml} style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, flexShrink: 100 }}>
+            {t.downloadHtml}
+          </button>
+          <button
+            type="button"
+            title={t.reset}
+            onClick={onReset}
+            style={{ ...BUTTON_STYLE, ...HEADER_BUTTON, flexShrink: 0, color: '#dc2626', border: '1px solid #ef444466', background: '#ef44440d' }}
+          >
+            {t.reset}
+          </button>
           {/* Takes the free room (it is the spacer too); the status line gives way before the message. */}
           <div style={{ flex: '1 1 ' + MESSAGE_AREA_MIN + 'px', minWidth: 0, minHeight: 30, display: 'flex', alignItems: 'center', gap: 10 }}>
             {toast && (
