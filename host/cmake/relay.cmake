@@ -1,4 +1,4 @@
-# Remote service relay: the outbound request layer and the eight network commands (+ tests).
+# Remote service relay: the outbound request layer and the network commands (+ tests).
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 
