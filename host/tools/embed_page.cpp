@@ -105,7 +105,8 @@ void write_bytes(std::ostream& os, const std::string& bytes) {
 
 std::string cpp_string(const std::string& s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);

@@ -62,7 +62,7 @@ bool is_mime_type(std::string_view s) {
         rest.remove_prefix(eq + 1);
         if (!rest.empty() && rest.front() == '"') {
             std::size_t i = 1;
-            while (i < rest.size() && rest[i] != '"') i += rest[i] == '\\' ? 2 : 1;
+            while (i < rest.size() && rest[i] != '"') i += rest[i] == '\\' ? 2u : 1u;
             if (i >= rest.size()) return false;
             rest.remove_prefix(i + 1);
         } else {

@@ -39,7 +39,8 @@ bool in_cidr(const IpAddr& ip, std::string_view entry) {
         if (bits > max_bits) return false;
     }
     for (int k = 0; k < bits; ++k) {
-        const int byte = k / 8, bit = 7 - k % 8;
+        const auto byte = static_cast<std::size_t>(k / 8);
+        const int bit = 7 - k % 8;
         if (((ip.bytes[byte] >> bit) & 1) != ((net->bytes[byte] >> bit) & 1)) return false;
     }
     return true;

@@ -20,7 +20,8 @@ struct PendingDialog {
 // "*.md" in either letter case, since GTK patterns are case-sensitive.
 std::string any_case_pattern(const std::string& ext) {
     std::string out = "*.";
-    for (unsigned char ch : ext) {
+    for (const char c : ext) {
+        const auto ch = static_cast<unsigned char>(c);
         if (std::isalpha(ch)) {
             out += '[';
             out += static_cast<char>(std::tolower(ch));

@@ -211,7 +211,7 @@ private:
         while (more()) {
             const char c = text_[at_++];
             if (c == '"') {
-                while (more() && peek() != '"') at_ += peek() == '\\' ? 2 : 1;
+                while (more() && peek() != '"') at_ += peek() == '\\' ? 2u : 1u;
                 if (!more()) return false;
                 ++at_;
             } else if (c == '[' || c == '{') {

@@ -8,7 +8,7 @@ namespace quorvel::shell {
 
 namespace {
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
-    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint mods = event->state & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
     if (mods == GDK_CONTROL_MASK && (event->keyval == GDK_KEY_q || event->keyval == GDK_KEY_Q)) {
         gtk_window_close(GTK_WINDOW(widget));
         return TRUE;

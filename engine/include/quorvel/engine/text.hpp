@@ -1,6 +1,7 @@
 #pragma once
 // Shared text layer: UTF-8 decoding, Unicode White_Space, the CJK test, trimming and
-// character counting, ASCII case and hexadecimal digits, percent decoding. Every function is total: invalid bytes never make it fail.
+// character counting, ASCII case and hexadecimal digits, percent decoding. Every function is
+// total: invalid bytes never make it fail.
 #include <cstddef>
 #include <cstdint>
 #include <string>
