@@ -202,6 +202,7 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
       live = false;
     };
     // The panel asks once, when it is built.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const setTicks = (next: Set<string>) => {
