@@ -61,12 +61,10 @@ void create_main_window(ShellState& state) {
 
     const auto icon = state.context->window_icon_rgba;
     if (icon.size() == 32 * 32 * 4) {
-        GBytes* bytes = g_bytes_new_static(icon.data(), icon.size());
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
-        g_bytes_unref(bytes);
+        g_autoptr(GBytes) bytes = g_bytes_new_static(icon.data(), icon.size());
+        g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
         gtk_window_set_default_icon(pixbuf);
         gtk_window_set_icon(window, pixbuf);
-        g_object_unref(pixbuf);
     }
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), &state);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), &state);
