@@ -11,7 +11,8 @@ bool is_gif_url(std::string_view u) {
     // "x.gif?v=1" and "x.gif#top" name a GIF too: the file name ends before the query.
     const std::string_view name = u.substr(0, u.find_first_of("?#"));
     constexpr std::string_view gif = ".gif";
-    if (name.size() >= gif.size() && text::equals_ascii_lowered(name.substr(name.size() - gif.size()), gif)) return true;
+    if (name.size() >= gif.size() && text::equals_ascii_lowered(name.substr(name.size() - gif.size()), gif))
+        return true;
     // Local pictures arrive inlined as "data:image/gif;base64,...", which has no file name.
     constexpr std::string_view scheme = "data:";
     if (u.size() < scheme.size() || !text::equals_ascii_lowered(u.substr(0, scheme.size()), scheme)) return false;

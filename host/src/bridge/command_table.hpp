@@ -17,6 +17,8 @@ enum class CommandId : std::uint8_t {
 
 enum class CommandKind : std::uint8_t { Engine, Credential, Network };
 
+// One group of the list per line.
+// clang-format off
 inline constexpr std::array COMMAND_KINDS{
 #define QUORVEL_KIND_ENGINE(id, name) CommandKind::Engine,
 #define QUORVEL_KIND_CREDENTIAL(id, name) CommandKind::Credential,
@@ -28,6 +30,7 @@ inline constexpr std::array COMMAND_KINDS{
 #undef QUORVEL_KIND_CREDENTIAL
 #undef QUORVEL_KIND_NETWORK
 };
+// clang-format on
 
 inline constexpr std::size_t COMMAND_COUNT = COMMAND_KINDS.size();
 

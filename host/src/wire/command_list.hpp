@@ -24,14 +24,14 @@
     X(WereadClearKey, weread_clear_key)
 
 // Network: answered later from a task of their own.
-#define QUORVEL_NETWORK_COMMANDS(X)               \
-    X(LlmStream, llm_stream)                      \
-    X(LlmCall, llm_call)                          \
-    X(WereadCall, weread_call)                    \
-    X(ImageGenerate, image_generate)              \
-    X(ImageStyleTransfer, image_style_transfer)   \
-    X(FetchText, fetch_text)                      \
-    X(PaymentCreateOrder, payment_create_order)   \
+#define QUORVEL_NETWORK_COMMANDS(X)             \
+    X(LlmStream, llm_stream)                    \
+    X(LlmCall, llm_call)                        \
+    X(WereadCall, weread_call)                  \
+    X(ImageGenerate, image_generate)            \
+    X(ImageStyleTransfer, image_style_transfer) \
+    X(FetchText, fetch_text)                    \
+    X(PaymentCreateOrder, payment_create_order) \
     X(PaymentGetOrder, payment_get_order)
 
 #define QUORVEL_COMMANDS(X)        \
