@@ -63,7 +63,7 @@ void BM_Render(benchmark::State& state) {
         auto r = gzh::render(markdown, o);
         benchmark::DoNotOptimize(r);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(markdown.size()));
     state.counters["markdown_bytes"] = static_cast<double>(markdown.size());
 }
 BENCHMARK(BM_Render)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
@@ -109,7 +109,7 @@ void BM_RenderCorpus(benchmark::State& state) {
     }
     costs.report(state);
     state.SetLabel(corpus_name(state.range(0)));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(markdown.size()));
 }
 BENCHMARK(BM_RenderCorpus)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -126,7 +126,7 @@ void BM_RenderCorpusReused(benchmark::State& state) {
     }
     costs.report(state);
     state.SetLabel(corpus_name(state.range(0)));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(markdown.size()));
 }
 BENCHMARK(BM_RenderCorpusReused)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -147,7 +147,7 @@ void BM_Md4cHtml(benchmark::State& state) {
         benchmark::DoNotOptimize(html);
     }
     state.SetLabel(corpus_name(state.range(0)));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * markdown.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(markdown.size()));
 }
 BENCHMARK(BM_Md4cHtml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
@@ -159,7 +159,7 @@ void BM_ValidateArticle(benchmark::State& state) {
         auto r = gzh::validate(html);
         benchmark::DoNotOptimize(r);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(html.size()));
     state.counters["html_bytes"] = static_cast<double>(html.size());
 }
 BENCHMARK(BM_ValidateArticle)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
@@ -170,7 +170,7 @@ void BM_WrapPreview(benchmark::State& state) {
         auto page = gzh::wrap_preview(html, "公众号排版的效率方法");
         benchmark::DoNotOptimize(page);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(html.size()));
 }
 BENCHMARK(BM_WrapPreview)->Unit(benchmark::kMillisecond);
 
@@ -186,7 +186,7 @@ void BM_KeywordsLongCjkParagraph(benchmark::State& state) {
         auto k = gzh::extract_keywords(runs);
         benchmark::DoNotOptimize(k);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_KeywordsLongCjkParagraph)->Arg(500 << 10)->Arg(1000 << 10)->Complexity()->Unit(benchmark::kMillisecond);
@@ -199,7 +199,7 @@ void BM_InlineUnclosedUnderline(benchmark::State& state) {
         auto runs = md::parse_inline(s);
         benchmark::DoNotOptimize(runs);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_InlineUnclosedUnderline)->Arg(100 << 10)->Arg(200 << 10)->Complexity()->Unit(benchmark::kMillisecond);
@@ -214,7 +214,7 @@ void BM_ValidateUnmatchedClosingTags(benchmark::State& state) {
         auto r = gzh::validate(html);
         benchmark::DoNotOptimize(r);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(html.size()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ValidateUnmatchedClosingTags)->Arg(50000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
@@ -228,7 +228,7 @@ void BM_ValidateDistinctTags(benchmark::State& state) {
         auto r = gzh::validate(html);
         benchmark::DoNotOptimize(r);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * html.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(html.size()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ValidateDistinctTags)->Arg(50000)->Arg(100000)->Complexity()->Unit(benchmark::kMillisecond);
@@ -242,7 +242,7 @@ void BM_ParseNestedQuotes(benchmark::State& state) {
         auto doc = md::parse(s);
         benchmark::DoNotOptimize(doc);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseNestedQuotes)->Arg(5000)->Arg(10000)->Complexity()->Unit(benchmark::kMillisecond);
@@ -254,7 +254,7 @@ void BM_ParseLongStarRun(benchmark::State& state) {
         auto doc = md::parse(s);
         benchmark::DoNotOptimize(doc);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseLongStarRun)->Arg(100 << 10)->Arg(200 << 10)->Complexity()->Unit(benchmark::kMillisecond);
@@ -267,7 +267,7 @@ void BM_ParseUnclosedBold(benchmark::State& state) {
         auto doc = md::parse(s);
         benchmark::DoNotOptimize(doc);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseUnclosedBold)->Arg(100 << 10)->Arg(200 << 10)->Complexity()->Unit(benchmark::kMillisecond);
@@ -286,7 +286,7 @@ void BM_RenderPathological(benchmark::State& state) {
         auto r = gzh::render(s, o);
         benchmark::DoNotOptimize(r);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(s.size()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RenderPathological)->Arg(20000)->Arg(40000)->Complexity()->Unit(benchmark::kMillisecond);

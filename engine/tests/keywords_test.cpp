@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordCase{"ExtensionBDoesNotCount", plain("\xF0\xA0\x80\x80\xF0\xA0\x80\x81"), {}},
         KeywordCase{"FullWidthLettersDoNotCount", plain("ＡＢ"), {}},
         KeywordCase{"InvalidByteEndsChunk", plain("效率\xFF效率\xE4\xB8"), {"效率"}}),
-    [](const testing::TestParamInfo<KeywordCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<KeywordCase>& param_info) { return std::string(param_info.param.name); });
 
 // The tally as first written: a list searched from the front for each chunk.
 std::vector<std::string> reference_keywords(const std::string& s) {
@@ -223,6 +223,6 @@ INSTANTIATE_TEST_SUITE_P(
         NormCase{"ExtensionA", "\xE3\x90\x80?", "\xE3\x90\x80？"},
         NormCase{"InvalidBytesPassThrough", "\xFF,中\xE4\xB8", "\xFF，中\xE4\xB8"},
         NormCase{"InvalidByteIsNotCjk", "中\xFF,", "中\xFF,"}),
-    [](const testing::TestParamInfo<NormCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<NormCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

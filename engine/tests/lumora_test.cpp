@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NegativeFallsBack", Category::Tech, true, -1.0f, "S01"},
         LayoutCase{"InfinityIsDense", Category::Finance, false, Inf, "M09"},
         LayoutCase{"JustBelowMinimum", Category::Life, false, 0.19999f, "M01"}),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LayoutCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(SelectLayout, JustBelowMinimumUsesFallbackNotCategory) {
     // Quote allows S01 at 0.2; below it the fallback keeps M01 and S01 whatever the category.

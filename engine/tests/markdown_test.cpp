@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"OtherMarkupIsText", "<div>x</div>", {"no title", "p text\"<div>x</div>\""}},
         ParseCase{"HashLineAfterFrontMatterWithoutTitle", "---\na: b\n---\n# T\n## S",
                   {"title \"T\"", "h2 \"S\""}}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ParseCase>& param_info) { return std::string(param_info.param.name); });
 
 // A line break inside a paragraph: between two Chinese characters (or full-width punctuation)
 // the lines join directly; anywhere else the line feed stays, and shows as a space.
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"MarkAcrossTheBreak", "**粗\n体**", {"no title", "p bold\"粗体\""}},
         ParseCase{"InvalidByteKeepsIt", "中\xE4\xB8\n文", {"no title", "p text\"中\xE4\xB8\\n文\""}},
         ParseCase{"BlankLineStillSeparates", "中文\n\n写作", {"no title", "p text\"中文\"", "p text\"写作\""}}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ParseCase>& param_info) { return std::string(param_info.param.name); });
 
 // The lines of a quote (the intro and the later ones) join by the same rule as a paragraph's.
 INSTANTIATE_TEST_SUITE_P(
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"CarriageReturnLines", "> 诗一行\r\n> 诗二行\r\n", {"no title", "intro \"诗一行诗二行\""}},
         ParseCase{"ManyLines", "> 一\n> 二\n> three\n> 四", {"no title", "intro \"一二\\nthree\\n四\""}},
         ParseCase{"MarkAcrossTheBreak", "> **粗\n> 体**", {"no title", "intro \"**粗体**\""}}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ParseCase>& param_info) { return std::string(param_info.param.name); });
 
 // An optional title after the image address is not part of it.
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LoneQuoteIsAddress", "![a](x.png \")", {"no title", "img alt=\"a\" url=\"x.png \\\"\""}},
         ParseCase{"TitleOnly", "![a]( \"t\")", {"no title", "img alt=\"a\" url=\"\""}},
         ParseCase{"QueryGif", "![a](x.gif?v=1)", {"no title", "img alt=\"a\" url=\"x.gif?v=1\" gif"}}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ParseCase>& param_info) { return std::string(param_info.param.name); });
 
 struct InlineCase {
     const char* name;
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"StarAfterOpenerIsContent", "*** b**", " bold\"* b\""},
         InlineCase{"ThreeMarksOnly", "===", " text\"===\""},
         InlineCase{"InvalidBytePassesThrough", "a\xFF**b**", " text\"a\xFF\" bold\"b\""}),
-    [](const testing::TestParamInfo<InlineCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<InlineCase>& param_info) { return std::string(param_info.param.name); });
 
 // A direct reading of the inline rules, one character at a time, with every closing search
 // done afresh. It is quadratic on bad input, which is why the library does not use it.

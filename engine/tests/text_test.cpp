@@ -201,3 +201,30 @@ TEST(TextRepair, PiecesJoinedAgreeWithTheWholeText) {
         }
     }
 }
+
+TEST(TextAscii, CaseAndHexDigits) {
+    EXPECT_EQ(text::ascii_lower("Content-TYPE: Text/HTML; 中文 \xFF"), "content-type: text/html; 中文 \xFF");
+    struct Case { std::string_view s, lower; bool equal; };
+    const std::vector<Case> cases = {
+        {"SPAN", "span", true},  {"Span", "span", true},    {"span", "span", true},   {"spans", "span", false},
+        {"spa", "span", false},  {"", "", true},            {"SP\xC1N", "span", false}, {"[PAN", "{pan", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::equals_ascii_lowered(c.s, c.lower), c.equal) << c.s;
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const std::string_view digits = "0123456789abcdef";
+        const auto at = digits.find(static_cast<char>(b >= 'A' && b <= 'F' ? b - 'A' + 'a' : b));
+        EXPECT_EQ(text::hex_digit_value(c), at == std::string_view::npos ? -1 : static_cast<int>(at)) << b;
+    }
+}
+
+TEST(TextPercent, EscapesOfTwoHexDigitsOnly) {
+    struct Case { std::string_view in, out; };
+    const std::vector<Case> cases = {
+        {"a%20b", "a b"},           {"%E4%B8%AD", "中"},     {"%e4%b8%ad", "中"},
+        {"100%", "100%"},           {"%4", "%4"},            {"%41", "A"},
+        {"%zz%41", "%zzA"},         {"%%41", "%A"},          {"%2541", "%41"},  // decoded once
+        {"%00", std::string_view("\0", 1)}, {"%FF", "\xFF"}, {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::percent_decode(c.in), c.out) << c.in;
+}

@@ -25,22 +25,9 @@ if(QUORVEL_TESTS)
     file(GLOB layer_tests CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/${layer}/*_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tests/${layer}/*_it.cpp)
-    foreach(src ${layer_tests})
-      get_filename_component(name ${src} NAME_WE)
-      set(test_target ${layer}_${name})
-      add_executable(${test_target} ${src})
-      # Tests may reach above their own layer (a command test answering through the dispatcher).
-      target_link_libraries(${test_target} PRIVATE quorvel_bridge GTest::gtest GTest::gtest_main)
-      target_include_directories(${test_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-      quorvel_warnings(${test_target})
-      if(name MATCHES "_it$")
-        # One keyring for the whole run: tests that write its items take turns.
-        gtest_discover_tests(${test_target} TEST_PREFIX "${layer}." DISCOVERY_TIMEOUT 60
-          PROPERTIES RESOURCE_LOCK secret_service)
-      else()
-        gtest_discover_tests(${test_target} TEST_PREFIX "${layer}." DISCOVERY_TIMEOUT 60)
-      endif()
-    endforeach()
+    # Tests may reach above their own layer (a command test answering through the dispatcher).
+    quorvel_add_tests(PREFIX ${layer} TEST_PREFIX "${layer}." SOURCES ${layer_tests}
+      LIBRARIES quorvel_bridge INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endforeach()
 endif()
 

@@ -1,4 +1,4 @@
-# Remote service relay: the outbound request layer and the eight network commands (+ tests).
+# Remote service relay: the outbound request layer and the network commands (+ tests).
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 
@@ -21,13 +21,7 @@ if(QUORVEL_TESTS)
   quorvel_warnings(quorvel_relay_testkit)
 
   file(GLOB RELAY_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/relay/*_test.cpp)
-  foreach(src ${RELAY_TEST_SOURCES})
-    get_filename_component(name ${src} NAME_WE)
-    add_executable(relay_${name} ${src})
-    target_link_libraries(relay_${name} PRIVATE quorvel_relay_testkit GTest::gtest GTest::gtest_main)
-    quorvel_warnings(relay_${name})
-    gtest_discover_tests(relay_${name} TEST_PREFIX "relay." DISCOVERY_TIMEOUT 60)
-  endforeach()
+  quorvel_add_tests(PREFIX relay TEST_PREFIX "relay." SOURCES ${RELAY_TEST_SOURCES} LIBRARIES quorvel_relay_testkit)
 endif()
 
 if(QUORVEL_BENCH AND QUORVEL_TESTS)

@@ -55,16 +55,13 @@ bool compress(const std::string& in, std::string& out) {
 
 // "'sha256-" + Base64 of the SHA-256 digest + "'".
 std::string policy_hash(const std::string& text) {
-    GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_autoptr(GChecksum) sum = g_checksum_new(G_CHECKSUM_SHA256);
     g_checksum_update(sum, reinterpret_cast<const guchar*>(text.data()), static_cast<gssize>(text.size()));
     guint8 digest[32];
     gsize len = sizeof digest;
     g_checksum_get_digest(sum, digest, &len);
-    g_checksum_free(sum);
-    gchar* b64 = g_base64_encode(digest, len);
-    std::string out = "'sha256-" + std::string(b64) + "'";
-    g_free(b64);
-    return out;
+    g_autofree gchar* b64 = g_base64_encode(digest, len);
+    return "'sha256-" + std::string(b64) + "'";
 }
 
 std::string lower(std::string s) {
@@ -105,7 +102,8 @@ void write_bytes(std::ostream& os, const std::string& bytes) {
 
 std::string cpp_string(const std::string& s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);

@@ -123,11 +123,9 @@ describe('text files in a plain browser', () => {
       return 'blob:1';
     });
     const revoke = vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => undefined);
-    let clicked: HTMLAnchorElement | undefined;
-    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
-      clicked = this;
-    });
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => undefined);
     await expect(files.saveTextFile('body', 'article-x.html', filters)).resolves.toBe(true);
+    const clicked = click.mock.contexts[0] as HTMLAnchorElement | undefined;
     expect(blob?.type).toBe(type);
     expect(await blobText(blob as Blob)).toBe('body');
     expect(clicked?.download).toBe('article-x.html');
@@ -140,10 +138,9 @@ describe('text files in a plain browser', () => {
 
   function pickWith(file: File | null, event: 'change' | 'cancel' = 'change') {
     return vi.spyOn(HTMLInputElement.prototype, 'click').mockImplementation(function (this: HTMLInputElement) {
-      const input = this;
       queueMicrotask(() => {
-        Object.defineProperty(input, 'files', { value: file ? [file] : [], configurable: true });
-        input.dispatchEvent(new Event(event));
+        Object.defineProperty(this, 'files', { value: file ? [file] : [], configurable: true });
+        this.dispatchEvent(new Event(event));
       });
     });
   }

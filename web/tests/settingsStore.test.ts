@@ -8,7 +8,12 @@ async function freshStore() {
   return (await import('../src/services/settingsStore')).useSettingsStore;
 }
 
-function stored(): { state: Record<string, any>; version: number } {
+interface Persisted {
+  state: { fallbacks: unknown; providerConfigs: Record<string, unknown>; [key: string]: unknown };
+  version: number;
+}
+
+function stored(): Persisted {
   return JSON.parse(localStorage.getItem(KEY) ?? 'null');
 }
 

@@ -31,13 +31,6 @@ constexpr bool is_ascii_alnum(char c) {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-int hex_value(char c) {
-    if (is_ascii_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The character a reference starting at s[0] == '&' stands for, and its length in bytes;
 // length 0 when it is none.
 struct Decoded {
@@ -54,7 +47,7 @@ Decoded numeric(std::string_view s) {
     std::uint32_t value = 0;
     bool too_big = false;
     for (; i < s.size(); ++i) {
-        const int d = hex ? hex_value(s[i]) : (is_ascii_digit(s[i]) ? s[i] - '0' : -1);
+        const int d = hex ? text::hex_digit_value(s[i]) : (is_ascii_digit(s[i]) ? s[i] - '0' : -1);
         if (d < 0) break;
         if (!too_big) {
             value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(d);

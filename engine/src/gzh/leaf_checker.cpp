@@ -21,16 +21,8 @@ namespace quorvel::engine::gzh {
 namespace {
 
 constexpr bool is_ascii_upper(char c) noexcept { return c >= 'A' && c <= 'Z'; }
-constexpr char ascii_lower(char c) noexcept { return is_ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr bool is_name_char(char c) noexcept {
     return (c >= 'a' && c <= 'z') || is_ascii_upper(c) || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool equals_ascii_ci(std::string_view a, std::string_view lower) noexcept {
-    if (a.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != lower[i]) return false;
-    return true;
 }
 
 // Whether `s` ends with "/" once Unicode white space is trimmed from its end, read backwards.
@@ -418,7 +410,7 @@ LeafChecker::TagInfo LeafChecker::describe(std::string_view tag, std::uint32_t i
     const std::string_view name = rest.substr(0, name_len);
     info.slot = slot_for(name);
     if (!info.closing) {
-        info.is_leaf = (in_tag & rules::LEAF_WORD_BIT) != 0 && equals_ascii_ci(name, "span");
+        info.is_leaf = (in_tag & rules::LEAF_WORD_BIT) != 0 && text::equals_ascii_lowered(name, "span");
         info.is_code = (in_tag & rules::CODE_WORD_BITS) != 0;
         info.self_closing = ends_with_slash_before_space(rest);
     }

@@ -44,7 +44,7 @@ public:
                 for (const unsigned char b : case_variants(static_cast<unsigned char>(pattern[1])))
                     set_pair(a, b);
         for (std::size_t x = 0; x < 256; ++x) {
-            for (const unsigned char lead : {0xE2, 0xC4}) {
+            for (const unsigned char lead : {static_cast<unsigned char>(0xE2), static_cast<unsigned char>(0xC4)}) {
                 set_pair(static_cast<unsigned char>(x), lead);
                 set_pair(lead, static_cast<unsigned char>(x));
             }

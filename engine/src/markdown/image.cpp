@@ -5,33 +5,20 @@
 
 namespace quorvel::engine::markdown::detail {
 
-namespace {
-
-constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether `s` equals `lower` (lower-case ASCII) once its ASCII letters are lower-cased.
-bool equals_lowered(std::string_view s, std::string_view lower) noexcept {
-    if (s.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (ascii_lower(s[i]) != lower[i]) return false;
-    return true;
-}
-
-}  // namespace
-
 // Read as if lower-cased, without a lowered copy: only ASCII letters change under it, and
 // none of the signs looked for is one.
 bool is_gif_url(std::string_view u) {
     // "x.gif?v=1" and "x.gif#top" name a GIF too: the file name ends before the query.
     const std::string_view name = u.substr(0, u.find_first_of("?#"));
     constexpr std::string_view gif = ".gif";
-    if (name.size() >= gif.size() && equals_lowered(name.substr(name.size() - gif.size()), gif)) return true;
+    if (name.size() >= gif.size() && text::equals_ascii_lowered(name.substr(name.size() - gif.size()), gif))
+        return true;
     // Local pictures arrive inlined as "data:image/gif;base64,...", which has no file name.
     constexpr std::string_view scheme = "data:";
-    if (u.size() < scheme.size() || !equals_lowered(u.substr(0, scheme.size()), scheme)) return false;
+    if (u.size() < scheme.size() || !text::equals_ascii_lowered(u.substr(0, scheme.size()), scheme)) return false;
     const std::string_view rest = u.substr(scheme.size());
     const std::size_t end = rest.find_first_of(";,");
-    return end != std::string_view::npos && equals_lowered(rest.substr(0, end), "image/gif");
+    return end != std::string_view::npos && text::equals_ascii_lowered(rest.substr(0, end), "image/gif");
 }
 
 // The address without an optional title written after it: `x.png "title"` or `x.png 'title'`.

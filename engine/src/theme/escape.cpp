@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::array<bool, 256> REPLACED = [] {
     std::array<bool, 256> t{};
-    for (const unsigned char c : {'"', '&', '<', '>'}) t[c] = true;
+    for (const char c : {'"', '&', '<', '>'}) t[static_cast<unsigned char>(c)] = true;
     return t;
 }();
 

@@ -8,36 +8,9 @@
 
 namespace quorvel::assets {
 
-namespace {
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// A "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            const int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
-}  // namespace
-
 std::string path_to_key(std::string_view path) {
     if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    std::string decoded = engine::text::to_valid_utf8(percent_decode(path));
+    std::string decoded = engine::text::to_valid_utf8(engine::text::percent_decode(path));
     if (decoded.empty()) {
         decoded = "index.html";
     } else if (decoded.front() == '/') {

@@ -1,29 +1,19 @@
 #include "bridge/command_table.hpp"
 
-#include <array>
+#include <algorithm>
 
 namespace quorvel::bridge {
 
 namespace {
 
 constexpr std::array<std::string_view, COMMAND_COUNT> NAMES{
-    "list_themes",   "get_theme_detail", "gzh_render",        "gzh_validate",
-    "gzh_wrap_preview", "lumora_plan",   "llm_key_status",    "llm_get_key",
-    "llm_save_key",  "llm_clear_key",    "weread_key_status", "weread_save_key",
-    "weread_clear_key", "llm_stream",    "llm_call",          "weread_call",
-    "image_generate", "image_style_transfer", "fetch_text",   "payment_create_order",
-    "payment_get_order"};
+#define QUORVEL_COMMAND_NAME(id, name) #name,
+    QUORVEL_COMMANDS(QUORVEL_COMMAND_NAME)
+#undef QUORVEL_COMMAND_NAME
+};
 
-constexpr std::size_t MIN_NAME = 8;
-constexpr std::size_t MAX_NAME = 20;
-
-consteval bool names_within_gate() {
-    for (auto n : NAMES) {
-        if (n.size() < MIN_NAME || n.size() > MAX_NAME) return false;
-    }
-    return true;
-}
-static_assert(names_within_gate(), "every command name must pass the length gate");
+constexpr std::size_t MIN_NAME = std::ranges::min(NAMES, {}, &std::string_view::size).size();
+constexpr std::size_t MAX_NAME = std::ranges::max(NAMES, {}, &std::string_view::size).size();
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// The single entry for the program's own 21 commands.
+// The single entry for the program's own commands (wire/command_list.hpp).
 #include <string>
 #include <string_view>
 
@@ -8,8 +8,8 @@
 
 namespace quorvel::bridge {
 
-// True when `call.name` is one of the 21 commands. The call is then taken over and answered:
-// the 13 synchronous commands at once on this thread, the 8 network commands later from a
+// True when `call.name` is one of the program's commands. The call is then taken over and answered:
+// the synchronous commands at once on this thread, the network commands later from a
 // detached thread of their own. False for any other name: the call is left untouched and
 // the transport rejects it with command_not_found_text(call.name). Never throws.
 bool invoke_handler(Call&& call, const Services& services) noexcept;

@@ -46,27 +46,24 @@ public:
         GError* error = nullptr;
         // The binary lookup returns whatever bytes the item holds; the text lookup would
         // report an item that is not valid UTF-8 as missing.
-        SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service",
-                                                                SERVICE.c_str(), "account", acc.c_str(), nullptr);
+        g_autoptr(SecretValue) value = secret_password_lookup_binary_sync(
+            schema(), nullptr, &error, "service", SERVICE.c_str(), "account", acc.c_str(), nullptr);
         if (error) return std::unexpected(take_error(error));
         if (!value) return std::unexpected(StoreError{StoreError::NotFound, "没有找到凭据"});
         gsize length = 0;
         const gchar* bytes = secret_value_get(value, &length);
-        std::string secret(bytes ? bytes : "", bytes ? length : 0);
-        secret_value_unref(value);
-        return secret;
+        return std::string(bytes ? bytes : "", bytes ? length : 0);
     }
 
     std::expected<void, StoreError> set(std::string_view account, std::string_view secret) override {
         std::lock_guard lock(mutex_);
         const std::string acc(account);
         const std::string label = "Quorvel: " + acc;
-        SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+        g_autoptr(SecretValue) value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         GError* error = nullptr;
         gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
                                                         nullptr, &error, "service", SERVICE.c_str(), "account",
                                                         acc.c_str(), nullptr);
-        secret_value_unref(value);
         if (error) return std::unexpected(take_error(error));
         if (!ok) return std::unexpected(StoreError{StoreError::Other, "凭据库拒绝写入"});
         return {};

@@ -56,10 +56,11 @@ void run_sync_command(CommandId id, Call& call, const Services& services) {
 
     // Every credential command needs the store; the engine commands never do.
     CredentialStore* store = nullptr;
-    if (id >= CommandId::LlmKeyStatus && id <= CommandId::WereadClearKey) {
+    if (is_credential_command(id)) {
         // Arguments are still read first, so a malformed call is told so even without a store.
         std::expected<std::string, std::string> provider{""};
-        if (id <= CommandId::LlmClearKey) {
+        if (id == CommandId::LlmKeyStatus || id == CommandId::LlmGetKey || id == CommandId::LlmSaveKey ||
+            id == CommandId::LlmClearKey) {
             provider = read_text(args, "provider", name);
             if (!provider) return r.reject(provider.error());
         }

@@ -1,5 +1,6 @@
 #pragma once
-// The 13 synchronous commands: read the arguments, run the body, answer the call.
+// The synchronous commands (engine and credential): read the arguments, run the body, answer
+// the call.
 #include "bridge/command_table.hpp"
 #include "wire/call.hpp"
 #include "wire/network.hpp"

@@ -17,8 +17,6 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // Reading
 
-constexpr std::size_t MAX_READ_LEVELS = 127;  // the 128th level is refused
-
 // Builds the document from nlohmann's parse events and keeps what the fault text needs: the
 // parser's own report, which containers are open, and whether an object's key was just read.
 class Builder {

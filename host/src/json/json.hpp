@@ -21,10 +21,17 @@ namespace quorvel::json {
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
-// Far beyond any record of ours or any service reply, far below what overflows a stack.
+// How deep arrays and objects may nest in a value the program writes (`dump_json`), checks
+// (`check_json_depth`) or takes from the page (the call envelope's args). Far beyond any
+// record of ours or any service reply, far below what overflows a stack.
 inline constexpr std::size_t MAX_JSON_DEPTH = 512;
 
-// Exactly one JSON value with optional white space around it, nested at most 127 levels.
+// How deep `read_json_text` reads: lower than MAX_JSON_DEPTH because its fault for deeper
+// text, "recursion limit exceeded at line 1 column 128", is what the page is shown for a
+// request body nested too deep, and has always come at the 128th level.
+inline constexpr std::size_t MAX_READ_LEVELS = 127;
+
+// Exactly one JSON value with optional white space around it, nested at most MAX_READ_LEVELS.
 // Objects keep the last value of a repeated key; invalid UTF-8 in a string becomes U+FFFD.
 // A fault reads for example "EOF while parsing a value at line 1 column 0" or "trailing
 // characters at line 1 column 4".

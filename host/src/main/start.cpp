@@ -16,10 +16,7 @@
 #include "wire/network.hpp"
 #include "bridge/secret_store.hpp"
 #include "main/context_build.hpp"
-#if defined(QUORVEL_HAVE_RELAY) && __has_include("relay/network_commands.hpp")
-#define QUORVEL_WITH_RELAY 1
 #include "relay/network_commands.hpp"
-#endif
 
 namespace quorvel::main {
 
@@ -62,13 +59,6 @@ void choose_page_painter() {
     if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
-std::span<const bridge::NetworkCommand> network_commands() {
-#ifdef QUORVEL_WITH_RELAY
-    return relay::network_commands();
-#else
-    return {};
-#endif
-}
 }  // namespace
 
 int start(shell::RunMode mode, StartOptions options) {
@@ -79,7 +69,7 @@ int start(shell::RunMode mode, StartOptions options) {
     builder.plugins.push_back(shell::clipboard_plugin());
     if (mode == shell::RunMode::Automation) builder.automation_script = std::move(options.automation_script);
     auto services = std::make_shared<bridge::Services>(
-        bridge::Services{bridge::make_secret_store(), network_commands(), std::move(options.weread_gateway)});
+        bridge::Services{bridge::make_secret_store(), relay::network_commands(), std::move(options.weread_gateway)});
     builder.invoke_handler = [services](bridge::Call&& call) {
         return bridge::invoke_handler(std::move(call), *services);
     };

@@ -1,5 +1,5 @@
 #pragma once
-// The eight network commands. Each `run_*` decodes its arguments from the call, does its work
+// The network commands. Each `run_*` decodes its arguments from the call, does its work
 // under `config` and answers the call once; the program's table runs them with the production
 // configuration.
 #include "wire/call.hpp"

@@ -4,7 +4,7 @@
 #include "relay/commands.hpp"
 #include "relay/http_client.hpp"
 #include "relay/reply_text.hpp"
-#include "relay/url_rules.hpp"
+#include "relay/remote_target.hpp"
 
 namespace quorvel::relay {
 
@@ -16,18 +16,15 @@ constexpr std::string_view USER_AGENT = "Mozilla/5.0 (compatible; my-app-version
 Answer fetch_text(bridge::Call& call, const RelayConfig& config) {
     auto text = bridge::read_text(call.args, "url", COMMAND);
     if (!text) return std::unexpected(text.error());
-    auto url = validate_remote_url(*text);
-    if (!url) return std::unexpected(url.error());
-
-    ClientSettings settings = config.base_settings();
-    settings.request_timeout = config.fetch_text_timeout;
-    settings.user_agent = std::string(USER_AGENT);
-    auto pinned = pin_dns(std::move(settings), *url, config.resolver);
-    if (!pinned) return std::unexpected(pinned.error());
+    ClientSettings limits;
+    limits.request_timeout = config.fetch_text_timeout;
+    limits.user_agent = std::string(USER_AGENT);
+    auto target = reach_remote(*text, std::move(limits), config);
+    if (!target) return std::unexpected(target.error());
 
     HttpRequest request;
-    request.url = *url;
-    WholeOutcome reply = perform_whole(*pinned, request);
+    request.url = target->url;
+    WholeOutcome reply = perform_whole(target->client, request);
     if (reply.error) return std::unexpected(reply.error->text);
     return bridge::OrderedJson(decode_reply_text(reply.body, reply.head->header("content-type")));
 }

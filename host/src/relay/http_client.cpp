@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "quorvel/engine/text.hpp"
+
 namespace quorvel::relay {
 
 namespace {
@@ -17,14 +19,6 @@ namespace {
 void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 struct Transfer {
@@ -108,7 +102,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) n
             std::string_view value = line.substr(colon + 1);
             while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
             while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-            t->building.headers.push_back(Header{lower(line.substr(0, colon)), std::string(value)});
+            t->building.headers.push_back(Header{engine::text::ascii_lower(line.substr(0, colon)), std::string(value)});
         }
     } catch (...) {
         return 0;

@@ -9,6 +9,7 @@
 #include "relay/image_family.hpp"
 #include "relay/image_reply.hpp"
 #include "json/json.hpp"
+#include "relay/remote_target.hpp"
 #include "relay/request_headers.hpp"
 #include "relay/url_rules.hpp"
 #include "relay/utf8.hpp"
@@ -80,15 +81,14 @@ Answer image_generate(bridge::Call& call, const RelayConfig& config) {
     auto prompt = bridge::read_text(call.args, "prompt", COMMAND);
     if (!prompt) return std::unexpected(prompt.error());
 
-    auto base = validate_remote_url(*base_text);
-    if (!base) return std::unexpected(base.error());
-    ClientSettings settings = config.base_settings();
-    settings.connect_timeout = config.image_connect_timeout;
-    settings.request_timeout = config.image_attempt_timeout;
-    settings.http1_only = true;
-    auto pinned = pin_dns(std::move(settings), *base, config.resolver);
-    if (!pinned) return std::unexpected(pinned.error());
-    auto url = append_url_path(*base, "images/generations");
+    ClientSettings limits;
+    limits.connect_timeout = config.image_connect_timeout;
+    limits.request_timeout = config.image_attempt_timeout;
+    limits.http1_only = true;
+    auto target = reach_remote(*base_text, std::move(limits), config);
+    if (!target) return std::unexpected(target.error());
+    const RemoteUrl& base = target->url;
+    auto url = append_url_path(base, "images/generations");
     if (!url) return std::unexpected(url.error());
 
     HttpRequest request;
@@ -109,10 +109,10 @@ Answer image_generate(bridge::Call& call, const RelayConfig& config) {
 
     ImageReplyContext context;
     context.config = &config;
-    context.allow_loopback_links = is_loopback_host(base->host);
+    context.allow_loopback_links = is_loopback_host(base.host);
     context.deadline = Clock::now() + config.image_overall_limit;
-    pinned->deadline = context.deadline;
-    return send_image_generation(*pinned, request, context, config);
+    target->client.deadline = context.deadline;
+    return send_image_generation(target->client, request, context, config);
 }
 
 }  // namespace

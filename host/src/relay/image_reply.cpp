@@ -4,7 +4,7 @@
 #include "relay/base64.hpp"
 #include "json/json.hpp"
 #include "relay/reply_text.hpp"
-#include "relay/url_rules.hpp"
+#include "relay/remote_target.hpp"
 #include "relay/utf8.hpp"
 
 namespace quorvel::relay {
@@ -44,15 +44,13 @@ ImageReplyFailure failure(std::string text, bool deadline = false) { return Imag
 
 std::expected<std::string, ImageReplyFailure> download(const std::string& link, const ImageReplyContext& context) {
     const RelayConfig& config = *context.config;
-    auto url = validate_remote_url(link, context.allow_loopback_links);
-    if (!url) return std::unexpected(failure(url.error()));
-    ClientSettings settings = config.base_settings();
-    settings.deadline = context.deadline;
-    auto pinned = pin_dns(std::move(settings), *url, config.resolver, context.allow_loopback_links);
-    if (!pinned) return std::unexpected(failure(pinned.error()));
+    ClientSettings limits;
+    limits.deadline = context.deadline;
+    auto target = reach_remote(link, std::move(limits), config, context.allow_loopback_links);
+    if (!target) return std::unexpected(failure(target.error()));
     HttpRequest request;
-    request.url = *url;
-    WholeOutcome got = perform_whole(*pinned, request);
+    request.url = target->url;
+    WholeOutcome got = perform_whole(target->client, request);
     if (got.error) return std::unexpected(failure(got.error->text, got.error->deadline));
     return "data:" + download_media_type(got.head->header("content-type")) + ";base64," + base64_encode(got.body);
 }

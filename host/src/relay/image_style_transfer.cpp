@@ -9,6 +9,7 @@
 #include "relay/image_reply.hpp"
 #include "json/json.hpp"
 #include "relay/request_headers.hpp"
+#include "relay/remote_target.hpp"
 #include "relay/url_rules.hpp"
 #include "relay/utf8.hpp"
 
@@ -61,7 +62,7 @@ bool is_mime_type(std::string_view s) {
         rest.remove_prefix(eq + 1);
         if (!rest.empty() && rest.front() == '"') {
             std::size_t i = 1;
-            while (i < rest.size() && rest[i] != '"') i += rest[i] == '\\' ? 2 : 1;
+            while (i < rest.size() && rest[i] != '"') i += rest[i] == '\\' ? 2u : 1u;
             if (i >= rest.size()) return false;
             rest.remove_prefix(i + 1);
         } else {
@@ -87,12 +88,10 @@ Answer image_style_transfer(bridge::Call& call, const RelayConfig& config) {
     auto prompt = bridge::read_text(call.args, "prompt", COMMAND);
     if (!prompt) return std::unexpected(prompt.error());
 
-    auto base = validate_remote_url(*base_text);
-    if (!base) return std::unexpected(base.error());
-    ClientSettings settings = config.base_settings();
-    settings.request_timeout = config.restyle_timeout;
-    auto pinned = pin_dns(std::move(settings), *base, config.resolver);
-    if (!pinned) return std::unexpected(pinned.error());
+    ClientSettings limits;
+    limits.request_timeout = config.restyle_timeout;
+    auto target = reach_remote(*base_text, std::move(limits), config);
+    if (!target) return std::unexpected(target.error());
 
     const bool virel = is_virel_model(*model);
     HttpRequest request;
@@ -100,7 +99,7 @@ Answer image_style_transfer(bridge::Call& call, const RelayConfig& config) {
     std::string_view label;
     if (virel) {
         label = "Virel 图像模型";
-        auto url = append_url_path(*base, "images/generations");
+        auto url = append_url_path(target->url, "images/generations");
         if (!url) return std::unexpected(url.error());
         request.url = *url;
         json::Json extra = json::Json::object();
@@ -125,7 +124,7 @@ Answer image_style_transfer(bridge::Call& call, const RelayConfig& config) {
         request.form.push_back(FormPart{"prompt", *prompt, std::nullopt, std::nullopt});
         request.form.push_back(FormPart{"response_format", "b64_json", std::nullopt, std::nullopt});
         request.form.push_back(FormPart{"image", *std::move(bytes), "source." + type.extension, type.media_type});
-        auto url = append_url_path(*base, "images/edits");
+        auto url = append_url_path(target->url, "images/edits");
         if (!url) return std::unexpected(url.error());
         request.url = *url;
     }
@@ -137,9 +136,9 @@ Answer image_style_transfer(bridge::Call& call, const RelayConfig& config) {
     // The picture a reply links to is fetched within the command's own limit.
     ImageReplyContext context;
     context.config = &config;
-    context.allow_loopback_links = is_loopback_host(base->host);
+    context.allow_loopback_links = is_loopback_host(target->url.host);
     context.deadline = Clock::now() + config.restyle_timeout;
-    WholeOutcome reply = perform_whole(*pinned, request);
+    WholeOutcome reply = perform_whole(target->client, request);
     if (!reply.head) return std::unexpected(reply.error ? reply.error->text : std::string(BUILDER_ERROR));
     auto picture = parse_image_response(label, reply, context);
     if (!picture) return std::unexpected(picture.error().text);

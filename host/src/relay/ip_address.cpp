@@ -96,7 +96,7 @@ std::string format_ip(const IpAddr& ip) {
                "." + std::to_string(ip.bytes[3]);
     }
     std::uint16_t pieces[8];
-    for (int k = 0; k < 8; ++k) pieces[k] = static_cast<std::uint16_t>(ip.bytes[2 * k] << 8 | ip.bytes[2 * k + 1]);
+    for (std::size_t k = 0; k < 8; ++k) pieces[k] = static_cast<std::uint16_t>(ip.bytes[2 * k] << 8 | ip.bytes[2 * k + 1]);
     // The first longest run of two or more zero pieces is compressed.
     int best = -1, best_len = 1;
     for (int k = 0; k < 8;) {

@@ -3,7 +3,7 @@
 #include "wire/args.hpp"
 #include "json/json.hpp"
 #include "relay/request_headers.hpp"
-#include "relay/resolve.hpp"
+#include "relay/remote_target.hpp"
 #include "relay/url_rules.hpp"
 
 namespace quorvel::relay {
@@ -26,22 +26,23 @@ std::expected<LlmRequest, std::string> prepare_llm_request(bridge::Call& call, c
     auto extra = bridge::read_optional_text_object(call.args, "extraHeaders", command);
     if (!extra) return std::unexpected(extra.error());
 
-    auto url = validate_remote_url(*url_text);
-    if (!url) return std::unexpected(url.error());
     auto body = json::read_json_text(*body_text);
-    if (!body) return std::unexpected(body.error());
-
-    ClientSettings settings = config.base_settings();
-    settings.request_timeout = timeout;
-    auto pinned = pin_dns(std::move(settings), *url, config.resolver);
-    if (!pinned) return std::unexpected(pinned.error());
+    if (!body) {
+        // A bad address is told before a bad body; nothing is resolved for a body that cannot go.
+        if (auto url = validate_remote_url(*url_text); !url) return std::unexpected(url.error());
+        return std::unexpected(body.error());
+    }
+    ClientSettings limits;
+    limits.request_timeout = timeout;
+    auto target = reach_remote(*url_text, std::move(limits), config);
+    if (!target) return std::unexpected(target.error());
 
     auto headers = llm_headers(*api_key, *extra);
     if (!headers) return std::unexpected(headers.error());
 
-    LlmRequest out{*std::move(pinned), HttpRequest{}, std::move(event_id)};
+    LlmRequest out{std::move(target->client), HttpRequest{}, std::move(event_id)};
     out.request.method = "POST";
-    out.request.url = *url;
+    out.request.url = std::move(target->url);
     out.request.headers = *std::move(headers);
     out.request.body = json::write_json(*body);
     return out;

@@ -1,6 +1,7 @@
 #include "relay/network_commands.hpp"
 
 #include "relay/commands.hpp"
+#include "wire/command_list.hpp"
 
 namespace quorvel::relay {
 
@@ -26,15 +27,11 @@ void payment_get_order_body(bridge::Call& call, const bridge::Services&) {
     run_payment_get_order(call, production_config());
 }
 
+// One entry per network command of wire/command_list.hpp, each with its `<name>_body`.
 constexpr bridge::NetworkCommand COMMANDS[] = {
-    {"llm_stream", llm_stream_body},
-    {"llm_call", llm_call_body},
-    {"weread_call", weread_call_body},
-    {"image_generate", image_generate_body},
-    {"image_style_transfer", image_style_transfer_body},
-    {"fetch_text", fetch_text_body},
-    {"payment_create_order", payment_create_order_body},
-    {"payment_get_order", payment_get_order_body},
+#define QUORVEL_NETWORK_ENTRY(id, name) {#name, name##_body},
+    QUORVEL_NETWORK_COMMANDS(QUORVEL_NETWORK_ENTRY)
+#undef QUORVEL_NETWORK_ENTRY
 };
 
 }  // namespace

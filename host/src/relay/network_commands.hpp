@@ -1,5 +1,5 @@
 #pragma once
-// The table of the eight network commands the dispatcher runs.
+// The table of the network commands the dispatcher runs.
 #include <span>
 
 #include "wire/network.hpp"

@@ -6,7 +6,7 @@
 #include "json/json.hpp"
 #include "relay/reply_text.hpp"
 #include "relay/request_headers.hpp"
-#include "relay/url_rules.hpp"
+#include "relay/remote_target.hpp"
 #include "relay/utf8.hpp"
 
 namespace quorvel::relay {
@@ -47,18 +47,16 @@ Answer payment_response_json(const WholeOutcome& reply) {
 // Validate, join, pin and send; the reply goes to payment_response_json.
 Answer send_to_payment_service(const std::string& base_text, std::string_view path, HttpRequest request,
                                const RelayConfig& config) {
-    auto base = validate_remote_url(base_text);
-    if (!base) return std::unexpected(base.error());
-    auto joined = append_url_path(*base, path);
+    ClientSettings limits;
+    limits.connect_timeout = config.payment_connect_timeout;
+    limits.request_timeout = config.payment_timeout;
+    auto target = reach_remote(base_text, std::move(limits), config);
+    if (!target) return std::unexpected(target.error());
+    auto joined = append_url_path(target->url, path);
     if (!joined) return std::unexpected(joined.error());
-    ClientSettings settings = config.base_settings();
-    settings.connect_timeout = config.payment_connect_timeout;
-    settings.request_timeout = config.payment_timeout;
-    auto pinned = pin_dns(std::move(settings), *base, config.resolver);
-    if (!pinned) return std::unexpected(pinned.error());
 
     request.url = *joined;
-    WholeOutcome reply = perform_whole(*pinned, request);
+    WholeOutcome reply = perform_whole(target->client, request);
     if (reply.error && !reply.head) return std::unexpected(describe_request_error(*reply.error));
     return payment_response_json(reply);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "quorvel/engine/text.hpp"
 #include "relay/ip_address.hpp"
 
 namespace quorvel::relay {
@@ -13,14 +14,6 @@ std::optional<std::string> first_set(const EnvLookup& env, const char* upper, co
         if (auto v = env(name); v && !v->empty()) return v;
     }
     return std::nullopt;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 std::string_view trim(std::string_view s) {
@@ -46,7 +39,8 @@ bool in_cidr(const IpAddr& ip, std::string_view entry) {
         if (bits > max_bits) return false;
     }
     for (int k = 0; k < bits; ++k) {
-        const int byte = k / 8, bit = 7 - k % 8;
+        const auto byte = static_cast<std::size_t>(k / 8);
+        const int bit = 7 - k % 8;
         if (((ip.bytes[byte] >> bit) & 1) != ((net->bytes[byte] >> bit) & 1)) return false;
     }
     return true;
@@ -66,7 +60,7 @@ bool no_proxy_matches(std::string_view list, std::string_view host_text) {
     std::string_view host = host_text;
     if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
     const auto ip = parse_ip(host);
-    const std::string h = lower(host);
+    const std::string h = engine::text::ascii_lower(host);
     std::size_t start = 0;
     while (start <= list.size()) {
         const std::size_t comma = list.find(',', start);
@@ -80,7 +74,7 @@ bool no_proxy_matches(std::string_view list, std::string_view host_text) {
             if (in_cidr(*ip, e)) return true;
             continue;
         }
-        std::string d = lower(entry);
+        std::string d = engine::text::ascii_lower(entry);
         if (d.starts_with("*.")) d.erase(0, 1);
         if (d.starts_with('.')) d.erase(0, 1);
         if (h == d || (h.size() > d.size() && h.ends_with(d) && h[h.size() - d.size() - 1] == '.')) return true;

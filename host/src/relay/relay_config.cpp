@@ -2,8 +2,8 @@
 
 namespace quorvel::relay {
 
-ClientSettings RelayConfig::base_settings() const {
-    ClientSettings s;
+ClientSettings RelayConfig::base_settings(ClientSettings limits) const {
+    ClientSettings s = std::move(limits);
     s.guard = guard;
     s.env = env;
     s.max_body_bytes = max_body_bytes;

@@ -33,8 +33,9 @@ struct RelayConfig {
     Millis payment_connect_timeout{15'000};
     Millis payment_timeout{30'000};
 
-    // Client settings every command starts from: no limits yet, the guard and body cap.
-    ClientSettings base_settings() const;
+    // A command's client settings: its own limits (none by default) with the guard, the proxy
+    // variables and the body cap every command shares.
+    ClientSettings base_settings(ClientSettings limits = {}) const;
 };
 
 const RelayConfig& production_config();

@@ -7,47 +7,22 @@
 #include <memory>
 #include <vector>
 
+#include "quorvel/engine/text.hpp"
 #include "relay/ip_address.hpp"
 
 namespace quorvel::relay {
 
 namespace {
 
+namespace text = engine::text;
+
 bool is_special(std::string_view scheme) {
     return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
            scheme == "file";
 }
 
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-    if (is_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() + 0 && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
 
 enum class EncodeSet { Path, Query, SpecialQuery, Fragment };
 
@@ -89,7 +64,7 @@ std::optional<std::uint64_t> ipv4_number(std::string_view part) {
     }
     std::uint64_t v = 0;
     for (char c : part) {
-        const int d = hex_value(c);
+        const int d = text::hex_digit_value(c);
         if (d < 0 || d >= radix) return std::nullopt;
         v = v * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
         if (v > 0xFFFFFFFFull * 256) return std::uint64_t(0xFFFFFFFFull * 256);  // far too large either way
@@ -158,7 +133,7 @@ std::expected<std::string, std::string> normalise_host(std::string_view raw, boo
         return "[" + format_ip(*ip) + "]";
     }
     if (!special) return std::string(raw);
-    auto ascii = domain_to_ascii(decoded ? std::string(raw) : percent_decode(raw));
+    auto ascii = domain_to_ascii(decoded ? std::string(raw) : text::percent_decode(raw));
     if (!ascii) return ascii;
     if (ends_in_number(*ascii)) {
         // curl turns every number form a browser accepts into dotted decimal; whatever is left
@@ -251,7 +226,7 @@ std::expected<RemoteUrl, std::string> parse_url(std::string_view input) {
     if (colon == 0 || colon >= text.size() || text[colon] != ':') {
         return std::unexpected(std::string("relative URL without a base"));
     }
-    std::string scheme = ascii_lower(std::string_view(text).substr(0, colon));
+    std::string scheme = text::ascii_lower(std::string_view(text).substr(0, colon));
     std::string rest = text.substr(colon + 1);
     const bool special = is_special(scheme);
 

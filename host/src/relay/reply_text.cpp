@@ -8,6 +8,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 
+#include "quorvel/engine/text.hpp"
 #include "relay/utf8.hpp"
 
 namespace quorvel::relay {
@@ -40,14 +41,6 @@ constexpr Reason REASONS[] = {
     {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
     {510, "Not Extended"}, {511, "Network Authentication Required"},
 };
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 bool is_http_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -173,7 +166,7 @@ constexpr std::pair<std::string_view, std::string_view> ICU_NAMES[] = {
 };
 
 std::optional<std::string_view> encoding_for_label(std::string_view label) {
-    const std::string key = ascii_lower(trim_http(label));
+    const std::string key = engine::text::ascii_lower(trim_http(label));
     for (const auto& l : LABELS) {
         if (l.label == key) return l.name;
     }
@@ -300,7 +293,7 @@ std::optional<std::string> content_type_charset(std::string_view value) {
         std::string_view rest = value.substr(semi + 1);
         const std::size_t eq = rest.find('=');
         if (eq == std::string_view::npos) return std::nullopt;
-        const std::string name = ascii_lower(trim_http(rest.substr(0, eq)));
+        const std::string name = engine::text::ascii_lower(trim_http(rest.substr(0, eq)));
         rest.remove_prefix(eq + 1);
         while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
         std::string param;

@@ -2,20 +2,14 @@
 
 #include <algorithm>
 
+#include "quorvel/engine/text.hpp"
+
 namespace quorvel::relay {
 
 namespace {
 
 // One header map holds at most this many distinct names.
 constexpr std::size_t MAX_HEADER_NAMES = 32768;
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -42,7 +36,7 @@ std::string framing_header_text(std::string_view lower_name) {
 std::expected<void, std::string> HeaderList::set(std::string_view name, std::string_view value) {
     if (!is_header_name(name)) return std::unexpected(std::string(INVALID_HEADER_NAME));
     if (!is_header_value(value)) return std::unexpected(std::string(INVALID_HEADER_VALUE));
-    std::string key = lower(name);
+    std::string key = engine::text::ascii_lower(name);
     for (auto framing : FRAMING_HEADERS) {
         if (key == framing) return std::unexpected(framing_header_text(key));
     }

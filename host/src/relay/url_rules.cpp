@@ -1,19 +1,12 @@
 #include "relay/url_rules.hpp"
 
+#include "quorvel/engine/text.hpp"
 #include "relay/ip_address.hpp"
 
 namespace quorvel::relay {
 
 bool is_loopback_host(std::string_view host) {
-    if (host.size() == 9) {
-        bool same = true;
-        for (std::size_t i = 0; i < 9; ++i) {
-            char c = host[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = same && c == "localhost"[i];
-        }
-        if (same) return true;
-    }
+    if (engine::text::equals_ascii_lowered(host, "localhost")) return true;
     auto ip = parse_host_ip(host);
     return ip && !ip->v6 && ip->bytes[0] == 127;
 }

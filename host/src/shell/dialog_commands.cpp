@@ -20,7 +20,8 @@ struct PendingDialog {
 // "*.md" in either letter case, since GTK patterns are case-sensitive.
 std::string any_case_pattern(const std::string& ext) {
     std::string out = "*.";
-    for (unsigned char ch : ext) {
+    for (const char c : ext) {
+        const auto ch = static_cast<unsigned char>(c);
         if (std::isalpha(ch)) {
             out += '[';
             out += static_cast<char>(std::tolower(ch));
@@ -49,13 +50,13 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilterArg>& filt
 void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(data));
     try {
-        gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
+        g_autofree gchar* path =
+            response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
         if (path == nullptr) {
             pending->responder.resolve_null();
         } else {
             pending->shell->picked.allow(path);
             pending->responder.resolve(std::string(path));
-            g_free(path);
         }
     } catch (...) {
         pending->responder.reject("dialog failed");
@@ -93,12 +94,10 @@ void file_dialog(ShellCall& call, GtkFileChooserAction action) {
         const std::string wanted = default_path->value_or("");
         if (!wanted.empty()) {
             if (g_path_is_absolute(wanted.c_str())) {
-                gchar* dir = g_path_get_dirname(wanted.c_str());
-                gchar* base = g_path_get_basename(wanted.c_str());
+                g_autofree gchar* dir = g_path_get_dirname(wanted.c_str());
+                g_autofree gchar* base = g_path_get_basename(wanted.c_str());
                 gtk_file_chooser_set_current_folder(chooser, dir);
                 gtk_file_chooser_set_current_name(chooser, base);
-                g_free(dir);
-                g_free(base);
             } else {
                 gtk_file_chooser_set_current_name(chooser, wanted.c_str());
             }

@@ -25,12 +25,9 @@ std::optional<std::uint16_t> hex4(std::string_view s) {
     if (s.size() < 4) return std::nullopt;
     std::uint16_t v = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-        const char c = s[i];
-        v = static_cast<std::uint16_t>(v << 4);
-        if (c >= '0' && c <= '9') v |= static_cast<std::uint16_t>(c - '0');
-        else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint16_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint16_t>(c - 'A' + 10);
-        else return std::nullopt;
+        const int d = engine::text::hex_digit_value(s[i]);
+        if (d < 0) return std::nullopt;
+        v = static_cast<std::uint16_t>(v << 4 | d);
     }
     return v;
 }
@@ -214,7 +211,7 @@ private:
         while (more()) {
             const char c = text_[at_++];
             if (c == '"') {
-                while (more() && peek() != '"') at_ += peek() == '\\' ? 2 : 1;
+                while (more() && peek() != '"') at_ += peek() == '\\' ? 2u : 1u;
                 if (!more()) return false;
                 ++at_;
             } else if (c == '[' || c == '{') {

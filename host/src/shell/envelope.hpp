@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "json/json.hpp"
 #include "wire/call.hpp"
 
 namespace quorvel::shell {
@@ -19,8 +20,9 @@ struct PageMessage {
     bool too_deep = false;
 };
 
-// How deep the page's arguments may nest (objects and arrays, the args object included).
-inline constexpr int MAX_ARGS_DEPTH = 512;
+// How deep the page's arguments may nest (objects and arrays, the args object included): the
+// JSON layer's one limit for values inside the program.
+inline constexpr int MAX_ARGS_DEPTH = static_cast<int>(json::MAX_JSON_DEPTH);
 
 // Reads {"s": secret, "c": command, "a": args}. Refuses anything without the run's secret.
 std::expected<PageMessage, std::string> read_page_message(std::string_view text, std::string_view secret);

@@ -9,7 +9,7 @@ namespace quorvel::shell {
 
 namespace {
 gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
-    const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint mods = event->state & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
     if (mods == GDK_CONTROL_MASK && (event->keyval == GDK_KEY_q || event->keyval == GDK_KEY_Q)) {
         gtk_window_close(GTK_WINDOW(widget));
         return TRUE;
@@ -62,12 +62,10 @@ void create_main_window(ShellState& state) {
 
     const auto icon = state.context->window_icon_rgba;
     if (icon.size() == 32 * 32 * 4) {
-        GBytes* bytes = g_bytes_new_static(icon.data(), icon.size());
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
-        g_bytes_unref(bytes);
+        g_autoptr(GBytes) bytes = g_bytes_new_static(icon.data(), icon.size());
+        g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
         gtk_window_set_default_icon(pixbuf);
         gtk_window_set_icon(window, pixbuf);
-        g_object_unref(pixbuf);
     }
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), &state);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), &state);

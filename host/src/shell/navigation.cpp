@@ -10,10 +10,8 @@ namespace quorvel::shell {
 
 namespace {
 void open_in_browser(ShellState& state, const char* uri) {
-    GError* error = nullptr;
-    if (!gtk_show_uri_on_window(state.window, uri, GDK_CURRENT_TIME, &error)) {
-        if (error) g_error_free(error);
-    }
+    g_autoptr(GError) error = nullptr;  // nothing to tell when no browser opens
+    gtk_show_uri_on_window(state.window, uri, GDK_CURRENT_TIME, &error);
 }
 
 NavigationKind kind_of(WebKitNavigationAction* action, WebKitPolicyDecisionType type) {
@@ -123,14 +121,13 @@ gboolean decide_destination(WebKitDownload* download, gchar* suggested) {
                            [](gpointer p) { delete static_cast<std::string*>(p); });
     g_signal_connect(download, "finished", G_CALLBACK(release), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), nullptr);
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    g_autofree gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
     if (uri == nullptr) {
         webkit_download_cancel(download);
         return TRUE;
     }
     webkit_download_set_allow_overwrite(download, FALSE);
     webkit_download_set_destination(download, uri);
-    g_free(uri);
     return TRUE;
 }
 

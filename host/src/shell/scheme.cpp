@@ -10,9 +10,8 @@ namespace quorvel::shell {
 
 namespace {
 void finish_not_found(WebKitURISchemeRequest* request, const std::string& text) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -31,11 +30,9 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
             return;
         }
         const gsize size = response->body.size();
-        GBytes* bytes = g_bytes_new(response->body.data(), size);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        g_bytes_unref(bytes);
-        WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-        g_object_unref(stream);
+        g_autoptr(GBytes) bytes = g_bytes_new(response->body.data(), size);
+        g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+        g_autoptr(WebKitURISchemeResponse) answer = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
         webkit_uri_scheme_response_set_status(answer, 200, nullptr);
         webkit_uri_scheme_response_set_content_type(answer, response->content_type.c_str());
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -44,7 +41,6 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
         }
         webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
         webkit_uri_scheme_request_finish_with_response(request, answer);
-        g_object_unref(answer);
     } catch (...) {
         finish_not_found(request, "asset could not be served");
     }

@@ -25,18 +25,16 @@ namespace {
 void add_text(GMemoryInputStream* stream, std::string text) {
     if (text.empty()) return;
     auto* owned = new std::string(std::move(text));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     g_memory_input_stream_add_bytes(stream, bytes);
-    g_bytes_unref(bytes);
 }
 
 // Adds text that lives as long as the program.
 void add_static(GMemoryInputStream* stream, std::string_view text) {
     if (text.empty()) return;
-    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+    g_autoptr(GBytes) bytes = g_bytes_new_static(text.data(), text.size());
     g_memory_input_stream_add_bytes(stream, bytes);
-    g_bytes_unref(bytes);
 }
 
 // The development build's page comes from the dev server, another origin than the app scheme:
@@ -319,7 +317,7 @@ void read_pollable(std::unique_ptr<BodyRead> read) {
     auto* pollable = G_POLLABLE_INPUT_STREAM(read->stream);
     for (;;) {
         if (!room_for_more(read)) return;
-        GError* error = nullptr;
+        g_autoptr(GError) error = nullptr;
         const gssize got = g_pollable_input_stream_read_nonblocking(
             pollable, read->body.data() + read->filled, read->body.size() - read->filled, nullptr, &error);
         if (got > 0) {
@@ -328,15 +326,12 @@ void read_pollable(std::unique_ptr<BodyRead> read) {
         }
         if (got == 0) return body_done(std::move(read));
         if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) {
-            g_error_free(error);
-            GSource* source = g_pollable_input_stream_create_source(pollable, nullptr);
+            g_autoptr(GSource) source = g_pollable_input_stream_create_source(pollable, nullptr);
             g_source_set_callback(source, G_SOURCE_FUNC(on_body_ready), read.release(), nullptr);
             g_source_attach(source, nullptr);
-            g_source_unref(source);
             return;
         }
         refuse_read(std::move(read), error);
-        g_error_free(error);
         return;
     }
 }
@@ -345,11 +340,10 @@ void read_step(std::unique_ptr<BodyRead> read);
 
 void on_body_read(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     gsize got = 0;
     if (!g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &error)) {
         refuse_read(std::move(read), error);
-        if (error) g_error_free(error);
         return;
     }
     // A read that fills less than the room it was given has reached the end.
@@ -401,10 +395,8 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
 }
 
 std::string program_path() {
-    gchar* target = g_file_read_link("/proc/self/exe", nullptr);
-    std::string out = target ? target : "";
-    g_free(target);
-    return out;
+    g_autofree gchar* target = g_file_read_link("/proc/self/exe", nullptr);
+    return target ? target : "";
 }
 
 std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name) {

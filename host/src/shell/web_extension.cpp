@@ -44,22 +44,20 @@ struct Waiting {
 
 void answer(Waiting& waiting, guint status, std::string text) {
     // The string is built from a copy: the text may go once it is made.
-    GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-    JSCValue* reply = jsc_value_new_string_from_bytes(waiting.context, bytes);
-    g_bytes_unref(bytes);
-    JSCValue* result = jsc_value_function_call(waiting.callback, G_TYPE_UINT, status, JSC_TYPE_VALUE, reply, G_TYPE_NONE);
-    if (result) g_object_unref(result);
-    g_object_unref(reply);
+    g_autoptr(GBytes) bytes = g_bytes_new_static(text.data(), text.size());
+    g_autoptr(JSCValue) reply = jsc_value_new_string_from_bytes(waiting.context, bytes);
+    g_autoptr(JSCValue) result =
+        jsc_value_function_call(waiting.callback, G_TYPE_UINT, status, JSC_TYPE_VALUE, reply, G_TYPE_NONE);
     jsc_context_clear_exception(waiting.context);
 }
 
 void take_reply(GObject* source, GAsyncResult* result, std::unique_ptr<Waiting> waiting) {
-    GError* error = nullptr;
-    WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(WebKitUserMessage) reply =
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
     if (reply == nullptr) {
         std::string text = "call failed: ";
         text += error ? error->message : "no reply";
-        if (error) g_error_free(error);
         answer(*waiting, 500, std::move(text));
         return;
     }
@@ -80,7 +78,6 @@ void take_reply(GObject* source, GAsyncResult* result, std::unique_ptr<Waiting> 
             if (fd >= 0) close(fd);
         }
     }
-    g_object_unref(reply);
     answer(*waiting, status, std::move(text));
 }
 
@@ -152,17 +149,15 @@ void send_call(GPtrArray* args, gpointer data) {
         answer(*waiting, 500, "call failed: " + file.error());
         return;
     }
-    GUnixFDList* fds = g_unix_fd_list_new();
+    g_autoptr(GUnixFDList) fds = g_unix_fd_list_new();
     const gint handle = g_unix_fd_list_append(fds, *file, nullptr);
     close(*file);
     if (handle < 0) {
-        g_object_unref(fds);
         answer(*waiting, 500, "call failed: its body could not be handed over");
         return;
     }
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
         CARRIER_CALL, g_variant_new(CARRIER_CALL_TYPE, document, handle, static_cast<guint64>(size)), fds);
-    g_object_unref(fds);
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, waiting.release());
 }
 
@@ -177,13 +172,10 @@ void send(GPtrArray* args, gpointer data) {
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     if (!webkit_frame_is_main_frame(frame) || !on_page_origin(webkit_frame_get_uri(frame))) return;
-    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    JSCValue* function = jsc_value_new_function_variadic(context, nullptr, G_CALLBACK(send),
-                                                         GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr,
-                                                         G_TYPE_NONE);
+    g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+    g_autoptr(JSCValue) function = jsc_value_new_function_variadic(
+        context, nullptr, G_CALLBACK(send), GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE);
     jsc_context_set_value(context, CARRIER_GLOBAL, function);
-    g_object_unref(function);
-    g_object_unref(context);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The eight network commands as the dispatcher sees them: a name and a body that runs on
+// The network commands as the dispatcher sees them: a name and a body that runs on
 // a task thread of its own. The relay provides the table; tests may provide their own.
 #include <memory>
 #include <span>
@@ -25,7 +25,7 @@ struct NetworkCommand {
 // What the commands need from the running program. Shared by every call; immutable.
 struct Services {
     std::shared_ptr<CredentialStore> credentials;
-    std::span<const NetworkCommand> network;  // looked up by name for the eight network commands
+    std::span<const NetworkCommand> network;  // looked up by name for the network commands
     // The reading service's gateway; empty means the product's fixed address. Only the
     // automation build sets another (a local stand-in for end-to-end tests).
     std::string weread_gateway{};

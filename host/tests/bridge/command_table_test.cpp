@@ -34,6 +34,15 @@ TEST(CommandTable, EveryNameMatchesItself) {
     EXPECT_EQ(seen.size(), COMMAND_COUNT);
 }
 
+TEST(CommandTable, CredentialCommandsAreTheKeyCommands) {
+    std::set<std::string_view> credential;
+    for (const Row& row : ROWS) {
+        if (is_credential_command(*match_command(row.name))) credential.insert(row.name);
+    }
+    EXPECT_EQ(credential, (std::set<std::string_view>{"llm_key_status", "llm_get_key", "llm_save_key", "llm_clear_key",
+                                                      "weread_key_status", "weread_save_key", "weread_clear_key"}));
+}
+
 TEST(CommandTable, NearMissesAreTurnedAway) {
     for (const Row& row : ROWS) {
         const std::string name = row.name;

@@ -314,12 +314,12 @@ TEST(Dispatcher, CallerMayDropItsServicesWhileATaskRuns) {
 TEST(Dispatcher, ManyTasksAtOnceEachAnswerTheirOwnCall) {
     Harness h;
     h.network = {{"fetch_text", fetch_text_body}};
-    constexpr int N = 64;
+    constexpr std::size_t N = 64;
     std::vector<ReplyCapture> caps(N);
-    for (int i = 0; i < N; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
         ASSERT_TRUE(invoke_handler(make_call("fetch_text", Json{{"url", std::to_string(i)}}, caps[i]), h.services()));
     }
-    for (int i = 0; i < N; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
         ASSERT_TRUE(caps[i].wait_for_reply());
         EXPECT_EQ(caps[i].only().json, "\"body of " + std::to_string(i) + "\"");
     }

@@ -159,7 +159,7 @@ TEST_P(StoreFailure, AnswersItsMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoreFailure, ::testing::ValuesIn(failure_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LlmKeys, MismatchLeavesTheWrittenValue) {
     FakeStore store;

@@ -40,7 +40,7 @@ TEST(PlainRun, EachByteAtEachPlaceOfAWord) {
     const unsigned char bytes[] = {0x00, 0x01, 0x1F, 0x20, 0x21, '"', '#', '\\', '[', ']', 0x7F, 0x80, 0xC3, 0xFF};
     for (unsigned char b : bytes) {
         for (std::size_t at = 0; at < 20; ++at) {
-            for (unsigned char filler : {0x61, 0x7F, 0xE4}) {
+            for (const unsigned char filler : std::array<unsigned char, 3>{0x61, 0x7F, 0xE4}) {
                 std::string text(20, static_cast<char>(filler));
                 text[at] = static_cast<char>(b);
                 expect_same_everywhere(text);

@@ -1,6 +1,7 @@
 // Name resolution, the check of every answer and the pinning of the client.
 #include <gtest/gtest.h>
 
+#include "relay/remote_target.hpp"
 #include "relay/resolve.hpp"
 #include "relay/test_support.hpp"
 #include "relay/url_rules.hpp"
@@ -124,6 +125,30 @@ TEST(PinDns, PassesOnTheResolutionError) {
     r.answer = std::vector<SocketAddr>{sa("8.8.8.8", 443), sa("192.168.0.1", 443)};
     EXPECT_EQ(pin_dns(ClientSettings{}, url_of("https://api.test/"), r.fn()).error(), RESOLVE_BLOCKED);
     EXPECT_EQ(pin_dns(ClientSettings{}, RemoteUrl{}, r.fn()).error(), URL_NO_HOST);
+}
+
+TEST(ReachRemote, ChecksPinsAndKeepsTheCommandsLimitsOverTheSharedSettings) {
+    RelayConfig config = testing::test_config({{"api.test", {"127.0.0.1"}}});
+    config.max_body_bytes = 4321;
+    ClientSettings limits;
+    limits.request_timeout = Millis{1234};
+    limits.user_agent = "agent";
+    auto target = reach_remote("https://api.test/v1?q", limits, config);
+    ASSERT_TRUE(target.has_value()) << target.error();
+    EXPECT_EQ(target->url.href(), "https://api.test/v1?q");
+    EXPECT_EQ(target->client.request_timeout, Millis{1234});
+    EXPECT_EQ(target->client.user_agent, "agent");
+    EXPECT_EQ(target->client.max_body_bytes, 4321u);
+    EXPECT_TRUE(target->client.guard);
+    ASSERT_TRUE(target->client.pinned.has_value());
+    EXPECT_EQ(target->client.pinned->addrs, std::vector<SocketAddr>{sa("127.0.0.1", 443)});
+
+    // The address rules first, then the resolution; loopback only where it is allowed.
+    EXPECT_EQ(reach_remote("http://api.test/", limits, config).error(), URL_HTTPS_ONLY);
+    EXPECT_EQ(reach_remote("https://nowhere.test/", limits, config).error().substr(0, RESOLVE_FAILED_PREFIX.size()),
+              RESOLVE_FAILED_PREFIX);
+    EXPECT_TRUE(reach_remote("http://localhost:8/", limits, config).has_value());
+    EXPECT_EQ(reach_remote("http://localhost:8/", limits, config, false).error(), URL_BLOCKED_LITERAL);
 }
 
 TEST(TableResolver, KnowsOnlyItsNames) {

@@ -48,7 +48,7 @@ TEST(AutomationScript, HandsTheAddressAsOneStringValue) {
         SCOPED_TRACE(c.name);
         const std::string script = automation_settings_script(c.input);
         EXPECT_EQ(handed_value(script).get<std::string>(), c.handed);
-        for (unsigned char ch : script) EXPECT_LT(ch, 0x80) << "the script is ASCII only";
+        for (const char ch : script) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << "the script is ASCII only";
     }
 }
 

@@ -27,8 +27,8 @@ TEST(MainQueue, RunsTasksOnTheMainLoopInPostingOrder) {
     EXPECT_TRUE(seen.empty());  // nothing runs before the loop does
     spin_until(done);
     ASSERT_TRUE(done);
-    std::vector<int> expected(100);
-    for (int i = 0; i < 100; ++i) expected[i] = i;
+    std::vector<int> expected;
+    for (int i = 0; i < 100; ++i) expected.push_back(i);
     EXPECT_EQ(seen, expected);
 }
 
@@ -57,8 +57,9 @@ TEST(MainQueue, KeepsEachThreadsOrderAndRunsOnTheMainThread) {
     ASSERT_EQ(seen.size(), 800u);
     std::vector<int> next(4, 0);
     for (const auto& [t, i] : seen) {
-        EXPECT_EQ(i, next[t]) << "thread " << t;
-        next[t] = i + 1;
+        int& expected = next[static_cast<std::size_t>(t)];
+        EXPECT_EQ(i, expected) << "thread " << t;
+        expected = i + 1;
     }
 }
 

@@ -1,5 +1,7 @@
-// The shared Chinese and English dictionaries of the shell, the inspiration screen and the
-// settings and tipping dialogs.
+// The shared Chinese and English dictionaries: `app` for the title bar and the navigation rail,
+// `settings` for the settings dialog, `copilot` for the inspiration screen, `common` for words
+// several of them use. The other screens keep their texts beside them (texts.ts); the language
+// itself is languageStore's.
 
 export const I18N_ZH = {
   app: {

@@ -94,7 +94,7 @@ export async function checkAndPrepareImage(file: File, maxBytes: number = DEFAUL
     dataUrl = await prepareImageDataUrl(file);
   } catch (error) {
     const message = error instanceof Error ? error.message : '';
-    throw new Error(message || '读取图片失败');
+    throw new Error(message || '读取图片失败', { cause: error });
   }
   return { name: pickedImageName(file.name), dataUrl };
 }

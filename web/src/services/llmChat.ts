@@ -129,7 +129,7 @@ export function createStreamChat(settings: ChatSettings): StreamChat {
         markModelFailed(pair);
         lastError = errorMessage(error);
         // Text already shown cannot be taken back, so no other model may continue it.
-        if (received) throw new Error(lastError);
+        if (received) throw new Error(lastError, { cause: error });
         continue;
       }
       if (received) {

@@ -2,23 +2,10 @@
 // store once at page start.
 import { invoke } from '../bridge';
 import { useSettingsStore } from './settingsStore';
-import type { ProviderId } from './types';
+import { PROVIDER_IDS, type ProviderId } from './types';
 
-export const KEY_PROVIDER_IDS: ProviderId[] = [
-  'ollama',
-  'anthropic',
-  'openai',
-  'deepseek',
-  'copilot',
-  'minimax',
-  'siliconflow',
-  'stepfun',
-  'openrouter',
-  'nvidia',
-  'bailian',
-  'volcengine',
-  'custom',
-];
+/** Every provider may hold a key; they are loaded in this order. */
+export const KEY_PROVIDER_IDS: readonly ProviderId[] = PROVIDER_IDS;
 
 export const llmKeyStatus = (provider: ProviderId): Promise<boolean> => invoke<boolean>('llm_key_status', { provider });
 export const llmGetKey = (provider: ProviderId): Promise<string | null> => invoke<string | null>('llm_get_key', { provider });

@@ -73,7 +73,7 @@ export async function* invokeLlmStream(
       try {
         unlisteners.push(await listen(prefix + eventId, (payload) => queue.push(toItem(payload))));
       } catch (reason) {
-        throw new Error(errorMessage(reason));
+        throw new Error(errorMessage(reason), { cause: reason });
       }
     }
     invoke('llm_stream', {

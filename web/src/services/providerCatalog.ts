@@ -1,7 +1,7 @@
 // The provider menu, the base-URL hints and the built-in model lists of the settings dialog.
 // The providers' public API origins are build settings (VITE_* variables) with the public
 // addresses as defaults.
-import type { ProviderId } from './types';
+import { PROVIDER_IDS, type ProviderId } from './types';
 
 const env = import.meta.env as Record<string, string | undefined>;
 
@@ -25,20 +25,11 @@ export const PROVIDER_ORIGINS = {
 /** SiliconFlow's model list, asked whatever base URL the user typed. */
 export const SILICONFLOW_MODELS_URL = PROVIDER_ORIGINS.siliconflow + '/v1/models';
 
-export const PROVIDER_MENU_ORDER: ProviderId[] = [
-  'ollama',
-  'openai',
-  'anthropic',
-  'deepseek',
-  'copilot',
-  'minimax',
-  'siliconflow',
-  'stepfun',
-  'openrouter',
-  'nvidia',
-  'bailian',
-  'volcengine',
-  'custom',
+/** The menu shows the local provider and the most used one first, then the rest in list order. */
+const MENU_FIRST: readonly ProviderId[] = ['ollama', 'openai'];
+export const PROVIDER_MENU_ORDER: readonly ProviderId[] = [
+  ...MENU_FIRST,
+  ...PROVIDER_IDS.filter((id) => !MENU_FIRST.includes(id)),
 ];
 
 export const providerLabel = (id: ProviderId): string => (id === 'custom' ? 'Custom Endpoint' : id);

@@ -1,19 +1,26 @@
 // Page-wide records of models, providers and chat.
 
-export type ProviderId =
-  | 'ollama'
-  | 'anthropic'
-  | 'openai'
-  | 'deepseek'
-  | 'copilot'
-  | 'minimax'
-  | 'siliconflow'
-  | 'stepfun'
-  | 'openrouter'
-  | 'nvidia'
-  | 'bailian'
-  | 'volcengine'
-  | 'custom';
+/**
+ * Every language-model provider the page knows, the one list of them: the type, the key list and
+ * the settings menu derive from it, and the host keeps keys for exactly these ids.
+ */
+export const PROVIDER_IDS = [
+  'ollama',
+  'anthropic',
+  'openai',
+  'deepseek',
+  'copilot',
+  'minimax',
+  'siliconflow',
+  'stepfun',
+  'openrouter',
+  'nvidia',
+  'bailian',
+  'volcengine',
+  'custom',
+] as const;
+
+export type ProviderId = (typeof PROVIDER_IDS)[number];
 
 export type ColorTheme = 'dark' | 'light';
 

@@ -44,7 +44,8 @@ struct ValidationReport {
     std::size_t leaf_count = 0;
 };
 
-// Never takes the error branch; it exists for the host's sake.
+// Always a report today: every input renders, and what is wrong with it goes into the report's
+// errors and warnings. The error branch is the command's form, for a fault that stops a render.
 std::expected<GzhReport, std::string> render(std::string_view markdown, const GzhOptions& options);
 
 // The same report, written into `report` in place of what it held. Its html and lists keep

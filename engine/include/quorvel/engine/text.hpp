@@ -1,6 +1,7 @@
 #pragma once
 // Shared text layer: UTF-8 decoding, Unicode White_Space, the CJK test, trimming and
-// character counting. Every function is total: invalid bytes never make it fail.
+// character counting, ASCII case and hexadecimal digits, percent decoding. Every function is
+// total: invalid bytes never make it fail.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -84,7 +85,29 @@ std::string to_valid_utf8(std::string_view s);
 // (0 to 3): what a decoder reading a stream in pieces holds back for the next piece.
 std::size_t unfinished_tail(std::string_view s) noexcept;
 
-// ASCII lower-casing of a copy (other bytes unchanged).
+// ASCII lower-casing of one byte / of a copy (other bytes unchanged).
+constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string ascii_lower(std::string_view s);
+
+// Whether `s` equals `lower` (lower-case ASCII) once its ASCII letters are lower-cased; no
+// lowered copy is made.
+constexpr bool equals_ascii_lowered(std::string_view s, std::string_view lower) noexcept {
+    if (s.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (ascii_lower(s[i]) != lower[i]) return false;
+    return true;
+}
+
+// The value of one hexadecimal digit in either letter case; -1 for any other byte.
+constexpr int hex_digit_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Each "%" followed by two hexadecimal digits replaced by the byte they name; any other "%"
+// stays as it is. The bytes that come out are not checked as UTF-8.
+std::string percent_decode(std::string_view s);
 
 }  // namespace quorvel::engine::text

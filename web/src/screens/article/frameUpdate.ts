@@ -328,7 +328,7 @@ export function updateArticle(doc: Document, shown: ShownArticle, next: ArticleP
   // there too (everything else is the same markup, in the same place), and only its nodes
   // change; else the next one out, up to the whole article.
   let depth = path.length;
-  let news: MarkupPart[] | null = null;
+  let news: MarkupPart[] | null;
   for (;;) {
     const inside = depth === 0 ? null : path[depth - 1].parts[path[depth - 1].index];
     news = inside === null ? markupParts(b) : markupParts(b, inside.open, inside.close + delta, inP);

@@ -177,7 +177,7 @@ export function CardStudio() {
       event.preventDefault();
       const rootWidth = root.current?.getBoundingClientRect().width ?? 0;
       const startX = event.clientX;
-      const w0 = shown[side];
+      const w0 = side === 'left' ? shown.left : shown.right;
       const other = side === 'left' ? shown.right : shown.left;
       const body = document.body.style;
       const saved = { cursor: body.cursor, userSelect: body.userSelect };

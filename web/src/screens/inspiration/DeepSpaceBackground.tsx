@@ -47,7 +47,7 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion
       // Without WebGL on this machine or driver, the CSS sky, the star and the hint remain,
       // and three.js is not even fetched.
       const canvas = document.createElement('canvas');
-      let context: WebGL2RenderingContext | null = null;
+      let context: WebGL2RenderingContext | null;
       try {
         context = canvas.getContext('webgl2', { antialias: true, alpha: true, powerPreference: 'high-performance' });
       } catch {

@@ -111,6 +111,7 @@ export function WereadImportPanel({ lang, onOutput }: WereadImportPanelProps) {
       live = false;
     };
     // The panel asks once, when it is built.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const setTicks = useCallback((next: Set<string>) => {
