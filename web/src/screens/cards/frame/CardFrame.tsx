@@ -3,7 +3,7 @@
 import { forwardRef, memo, useImperativeHandle, useRef, type CSSProperties } from 'react';
 import { CardDecorations, CardStyleBody, showsStyleComposition } from '../templates';
 import type { CardCopy, CardImage, CardPalette, CardStyleDef } from '../vocabulary';
-import { CardImageLayer, isDrawablePicture } from './CardImageLayer';
+import { CardImageLayer, isDrawablePicture, PICTURE_DECODING } from './CardImageLayer';
 
 export interface CardLook {
   style: CardStyleDef;
@@ -37,6 +37,7 @@ function EndPicture({ image, palette, height }: { image: CardImage; palette: Car
         src={image.src}
         alt=""
         draggable={false}
+        decoding={PICTURE_DECODING}
         data-card-picture="end"
         style={{
           width: image.size + '%',
