@@ -161,10 +161,17 @@ export function CardStudio() {
   const exportCardPngs = async (all: boolean) => {
     const s = useCardStore.getState();
     if (s.cards.length === 0) return;
+    const indexes = all ? s.cards.map((_c, i) => i) : [s.activeCardIndex];
+    // A card whose text does not fit would come out cut: nothing is exported, and the error
+    // line names the cards.
+    const tooFull = indexes.filter((i) => frames.current.get(i)?.dataset.cardTooFull === 'true');
+    if (tooFull.length > 0) {
+      setError(t.exportTooFull(tooFull.map((i) => i + 1)));
+      return;
+    }
     setExporting(true);
     setError('');
     try {
-      const indexes = all ? s.cards.map((_c, i) => i) : [s.activeCardIndex];
       for (const i of indexes) {
         await exportCardPng(i);
         // One download at a time: let the web view hand this one on before the next capture.

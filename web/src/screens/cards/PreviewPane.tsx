@@ -1,6 +1,6 @@
 // The studio's centre pane: every card scaled down, as a carousel round the active card or as a
 // three-column grid, with the status row under it.
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
 import { cardPictureIssue, useCardStore } from './cardStore';
 import { CardFrame, type CardLook } from './frame/CardFrame';
 import { carouselOffset, carouselPlacement, previewScale, stepIndex, type PreviewMode } from './preview';
@@ -42,6 +42,7 @@ function CardNotice({ text }: { text: string }) {
         color: '#fff',
         fontSize: 12,
         lineHeight: 1.35,
+        whiteSpace: 'pre-line',
         textAlign: 'left',
         boxShadow: '0 2px 8px rgba(0, 0, 0, 0.3)',
       }}
@@ -101,6 +102,26 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
   const active = useCardStore((s) => s.activeCardIndex);
   const setCardImage = useCardStore((s) => s.setCardImage);
   const pictureIssues = useCardStore((s) => s.pictureIssues);
+  // The cards whose text does not fit even at the smallest step, by index.
+  const [tooFull, setTooFull] = useState<ReadonlySet<number>>(new Set());
+  const markTooFull = useCallback((i: number, full: boolean) => {
+    setTooFull((set) => {
+      if (set.has(i) === full) return set;
+      const next = new Set(set);
+      if (full) next.add(i);
+      else next.delete(i);
+      return next;
+    });
+  }, []);
+  const tooFullHandlers = useRef(new Map<number, (full: boolean) => void>());
+  const tooFullHandler = (i: number) => {
+    let handler = tooFullHandlers.current.get(i);
+    if (!handler) {
+      handler = (full: boolean) => markTooFull(i, full);
+      tooFullHandlers.current.set(i, handler);
+    }
+    return handler;
+  };
   const pane = useRef<HTMLDivElement>(null);
   const [paneHeight, setPaneHeight] = useState(0);
 
@@ -143,6 +164,7 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
         count={n}
         scale={s}
         onMoveImage={movable ? (x, y) => card.image && setCardImage(i, { ...card.image, x, y }) : undefined}
+        onTooFull={tooFullHandler(i)}
       />
     );
   };
@@ -158,7 +180,9 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
         style={{ position: 'relative', width: w, height: h, overflow: 'hidden', cursor: i === active ? 'default' : 'pointer', ...style }}
       >
         {children}
-        {issue && <CardNotice text={t.pictureIssue(issue)} />}
+        {(issue || tooFull.has(i)) && (
+          <CardNotice text={[tooFull.has(i) ? t.tooFull : '', issue ? t.pictureIssue(issue) : ''].filter(Boolean).join('\n')} />
+        )}
       </div>
     );
   };
