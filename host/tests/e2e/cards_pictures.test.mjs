@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { useApp, By, Key, sleep } from './harness.mjs';
+import { useApp, By, fillLocalStorage, Key, removeFillers, sleep } from './harness.mjs';
 import { clearDownloads, noiseJpeg, openStudio, pngSize, spread, uploadPicture, waitFor, waitForDownloads } from './cards_helpers.mjs';
 
 const app = useApp();
@@ -146,13 +146,7 @@ test('full storage is said at once, in the interface language, and nothing store
   const before = await storedText();
   const picturesBefore = await storedPictures();
   await holdPictureStore();
-  const filled = await js(`
-    let n = 0;
-    for (let size = 256 * 1024; size >= 1; size = Math.floor(size / 4)) {
-      const chunk = 'x'.repeat(size);
-      try { for (;;) localStorage.setItem('filler-' + n++, chunk); } catch { /* full at this size */ }
-    }
-    return n;`);
+  const filled = await fillLocalStorage(app.driver);
   assert.ok(filled > 1, 'local storage never filled up');
   const cases = [
     { lang: null, text: '本程序的存储空间已满：卡片的修改和新加的图片没有保存。请删除不用的卡片或图片后再试。' },
@@ -172,7 +166,7 @@ test('full storage is said at once, in the interface language, and nothing store
     }
   } finally {
     await releasePictureStore();
-    await js('for (let n = 0; n < arguments[0]; n++) localStorage.removeItem("filler-" + n);', filled);
+    await removeFillers(app.driver, filled);
     await app.driver.findElement(By.css('button[aria-label="切换到中文"]')).click().catch(() => undefined);
   }
   assert.equal(await storedText(), before);
