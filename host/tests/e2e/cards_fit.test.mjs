@@ -5,7 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useApp, By } from './harness.mjs';
-import { downloads, openStudio, waitFor } from './cards_helpers.mjs';
+import path from 'node:path';
+import { clearDownloads, downloads, openStudio, spread, waitFor, waitForDownloads } from './cards_helpers.mjs';
 
 const app = useApp();
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
@@ -112,9 +113,23 @@ test('a six-section card stays inside its content box in every style and layout,
   }
   assert.deepEqual(faults, []);
   console.log(`too full at the smallest step: ${tooFull} of ${SIZES.length * 2 * COMBOS.length}`);
+
+  // The PNG is drawn from the same frame: the padding under the footer's rule holds no text.
+  await app.driver.findElement(By.xpath("//button[normalize-space(.)='轮播']")).click();
+  await pick('editorial', 'default');
+  clearDownloads(app);
+  const rule = await js(`const frame = document.querySelector('[data-card-index="0"] [data-card-frame]');
+    const f = frame.getBoundingClientRect();
+    return (frame.querySelector('[data-card-footer]').getBoundingClientRect().top - f.top) / (f.width / frame.offsetWidth);`);
+  await app.driver.findElement(By.css('[data-card-export="current"]')).click();
+  const name = '01-' + SIX.title + '-1920x1080.png';
+  await waitForDownloads(app, [name]);
+  const band = spread(path.join(app.profile.downloads, name), 960, Math.round(rule) + 18, 1600, 24);
+  assert.ok(band < 0.01, `text under the footer's rule in the PNG (spread ${band})`);
 });
 
 test('a card that does not fit even at the smallest step says so and is not exported', async () => {
+  clearDownloads(app);
   const long = { ...SIX, sections: SIX.sections.map((s) => ({ ...s, body: s.body.repeat(4) })) };
   await js(
     "localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: { cards: [{ copy: arguments[0], plan: null }, { copy: arguments[1], plan: null }], activeCardIndex: 0 } }))",

@@ -28,10 +28,12 @@ export function pixel(file, x, y) {
   return text.trim().split(',').map(Number);
 }
 
-/** How much the pixels of a square round (x, y) differ, 0 (one colour) to 0.5. */
-export function spread(file, x, y, side = 100) {
-  const crop = `${side}x${side}+${Math.round(x - side / 2)}+${Math.round(y - side / 2)}`;
-  return Number(execFileSync('convert', [file, '-crop', crop, '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' }));
+/** How much the pixels of a w × h box round (x, y) differ, 0 (one colour) to 0.5. */
+export function spread(file, x, y, w = 100, h = w) {
+  const crop = `${w}x${h}+${Math.round(x - w / 2)}+${Math.round(y - h / 2)}`;
+  const text = execFileSync('convert', [file, '-crop', crop, '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' });
+  // A box of one colour can come out as "-nan" (a variance a rounding below 0).
+  return /nan/i.test(text) ? 0 : Number(text);
 }
 
 export const solidPng = (colour, w = 120, h = 90) => execFileSync('convert', ['-size', `${w}x${h}`, `xc:${colour}`, 'png:-']);
