@@ -130,6 +130,7 @@ test('ending the program 300 ms after a picture shows keeps the edits, and the c
   const title = await app.driver.findElement(By.css('#card-manual-title'));
   await title.sendKeys(Key.END, '（改过）');
   await waitFor('the edit in the preview', async () => /第一张（改过）/.test(await status()));
+  // The scenario itself, not a wait for a state: the program dies 300 ms after the picture shows.
   await sleep(300);
   process.kill(app.pids()[0], 'SIGKILL');
 
