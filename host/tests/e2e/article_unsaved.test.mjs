@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { withApp, withProfile, By } from './harness.mjs';
+import { withApp, withProfile, By, fillLocalStorage, removeFillers } from './harness.mjs';
 import { dismissMessageBoxes, editorValue, mainWindowId, openArticleScreen, pressKeys, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 
 // A process that ended but was not yet reaped by the driver counts as ended.
@@ -41,14 +41,7 @@ test('a Save that full storage refuses says "保存失败" with the reason and k
     await openArticleScreen(app);
     await typeArticle(app, '# 存不下');
     // Fill local storage to its quota; what the alert says is recorded on its way to the box.
-    // Large pieces first, then ever smaller ones, so that not even a short text fits.
-    const filled = await app.driver.executeScript(`
-      let n = 0;
-      for (let size = 256 * 1024; size >= 1; size = Math.floor(size / 4)) {
-        const chunk = 'x'.repeat(size);
-        try { for (;;) localStorage.setItem('filler-' + n++, chunk); } catch { /* full at this size */ }
-      }
-      return n;`);
+    const filled = await fillLocalStorage(app.driver);
     assert.ok(filled > 1, 'local storage never filled up');
     await app.driver.executeScript(
       'window.__alerts = []; const shown = window.alert; window.alert = (m) => { window.__alerts.push(String(m)); shown(m); };');
@@ -58,7 +51,7 @@ test('a Save that full storage refuses says "保存失败" with the reason and k
     assert.match(said, /^保存失败: .+/);
     assert.equal(await editorValue(app), '# 存不下');
     assert.equal(await app.driver.executeScript("return localStorage.getItem('quorvel-markdown-draft')"), null);
-    await app.driver.executeScript('for (let n = 0; n < arguments[0]; n++) localStorage.removeItem("filler-" + n);', filled);
+    await removeFillers(app.driver, filled);
   });
 });
 

@@ -5,17 +5,23 @@
 // the card's picture in them; the cards and their pictures across a restart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
-import { useApp, By, Key, sleep, tidyAfter, waitFor as waitUntil } from './harness.mjs';
+import { useApp, By, Key, sleep, tidyAfter } from './harness.mjs';
+import {
+  clearDownloads as clearDownloadFolder,
+  openStudio as openCardStudio,
+  pixel,
+  pngSize,
+  solidPng,
+  uploadPicture as uploadCardPicture,
+  waitFor,
+  waitForDownloads as waitForDownloadFiles,
+} from './cards_helpers.mjs';
 import { answerFileDialog } from './nativeDialogs.mjs';
 
 const app = useApp();
-
-// Waits in the card studio allow 15 seconds, more than the shared default.
-const waitFor = (what, fn, ms = 15000) => waitUntil(what, fn, ms);
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
 const $ = (css) => app.driver.findElement(By.css(css));
@@ -25,63 +31,15 @@ const status = () => js("return document.querySelector('[data-card-status]')?.te
 const storedCards = () => js("return JSON.parse(localStorage.getItem('quorvel-card-results') ?? 'null')");
 const choose = (select, value) => $(`${select} option[value="${value}"]`).click();
 const cardCount = () => js("return document.querySelectorAll('[data-card-index]').length");
-
-async function openStudio() {
-  await app.driver.findElement(By.xpath("//nav//button[contains(., '卡片')]")).click();
-  await waitFor('the card studio', () => js("return !!document.querySelector('[data-screen=\"card\"] [data-card-pane=\"layout\"]')"));
-}
+const openStudio = () => openCardStudio(app);
+const clearDownloads = () => clearDownloadFolder(app);
+const waitForDownloads = (names) => waitForDownloadFiles(app, names);
+const uploadPicture = (bytes, name, type) => uploadCardPicture(app, bytes, name, type);
 
 async function typeInto(css, text) {
   const el = await $(css);
   await el.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE);
   if (text !== '') await el.sendKeys(text);
-}
-
-/** Width and height from a PNG's IHDR chunk. */
-function pngSize(file) {
-  const bytes = readFileSync(file);
-  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG', `${file} is no PNG`);
-  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
-}
-
-/** The colour of one pixel as [r, g, b]. */
-function pixel(file, x, y) {
-  const text = execFileSync('convert', [file, '-format', `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, 'info:'], { encoding: 'utf8' });
-  return text.trim().split(',').map(Number);
-}
-
-const solidPng = (colour, w = 120, h = 90) => execFileSync('convert', ['-size', `${w}x${h}`, `xc:${colour}`, 'png:-']);
-
-function downloads() {
-  return existsSync(app.profile.downloads) ? readdirSync(app.profile.downloads).filter((n) => n.endsWith('.png')).sort() : [];
-}
-
-function clearDownloads() {
-  for (const name of readdirSync(app.profile.downloads)) rmSync(path.join(app.profile.downloads, name), { force: true });
-}
-
-async function waitForDownloads(names) {
-  await waitFor(`downloads ${names.join(', ')}`, () => {
-    const have = downloads();
-    return names.every((n) => have.includes(n)) && names.every((n) => readFileSync(path.join(app.profile.downloads, n)).length > 100);
-  });
-  // The file is complete once WebKit renamed it into place; give it a moment to flush.
-  await sleep(300);
-}
-
-/** Hands a picture file to the studio's hidden file input, as the picker would. */
-async function uploadPicture(bytes, name, type = 'image/png') {
-  await js(
-    `const input = document.querySelector('[data-card-image-input]');
-     const data = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
-     const transfer = new DataTransfer();
-     transfer.items.add(new File([data], arguments[1], { type: arguments[2] }));
-     input.files = transfer.files;
-     input.dispatchEvent(new Event('change', { bubbles: true }));`,
-    bytes.toString('base64'),
-    name,
-    type,
-  );
 }
 
 test('the first visit shows the sample card, manual mode and an empty set', async () => {

@@ -89,6 +89,23 @@ function descendants(pid) {
   return kids.flatMap((k) => [k, ...descendants(k)]);
 }
 
+/**
+ * Fills the page's local storage to its quota: large pieces first, then ever smaller ones, so
+ * that not even a short new text fits. Gives the number of filler keys for `removeFillers`.
+ */
+export function fillLocalStorage(driver) {
+  return driver.executeScript(`
+    let n = 0;
+    for (let size = 256 * 1024; size >= 1; size = Math.floor(size / 4)) {
+      const chunk = 'x'.repeat(size);
+      try { for (;;) localStorage.setItem('filler-' + n++, chunk); } catch { /* full at this size */ }
+    }
+    return n;`);
+}
+
+export const removeFillers = (driver, count) =>
+  driver.executeScript('for (let n = 0; n < arguments[0]; n++) localStorage.removeItem("filler-" + n);', count);
+
 /** Whether a process with this id is still there (a zombie counts). */
 export function alive(pid) {
   try {

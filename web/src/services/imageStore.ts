@@ -36,11 +36,20 @@ export function openImageDatabase(): Promise<IDBDatabase> {
   });
 }
 
+/** A new record id. */
+export const newImageId = (): string => crypto.randomUUID();
+
 /** Stores a data URL under a new id and gives its reference text. */
 export async function storeLocalImage(dataUrl: string): Promise<string> {
+  const id = newImageId();
+  await storeLocalImageAs(id, dataUrl);
+  return IMAGE_REF_SCHEME + id;
+}
+
+/** Stores a data URL under the given id; settles once the record is written. */
+export async function storeLocalImageAs(id: string, dataUrl: string): Promise<void> {
   const db = await openImageDatabase();
   try {
-    const id = crypto.randomUUID();
     await new Promise<void>((resolve, reject) => {
       let tx: IDBTransaction;
       try {
@@ -54,7 +63,6 @@ export async function storeLocalImage(dataUrl: string): Promise<string> {
       tx.onerror = () => reject(errorOf(tx, '保存本地图片失败'));
       tx.onabort = () => reject(errorOf(tx, '保存本地图片失败'));
     });
-    return IMAGE_REF_SCHEME + id;
   } finally {
     db.close();
   }

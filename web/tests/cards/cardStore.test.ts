@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cardIdAt, CARD_STORE_KEY, createCardStore, onCardStoreWriteError } from '../../src/screens/cards/cardStore';
+import { cardIdAt, cardPictureIssue, CARD_STORE_KEY, createCardStore, onCardStoreWriteError, type CardStoreFailure } from '../../src/screens/cards/cardStore';
 import { createPictureStore } from '../../src/screens/cards/pictureStore';
 import { DEFAULT_CUSTOM_PALETTE, SAMPLE_CARD_SOURCE, type CardItem } from '../../src/screens/cards/vocabulary';
 import type { LayoutPreset } from '../../src/services/layoutPresetFile';
@@ -20,15 +20,16 @@ function memoryStorage(quota = Infinity) {
   };
 }
 
-function memoryPictures(fail = false) {
+/** A picture store in memory; `fail` refuses every record, `hold` keeps every write pending. */
+function memoryPictures({ fail, hold }: { fail?: unknown; hold?: boolean } = {}) {
   const records = new Map<string, string>();
   let n = 0;
   const pictures = createPictureStore({
-    store: async (url) => {
-      if (fail) throw new Error('保存本地图片失败');
-      const id = 'id-' + ++n;
+    newId: () => 'id-' + ++n,
+    store: async (id, url) => {
+      if (hold) await new Promise(() => undefined);
+      if (fail) throw fail;
       records.set(id, url);
-      return 'qv-image://' + id;
     },
     load: async (id) => records.get(id) ?? null,
   });
@@ -149,32 +150,62 @@ describe('card pictures in storage', () => {
     expect([...pics.records.values()]).toEqual([PIC]);
   });
 
-  it('keeps what is stored and reports a refused write', async () => {
+  it('keeps what is stored and reports a refused write, naming a new picture', async () => {
     const { store, mem } = storeWith(undefined, 3000);
     store.getState().setCards([card('small')]);
     const before = mem.items.get(CARD_STORE_KEY);
-    const errors: string[] = [];
-    const stop = onCardStoreWriteError((m) => errors.push(m));
+    const failures: CardStoreFailure[] = [];
+    const stop = onCardStoreWriteError((f) => failures.push(f));
     store.getState().setSource('长'.repeat(4000));
+    store.getState().setCardImage(0, card('x', PIC).image);
     stop();
-    expect(errors).toEqual(['The quota has been exceeded.']);
+    expect(failures).toEqual([
+      { loss: 'cards', full: true, message: 'The quota has been exceeded.' },
+      { loss: 'cardsAndPicture', full: true, message: 'The quota has been exceeded.' },
+    ]);
     expect(mem.items.get(CARD_STORE_KEY)).toBe(before);
   });
 
-  it('writes nothing when a picture cannot be stored', async () => {
+  it('writes edits at once while a picture is still being stored', async () => {
     const mem = memoryStorage();
-    const failing = memoryPictures(true);
+    const slow = memoryPictures({ hold: true });
     (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
-    const store = createCardStore(failing.pictures, () => mem.storage);
+    const store = createCardStore(slow.pictures, () => mem.storage);
     store.getState().setCards([card('x')]);
-    const before = mem.items.get(CARD_STORE_KEY);
-    const errors: string[] = [];
-    const stop = onCardStoreWriteError((m) => errors.push(m));
     store.getState().setCardImage(0, card('x', PIC).image);
+    store.getState().setCardCopy(0, { ...card('edited').copy });
+    const written = stored(mem).state.cards[0];
+    expect(written.copy.title).toBe('edited');
+    expect(written.image.src).toBe('qv-image://id-1');
+
+    // The program ended before the record was written: the next page says so on the card.
+    const again = createCardStore(memoryPictures().pictures, () => mem.storage);
     await flush();
+    await flush();
+    expect(again.getState().cards[0].copy.title).toBe('edited');
+    expect(cardPictureIssue(again.getState(), again.getState().cards[0])).toEqual({ kind: 'lost' });
+  });
+
+  it('reports a picture that cannot be stored on its card, stores the card without it and keeps later edits', async () => {
+    const mem = memoryStorage();
+    const full = memoryPictures({ fail: new DOMException('The quota has been exceeded.', 'QuotaExceededError') });
+    (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
+    const store = createCardStore(full.pictures, () => mem.storage);
+    store.getState().setCards([card('x')]);
+    const failures: CardStoreFailure[] = [];
+    const stop = onCardStoreWriteError((f) => failures.push(f));
+    store.getState().setCardImage(0, card('x', PIC).image);
+    await full.pictures.settled();
     stop();
-    expect(errors).toEqual(['保存本地图片失败']);
-    expect(mem.items.get(CARD_STORE_KEY)).toBe(before);
+    expect(failures).toEqual([{ loss: 'picture', full: true, message: '' }]);
+    expect(cardPictureIssue(store.getState(), store.getState().cards[0])).toEqual({ kind: 'full' });
+    expect(stored(mem).state.cards[0].image).toBeUndefined();
+    // The picture is still shown, and not stored again with each edit.
+    store.getState().setCardCopy(0, card('later').copy);
+    await full.pictures.settled();
+    expect(store.getState().cards[0].image?.src).toBe(PIC);
+    expect(stored(mem).state.cards[0]).toEqual({ copy: card('later').copy, plan: null });
+    expect(full.records.size).toBe(0);
   });
 
   it('stores a picture once however often the state is written', async () => {

@@ -5,7 +5,7 @@ import { errorMessage } from '../../services/errorText';
 import type { LayoutPresetConfig } from '../../services/layoutPresetFile';
 import { useLanguageStore } from '../../services/languageStore';
 import { useSettingsStore } from '../../services/settingsStore';
-import { onCardStoreWriteError, useCardStore } from './cardStore';
+import { onCardStoreWriteError, useCardStore, type CardStoreFailure } from './cardStore';
 import { ContentPane } from './ContentPane';
 import { followPointer } from './followPointer';
 import { downloadBlob, exportFileName, renderCardPng } from './exportPng';
@@ -14,11 +14,17 @@ import { LayoutPane } from './LayoutPane';
 import { DEFAULT_PANE_WIDTH, type PreviewMode } from './preview';
 import { PreviewPane } from './PreviewPane';
 import { currentLayoutConfig, layoutFromConfig, type LayoutForm } from './presets';
-import { cardStudioTexts } from './texts';
+import { cardStudioTexts, type CardStudioTexts } from './texts';
 import { cardThemeOptions, resolveCardPalette, useSelectedThemeDetail, useThemeCatalogue } from './themes';
 import { useCardGeneration } from './useCardGeneration';
 import { usePictureActions } from './usePictureActions';
 import { cardStyleById } from './vocabulary';
+
+/** What the error line says about a refused write, in the interface language. */
+export function storeFailureText(t: CardStudioTexts, failure: CardStoreFailure): string {
+  if (failure.loss === 'reading') return t.saveFailed + ': ' + failure.message;
+  return failure.full ? t.storageFull(failure.loss) : t.storeFailed(failure.loss, failure.message);
+}
 
 export const DEFAULT_LAYOUT_FORM: LayoutForm = {
   cardStyle: 'editorial',
@@ -116,8 +122,7 @@ export function CardStudio() {
   const catalogue = useThemeCatalogue();
   const selectedDetail = useSelectedThemeDetail(themeId);
 
-  const saveFailed = t.saveFailed;
-  useEffect(() => onCardStoreWriteError((message) => setError(saveFailed + ': ' + message)), [saveFailed]);
+  useEffect(() => onCardStoreWriteError((failure) => setError(storeFailureText(t, failure))), [t]);
 
   const style = cardStyleById(form.cardStyle);
   const palette = resolveCardPalette(style, { themeId, customPalette, selectedDetail });
@@ -156,10 +161,17 @@ export function CardStudio() {
   const exportCardPngs = async (all: boolean) => {
     const s = useCardStore.getState();
     if (s.cards.length === 0) return;
+    const indexes = all ? s.cards.map((_c, i) => i) : [s.activeCardIndex];
+    // A card whose text does not fit would come out cut: nothing is exported, and the error
+    // line names the cards.
+    const tooFull = indexes.filter((i) => frames.current.get(i)?.dataset.cardTooFull === 'true');
+    if (tooFull.length > 0) {
+      setError(t.exportTooFull(tooFull.map((i) => i + 1)));
+      return;
+    }
     setExporting(true);
     setError('');
     try {
-      const indexes = all ? s.cards.map((_c, i) => i) : [s.activeCardIndex];
       for (const i of indexes) {
         await exportCardPng(i);
         // One download at a time: let the web view hand this one on before the next capture.

@@ -1,7 +1,7 @@
 // The studio's centre pane: every card scaled down, as a carousel round the active card or as a
 // three-column grid, with the status row under it.
-import { useEffect, useRef, useState, type CSSProperties } from 'react';
-import { useCardStore } from './cardStore';
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { cardPictureIssue, useCardStore } from './cardStore';
 import { CardFrame, type CardLook } from './frame/CardFrame';
 import { carouselOffset, carouselPlacement, previewScale, stepIndex, type PreviewMode } from './preview';
 import type { CardStudioTexts } from './texts';
@@ -22,6 +22,34 @@ export interface PreviewPaneProps {
   /** Every card's frame, by index, for the export. */
   frames: React.MutableRefObject<Map<number, HTMLDivElement>>;
   onSelectCard: (index: number) => void;
+}
+
+/** What a card says over its preview (never in its PNG): a picture that is not stored. */
+function CardNotice({ text }: { text: string }) {
+  return (
+    <div
+      data-card-notice=""
+      role="status"
+      style={{
+        position: 'absolute',
+        left: 6,
+        right: 6,
+        bottom: 6,
+        zIndex: 5,
+        padding: '4px 8px',
+        borderRadius: 4,
+        background: 'rgba(150, 28, 24, 0.92)',
+        color: '#fff',
+        fontSize: 12,
+        lineHeight: 1.35,
+        whiteSpace: 'pre-line',
+        textAlign: 'left',
+        boxShadow: '0 2px 8px rgba(0, 0, 0, 0.3)',
+      }}
+    >
+      {text}
+    </div>
+  );
 }
 
 function ViewSwitch({ t, mode, setMode }: Pick<PreviewPaneProps, 't' | 'mode' | 'setMode'>) {
@@ -73,6 +101,27 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
   const cards = useCardStore((s) => s.cards);
   const active = useCardStore((s) => s.activeCardIndex);
   const setCardImage = useCardStore((s) => s.setCardImage);
+  const pictureIssues = useCardStore((s) => s.pictureIssues);
+  // The cards whose text does not fit even at the smallest step, by index.
+  const [tooFull, setTooFull] = useState<ReadonlySet<number>>(new Set());
+  const markTooFull = useCallback((i: number, full: boolean) => {
+    setTooFull((set) => {
+      if (set.has(i) === full) return set;
+      const next = new Set(set);
+      if (full) next.add(i);
+      else next.delete(i);
+      return next;
+    });
+  }, []);
+  const tooFullHandlers = useRef(new Map<number, (full: boolean) => void>());
+  const tooFullHandler = (i: number) => {
+    let handler = tooFullHandlers.current.get(i);
+    if (!handler) {
+      handler = (full: boolean) => markTooFull(i, full);
+      tooFullHandlers.current.set(i, handler);
+    }
+    return handler;
+  };
   const pane = useRef<HTMLDivElement>(null);
   const [paneHeight, setPaneHeight] = useState(0);
 
@@ -115,21 +164,28 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
         count={n}
         scale={s}
         onMoveImage={movable ? (x, y) => card.image && setCardImage(i, { ...card.image, x, y }) : undefined}
+        onTooFull={tooFullHandler(i)}
       />
     );
   };
 
-  const box = (i: number, style: CSSProperties, children: React.ReactNode) => (
-    <div
-      key={i}
-      data-card-index={i}
-      data-active={i === active ? 'true' : undefined}
-      onClick={() => onSelectCard(i)}
-      style={{ width: w, height: h, overflow: 'hidden', cursor: i === active ? 'default' : 'pointer', ...style }}
-    >
-      {children}
-    </div>
-  );
+  const box = (i: number, style: CSSProperties, children: React.ReactNode) => {
+    const issue = cardPictureIssue({ pictureIssues }, cards[i]);
+    return (
+      <div
+        key={i}
+        data-card-index={i}
+        data-active={i === active ? 'true' : undefined}
+        onClick={() => onSelectCard(i)}
+        style={{ position: 'relative', width: w, height: h, overflow: 'hidden', cursor: i === active ? 'default' : 'pointer', ...style }}
+      >
+        {children}
+        {(issue || tooFull.has(i)) && (
+          <CardNotice text={[tooFull.has(i) ? t.tooFull : '', issue ? t.pictureIssue(issue) : ''].filter(Boolean).join('\n')} />
+        )}
+      </div>
+    );
+  };
 
   let stage: React.ReactNode;
   if (n === 0) {

@@ -13,7 +13,7 @@ import {
   type CardItem,
   type CardPalette,
 } from './vocabulary';
-import { cardPictureStore, type PictureStore } from './pictureStore';
+import { cardPictureStore, isQuotaError, type PictureIssue, type PictureStore } from './pictureStore';
 
 export const CARD_STORE_KEY = 'quorvel-card-results';
 
@@ -32,6 +32,11 @@ export interface CardStoreState extends CardStoreData {
    * after its card moved or was removed finds the card by it.
    */
   cardIds: string[];
+  /**
+   * Pictures that are not in the picture store, by the data URL or reference a card shows, and
+   * why. Kept in memory only; a card whose picture is listed says so.
+   */
+  pictureIssues: ReadonlyMap<string, PictureIssue>;
   setSource: (source: string) => void;
   setThemeId: (id: string) => void;
   setCustomPalette: (palette: Partial<CardPalette>) => void;
@@ -84,70 +89,77 @@ export function persistedPart(state: CardStoreData): CardStoreData {
 
 // --- persistence ---------------------------------------------------------------------------
 
-type WriteErrorListener = (message: string) => void;
+/** What a refused write leaves unsaved: the card changes, with or without a new picture, or a picture. */
+export type StoreLoss = 'cards' | 'cardsAndPicture' | 'picture';
+
+/** A state or a picture that could not be stored, or stored pictures that could not be read. */
+export interface CardStoreFailure {
+  loss: StoreLoss | 'reading';
+  /** The web view's storage for the program is full. */
+  full: boolean;
+  message: string;
+}
+
+type WriteErrorListener = (failure: CardStoreFailure) => void;
 const writeErrorListeners = new Set<WriteErrorListener>();
 
-/** Tells the listener whenever a state could not be stored; gives the unsubscribe function. */
+/** Tells the listener whenever a state or a picture could not be stored; gives the unsubscribe function. */
 export function onCardStoreWriteError(listener: WriteErrorListener): () => void {
   writeErrorListeners.add(listener);
   return () => writeErrorListeners.delete(listener);
 }
 
-function reportWriteError(error: unknown): void {
+function reportFailure(failure: CardStoreFailure): void {
+  for (const listener of writeErrorListeners) listener(failure);
+}
+
+function reportWriteError(error: unknown, loss: CardStoreFailure['loss']): void {
   const message = error instanceof Error ? error.message || error.name : String(error);
-  for (const listener of writeErrorListeners) listener(message);
+  reportFailure({ loss, full: isQuotaError(error), message });
 }
 
 const pictureFields = (image: CardImage | undefined): string[] => (image ? [image.src, image.originalSrc] : []);
 
-/** The cards with every data-URL picture replaced by its reference. */
-function cardsWithRefs(cards: CardItem[], refs: Map<string, string>): CardItem[] {
+/**
+ * The cards as they are stored: every data-URL picture replaced by its reference. A picture
+ * with a data URL that has no reference (its record could not be written) is left out.
+ */
+function cardsWithRefs(cards: CardItem[], refs: Map<string, string | null>): CardItem[] {
   return cards.map((card) => {
     const image = card.image;
     if (!image) return card;
-    const src = refs.get(image.src) ?? image.src;
-    const originalSrc = refs.get(image.originalSrc) ?? image.originalSrc;
-    return src === image.src && originalSrc === image.originalSrc ? card : { ...card, image: { ...image, src, originalSrc } };
+    const src = refs.has(image.src) ? refs.get(image.src) : image.src;
+    const originalSrc = refs.has(image.originalSrc) ? refs.get(image.originalSrc) : image.originalSrc;
+    if (src === null || originalSrc === null) return withImage(card, undefined);
+    return src === image.src && originalSrc === image.originalSrc ? card : { ...card, image: { ...image, src: src as string, originalSrc: originalSrc as string } };
   });
 }
 
 /**
- * A persist storage that moves pictures into the picture store before the state is written.
- * Writes stay in order: a state that waits for its pictures is written only if no later state
- * was written meanwhile. A refused write leaves the stored text as it was and is reported.
+ * A persist storage that writes every state at once, with its pictures as references: a new
+ * picture gets its reference now and is written into the picture store meanwhile. A refused
+ * write leaves the stored text as it was and is reported.
  */
 export function cardStorage(pictures: PictureStore, storage: () => Storage | null): PersistStorage<CardStoreData> {
-  let written = 0;
-  let requested = 0;
-  const write = (name: string, state: CardStoreData, refs: Map<string, string>) => {
-    const target = storage();
-    if (!target) return;
-    const text = JSON.stringify({ state: { ...state, cards: cardsWithRefs(state.cards, refs) }, version: STORE_VERSION });
-    target.setItem(name, text);
-  };
+  let storedRefs = new Set<string>();
   return {
     getItem: (name) => readEnvelope(name) as StorageValue<CardStoreData> | null,
     setItem: (name, value) => {
-      const seq = ++requested;
+      const target = storage();
+      if (!target) return;
       const state = value.state;
       const urls = state.cards.flatMap((card) => pictureFields(card.image)).filter(pictures.isInline);
-      const missing = urls.filter((url) => !pictures.knownRef(url));
-      const finish = () => {
-        if (seq < written) return;
-        try {
-          write(name, state, pictures.refsFor(urls));
-          written = seq;
-          // Only the latest state's pictures need their references from here on.
-          if (seq === requested) pictures.keepOnly(urls);
-        } catch (error) {
-          reportWriteError(error);
-        }
-      };
-      if (missing.length === 0) {
-        finish();
-        return;
+      const refs = new Map(urls.map((url) => [url, pictures.refOf(url)]));
+      const written = [...refs.values()].filter((ref): ref is string => ref !== null);
+      try {
+        const text = JSON.stringify({ state: { ...state, cards: cardsWithRefs(state.cards, refs) }, version: STORE_VERSION });
+        target.setItem(name, text);
+        storedRefs = new Set(written);
+        // Only the stored state's pictures need their references from here on.
+        pictures.keepOnly(urls);
+      } catch (error) {
+        reportWriteError(error, written.some((ref) => !storedRefs.has(ref)) ? 'cardsAndPicture' : 'cards');
       }
-      return pictures.storeAll(missing).then(finish, reportWriteError);
     },
     removeItem: (name) => storage()?.removeItem(name),
   };
@@ -184,6 +196,7 @@ export function createCardStore(pictures: PictureStore, storage: () => Storage |
       (set, get) => ({
         ...CARD_STORE_DEFAULTS,
         cardIds: [],
+        pictureIssues: new Map(),
         setSource: (source) => set({ source }),
         setThemeId: (themeId) => set({ themeId }),
         setCustomPalette: (palette) => set((s) => ({ customPalette: { ...s.customPalette, ...palette } })),
@@ -233,7 +246,17 @@ export function createCardStore(pictures: PictureStore, storage: () => Storage |
       },
     ),
   );
+  pictures.onFailure((url, issue) => {
+    // Written again, the state leaves the picture out, so that no card names a missing record.
+    store.setState((s) => ({ pictureIssues: new Map(s.pictureIssues).set(url, issue) }));
+    reportFailure({ loss: 'picture', full: issue.kind === 'full', message: issue.kind === 'failed' ? issue.message : '' });
+  });
   return store;
+}
+
+/** Why the picture of this card is not stored, or undefined when it is (or it has none). */
+export function cardPictureIssue(state: Pick<CardStoreState, 'pictureIssues'>, card: CardItem | undefined): PictureIssue | undefined {
+  return card?.image ? state.pictureIssues.get(card.image.src) : undefined;
 }
 
 
@@ -254,10 +277,18 @@ async function loadStoredPictures(cards: CardItem[], pictures: PictureStore, sto
     urls = await pictures.loadAll(refs);
   } catch (error) {
     // The references stay, so nothing stored is lost; the pictures are simply not shown.
-    reportWriteError(error);
+    reportWriteError(error, 'reading');
     return;
   }
   const store = storeOf();
+  const lost = refs.filter((ref) => !urls.has(ref));
+  if (lost.length > 0) {
+    store.setState((s) => {
+      const issues = new Map(s.pictureIssues);
+      for (const ref of lost) issues.set(ref, { kind: 'lost' });
+      return { pictureIssues: issues };
+    });
+  }
   if (urls.size > 0) {
     store.setState((s) => ({
       cards: s.cards.map((card) => {

@@ -1,60 +1,79 @@
-// Card pictures in the image store: which data URL has which "qv-image://" reference.
-import { IMAGE_REF_SCHEME, loadLocalImage, storeLocalImage } from '../../services/imageStore';
+// Card pictures in the image store: which data URL has which "qv-image://" reference. A new
+// picture gets its reference at once and its record is written in the background, so the cards
+// that name it are stored without waiting for the picture.
+import { IMAGE_REF_SCHEME, loadLocalImage, newImageId, storeLocalImageAs } from '../../services/imageStore';
+
+/** Why a picture is not in the image store. */
+export type PictureIssue =
+  /** The store refused it for want of room. */
+  | { kind: 'full' }
+  /** Its card names a record that was never written (the program ended first). */
+  | { kind: 'lost' }
+  | { kind: 'failed'; message: string };
+
+export const isQuotaError = (error: unknown): boolean =>
+  typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'QuotaExceededError';
+
+export function issueOfError(error: unknown): PictureIssue {
+  if (isQuotaError(error)) return { kind: 'full' };
+  const message = error instanceof Error ? error.message || error.name : String(error);
+  return { kind: 'failed', message };
+}
 
 export interface PictureStore {
   isInline: (src: string) => boolean;
   isRef: (src: string) => boolean;
-  /** Whether the data URL already has a stored record. */
-  knownRef: (url: string) => boolean;
-  /** The references of those data URLs that have one. */
-  refsFor: (urls: string[]) => Map<string, string>;
-  /** Stores every data URL that has no record yet. */
-  storeAll: (urls: string[]) => Promise<void>;
+  /**
+   * The reference of a data URL. A data URL seen for the first time gets a new reference and
+   * its record is written from now on; one whose record could not be written has none (null).
+   */
+  refOf: (url: string) => string | null;
   /** Reference → data URL for the references whose record exists. */
   loadAll: (refs: string[]) => Promise<Map<string, string>>;
   /** Forgets every data URL but these (pictures no card shows any more). */
   keepOnly: (urls: string[]) => void;
+  /** Tells the listener of each data URL whose record could not be written; gives the unsubscribe function. */
+  onFailure: (listener: (url: string, issue: PictureIssue) => void) => () => void;
+  /** Settles once every record asked for so far is written or has failed. */
+  settled: () => Promise<void>;
 }
 
 export interface PictureBackend {
-  store: (dataUrl: string) => Promise<string>;
+  newId: () => string;
+  store: (id: string, dataUrl: string) => Promise<void>;
   load: (id: string) => Promise<string | null>;
 }
 
 export function createPictureStore(backend: PictureBackend): PictureStore {
   const refByUrl = new Map<string, string>();
-  const pending = new Map<string, Promise<string>>();
-  const storeOne = (url: string): Promise<string> => {
-    const running = pending.get(url);
-    if (running) return running;
-    const task = backend.store(url).then(
-      (ref) => {
-        refByUrl.set(url, ref);
-        pending.delete(url);
-        return ref;
-      },
+  const failed = new Set<string>();
+  const pending = new Set<Promise<void>>();
+  const listeners = new Set<(url: string, issue: PictureIssue) => void>();
+  const write = (url: string, ref: string) => {
+    const task = backend.store(ref.slice(IMAGE_REF_SCHEME.length), url).then(
+      () => undefined,
       (error: unknown) => {
-        pending.delete(url);
-        throw error;
+        if (refByUrl.get(url) === ref) refByUrl.delete(url);
+        failed.add(url);
+        const issue = issueOfError(error);
+        for (const listener of listeners) listener(url, issue);
       },
     );
-    pending.set(url, task);
-    return task;
+    pending.add(task);
+    void task.finally(() => pending.delete(task));
   };
   return {
     isInline: (src) => typeof src === 'string' && src.startsWith('data:'),
     isRef: (src) => typeof src === 'string' && src.startsWith(IMAGE_REF_SCHEME),
-    knownRef: (url) => refByUrl.has(url),
-    refsFor: (urls) => {
-      const refs = new Map<string, string>();
-      for (const url of urls) {
-        const ref = refByUrl.get(url);
-        if (ref !== undefined) refs.set(url, ref);
+    refOf: (url) => {
+      if (failed.has(url)) return null;
+      let ref = refByUrl.get(url);
+      if (ref === undefined) {
+        ref = IMAGE_REF_SCHEME + backend.newId();
+        refByUrl.set(url, ref);
+        write(url, ref);
       }
-      return refs;
-    },
-    storeAll: async (urls) => {
-      for (const url of new Set(urls)) if (!refByUrl.has(url)) await storeOne(url);
+      return ref;
     },
     loadAll: async (refs) => {
       const urls = new Map<string, string>();
@@ -70,8 +89,16 @@ export function createPictureStore(backend: PictureBackend): PictureStore {
     keepOnly: (urls) => {
       const keep = new Set(urls);
       for (const url of [...refByUrl.keys()]) if (!keep.has(url)) refByUrl.delete(url);
+      for (const url of [...failed]) if (!keep.has(url)) failed.delete(url);
+    },
+    onFailure: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    settled: async () => {
+      while (pending.size > 0) await Promise.all([...pending]);
     },
   };
 }
 
-export const cardPictureStore = createPictureStore({ store: storeLocalImage, load: loadLocalImage });
+export const cardPictureStore = createPictureStore({ newId: newImageId, store: storeLocalImageAs, load: loadLocalImage });

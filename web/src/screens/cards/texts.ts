@@ -1,6 +1,17 @@
 // The card studio's own two-language text table. Texts that are Chinese in both languages
 // (canvas, card theme, display mode and art style labels) live with their tables.
 
+import type { StoreLoss } from './cardStore';
+import type { PictureIssue } from './pictureStore';
+
+const ZH_LOSS: Record<StoreLoss, string> = { cards: '卡片的修改', cardsAndPicture: '卡片的修改和新加的图片', picture: '图片' };
+const EN_LOSS: Record<StoreLoss, string> = {
+  cards: 'the card changes were',
+  cardsAndPicture: 'the card changes and the new picture were',
+  picture: 'the picture was',
+};
+const capitalised = (text: string): string => text.charAt(0).toUpperCase() + text.slice(1);
+
 const ZH = {
   content: '内容素材',
   generationMode: '生成方式',
@@ -121,6 +132,13 @@ const ZH = {
   // Texts of this program's own: a refused save, and a picture whose card is gone.
   saveFailed: '卡片保存失败',
   pictureDropped: '图片完成时对应的卡片已被删除，图片未保存',
+  storageFull: (what: StoreLoss) =>
+    '本程序的存储空间已满：' + ZH_LOSS[what] + '没有保存。请删除不用的卡片或图片后再试。',
+  storeFailed: (what: StoreLoss, message: string) => ZH_LOSS[what] + '没有保存: ' + message,
+  tooFull: '文字太多：缩到最小仍放不下，请删减内容',
+  exportTooFull: (numbers: number[]) => '第 ' + numbers.join('、') + ' 张卡片文字太多，放不下，没有导出。请删减内容后再导出。',
+  pictureIssue: (issue: PictureIssue) =>
+    '图片没有保存：' + (issue.kind === 'full' ? '存储空间已满' : issue.kind === 'lost' ? '程序在图片存好之前结束了' : issue.message),
   resizeContent: '调整内容素材区域宽度',
   resizeLayout: '调整画布与排版区域宽度',
 };
@@ -246,6 +264,16 @@ const EN: CardStudioTexts = {
   transformFailed: 'AI image conversion failed',
   saveFailed: 'Could not save the cards',
   pictureDropped: 'The card was removed before its picture finished; the picture was not kept',
+  storageFull: (what: StoreLoss) =>
+    "The program's storage is full: " + EN_LOSS[what] + ' not saved. Remove cards or pictures you no longer need and try again.',
+  storeFailed: (what: StoreLoss, message: string) => capitalised(EN_LOSS[what]) + ' not saved: ' + message,
+  tooFull: 'Too much text: it does not fit even at the smallest size. Shorten it.',
+  exportTooFull: (numbers: number[]) =>
+    (numbers.length > 1 ? 'Cards ' + numbers.join(', ') + ' hold' : 'Card ' + numbers[0] + ' holds') +
+    ' too much text to fit and nothing was exported. Shorten the text and export again.',
+  pictureIssue: (issue: PictureIssue) =>
+    'Picture not saved: ' +
+    (issue.kind === 'full' ? "the program's storage is full" : issue.kind === 'lost' ? 'the program ended before it was stored' : issue.message),
   resizeContent: 'Resize the content pane',
   resizeLayout: 'Resize the canvas and layout pane',
 };

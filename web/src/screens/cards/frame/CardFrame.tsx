@@ -1,9 +1,10 @@
 // One card at its full canvas size: decorations, picture, body and footer. The preview only
 // scales it, so preview and export share this one layout.
-import { forwardRef, memo, useImperativeHandle, useRef, type CSSProperties } from 'react';
+import { forwardRef, memo, useImperativeHandle, useLayoutEffect, useRef, type CSSProperties } from 'react';
 import { CardDecorations, CardStyleBody, showsStyleComposition } from '../templates';
 import type { CardCopy, CardImage, CardPalette, CardStyleDef } from '../vocabulary';
-import { CardImageLayer, isDrawablePicture } from './CardImageLayer';
+import { CardImageLayer, isDrawablePicture, PICTURE_DECODING } from './CardImageLayer';
+import { FIT_STEPS, useFittedStep } from './fitting';
 
 export interface CardLook {
   style: CardStyleDef;
@@ -25,6 +26,8 @@ export interface CardFrameProps {
   count?: number;
   scale: number;
   onMoveImage?: (x: number, y: number) => void;
+  /** Told whether the card's text does not fit even at the smallest step, whenever that changes. */
+  onTooFull?: (tooFull: boolean) => void;
   style?: CSSProperties;
 }
 
@@ -37,6 +40,7 @@ function EndPicture({ image, palette, height }: { image: CardImage; palette: Car
         src={image.src}
         alt=""
         draggable={false}
+        decoding={PICTURE_DECODING}
         data-card-picture="end"
         style={{
           width: image.size + '%',
@@ -57,19 +61,28 @@ function EndPicture({ image, palette, height }: { image: CardImage; palette: Car
 // are not drawn again.
 export const CardFrame = memo(
   forwardRef<HTMLDivElement, CardFrameProps>(function CardFrame(
-  { look, copy, image, index, count, scale, onMoveImage, style },
+  { look, copy, image, index, count, scale, onMoveImage, onTooFull, style },
   ref,
 ) {
   const frame = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLDivElement>(null);
   useImperativeHandle(ref, () => frame.current as HTMLDivElement);
   const { palette } = look;
   const decorated = showsStyleComposition(look.emphasisMode);
   const picture = image && isDrawablePicture(image.src) ? image : undefined;
   const footer = look.hasFooter && index !== undefined && count !== undefined;
+  const fit = useFittedStep(body, [look, copy, picture?.mode === 'end' ? picture : undefined, footer]);
+  const told = useRef<boolean | undefined>(undefined);
+  useLayoutEffect(() => {
+    if (told.current === fit.tooFull) return;
+    told.current = fit.tooFull;
+    onTooFull?.(fit.tooFull);
+  });
   return (
     <div
       ref={frame}
       data-card-frame=""
+      data-card-too-full={fit.tooFull ? 'true' : undefined}
       style={{
         position: 'relative',
         width: look.width,
@@ -88,15 +101,17 @@ export const CardFrame = memo(
       {decorated && <CardDecorations style={look.style.id} palette={palette} />}
       {picture && <CardImageLayer image={picture} palette={palette} onMove={onMoveImage} frameRef={frame} />}
       <div style={{ position: 'relative', zIndex: 1, height: '100%', display: 'flex', flexDirection: 'column' }}>
-        <div style={{ flex: '1 1 auto', minHeight: 0 }}>
-          <CardStyleBody
-            style={look.style.id}
-            copy={copy}
-            palette={palette}
-            titleFont={look.titleFont}
-            bodyFont={look.bodyFont}
-            emphasisMode={look.emphasisMode}
-          />
+        <div ref={body} data-card-body-box="" style={{ flex: '1 1 auto', minHeight: 0 }}>
+          <div style={{ height: '100%', zoom: fit.step > 0 ? FIT_STEPS[fit.step] : undefined }}>
+            <CardStyleBody
+              style={look.style.id}
+              copy={copy}
+              palette={palette}
+              titleFont={look.titleFont}
+              bodyFont={look.bodyFont}
+              emphasisMode={look.emphasisMode}
+            />
+          </div>
         </div>
         {picture?.mode === 'end' && <EndPicture image={picture} palette={palette} height={look.height} />}
         {footer && (

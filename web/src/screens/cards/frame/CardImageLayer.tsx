@@ -7,6 +7,13 @@ import { dragPosition } from '../pictures';
 
 export const isDrawablePicture = (src: string): boolean => src.startsWith('data:') || src.startsWith('blob:');
 
+/**
+ * Card pictures are decoded when they are drawn. The web view may decode a large picture after
+ * the drawing that asked for it, and the PNG export draws a copy of the frame once, as an SVG
+ * image into a canvas: a picture decoded late is missing from that one drawing.
+ */
+export const PICTURE_DECODING = 'sync';
+
 export interface CardImageLayerProps {
   image: CardImage;
   palette: CardPalette;
@@ -45,6 +52,7 @@ export function CardImageLayer({ image, palette, onMove, frameRef }: CardImageLa
         src={image.src}
         alt=""
         draggable={false}
+        decoding={PICTURE_DECODING}
         data-card-picture="floating"
         onPointerDown={startDrag}
         onClick={(e) => onMove && e.stopPropagation()}
@@ -72,6 +80,7 @@ export function CardImageLayer({ image, palette, onMove, frameRef }: CardImageLa
         src={image.src}
         alt=""
         draggable={false}
+        decoding={PICTURE_DECODING}
         data-card-picture={image.mode}
         style={{
           ...CENTRED(x, y),

@@ -32,7 +32,7 @@ export function BrutalistLayout({ copy, palette, titleFont: T, bodyFont: B }: Co
         <span>IMPORTANT CONTENT</span>
         <span>{'#' + twoDigits(copy.sections.length)}</span>
       </div>
-      <div style={{ minHeight: 0, display: 'grid', gridTemplateColumns: 'minmax(0, 1.45fr) minmax(0, 1fr)' }}>
+      <div data-card-region="" style={{ minHeight: 0, display: 'grid', gridTemplateColumns: 'minmax(0, 1.45fr) minmax(0, 1fr)' }}>
         <div
           style={{
             display: 'flex',
@@ -67,6 +67,7 @@ export function BrutalistLayout({ copy, palette, titleFont: T, bodyFont: B }: Co
             <section
               key={f}
               data-card-section=""
+              data-card-region=""
               style={{
                 display: 'grid',
                 gridTemplateColumns: '58px 1fr',

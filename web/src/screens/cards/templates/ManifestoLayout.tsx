@@ -27,6 +27,7 @@ export function ManifestoLayout({ copy, palette, titleFont: T, bodyFont: B }: Co
         </div>
       </header>
       <div
+        data-card-region=""
         style={{
           minHeight: 0,
           display: 'grid',

@@ -27,6 +27,7 @@ export function NumbersLayout({ copy, palette, titleFont: T, bodyFont: B }: Comp
         <span>QV—VISUAL</span>
       </div>
       <div
+        data-card-region=""
         style={{
           minHeight: 0,
           position: 'relative',

@@ -37,10 +37,11 @@ export function SplitLayout({ copy, palette, titleFont: T, bodyFont: B }: Compos
           )}
         </div>
       </div>
-      <div style={{ minHeight: 0, display: 'grid', gridTemplateRows: '1.35fr repeat(2, 1fr)', paddingLeft: 34 }}>
+      <div data-card-region="" style={{ minHeight: 0, display: 'grid', gridTemplateRows: '1.35fr repeat(2, 1fr)', paddingLeft: 34 }}>
         {lead && (
           <section
             data-card-section=""
+            data-card-region=""
             style={{
               position: 'relative',
               display: 'flex',
@@ -75,6 +76,7 @@ export function SplitLayout({ copy, palette, titleFont: T, bodyFont: B }: Compos
           <section
             key={i}
             data-card-section=""
+            data-card-region=""
             style={{
               display: 'flex',
               flexDirection: 'column',

@@ -1,0 +1,78 @@
+// Helpers shared by the card studio's end-to-end tests: the screen, pictures handed to its file
+// input, the PNG files it downloads and their pixels.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import path from 'node:path';
+import { By, sleep, waitFor as waitUntil } from './harness.mjs';
+
+// Waits in the card studio allow 15 seconds, more than the shared default.
+export const waitFor = (what, fn, ms = 15000) => waitUntil(what, fn, ms);
+
+export async function openStudio(app) {
+  await app.driver.findElement(By.xpath("//nav//button[contains(., '卡片') or contains(., 'Card')]")).click();
+  await waitFor('the card studio', () =>
+    app.driver.executeScript("return !!document.querySelector('[data-screen=\"card\"] [data-card-pane=\"layout\"]')"));
+}
+
+/** Width and height from a PNG's IHDR chunk. */
+export function pngSize(file) {
+  const bytes = readFileSync(file);
+  assert.equal(bytes.subarray(1, 4).toString('latin1'), 'PNG', `${file} is no PNG`);
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+/** The colour of one pixel as [r, g, b]. */
+export function pixel(file, x, y) {
+  const text = execFileSync('convert', [file, '-format', `%[fx:int(255*p{${x},${y}}.r)],%[fx:int(255*p{${x},${y}}.g)],%[fx:int(255*p{${x},${y}}.b)]`, 'info:'], { encoding: 'utf8' });
+  return text.trim().split(',').map(Number);
+}
+
+/** How much the pixels of a w × h box round (x, y) differ, 0 (one colour) to 0.5. */
+export function spread(file, x, y, w = 100, h = w) {
+  const crop = `${w}x${h}+${Math.round(x - w / 2)}+${Math.round(y - h / 2)}`;
+  const text = execFileSync('convert', [file, '-crop', crop, '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' });
+  // A box of one colour can come out as "-nan" (a variance a rounding below 0).
+  return /nan/i.test(text) ? 0 : Number(text);
+}
+
+export const solidPng = (colour, w = 120, h = 90) => execFileSync('convert', ['-size', `${w}x${h}`, `xc:${colour}`, 'png:-']);
+
+/** A photo-size JPEG of noise, 1-2 MB like a camera's picture; `seed` makes each one different. */
+export const noiseJpeg = (seed = 1) =>
+  execFileSync('convert', ['-seed', String(seed), '-size', '1800x1350', 'xc:gray', '+noise', 'Random', '-quality', '86', 'jpeg:-'], {
+    maxBuffer: 16 << 20,
+  });
+
+export function downloads(app) {
+  const dir = app.profile.downloads;
+  return existsSync(dir) ? readdirSync(dir).filter((n) => n.endsWith('.png')).sort() : [];
+}
+
+export function clearDownloads(app) {
+  for (const name of readdirSync(app.profile.downloads)) rmSync(path.join(app.profile.downloads, name), { force: true });
+}
+
+export async function waitForDownloads(app, names) {
+  await waitFor(`downloads ${names.join(', ')}`, () => {
+    const have = downloads(app);
+    return names.every((n) => have.includes(n)) && names.every((n) => readFileSync(path.join(app.profile.downloads, n)).length > 100);
+  });
+  // The file is complete once WebKit renamed it into place; give it a moment to flush.
+  await sleep(300);
+}
+
+/** Hands a picture file to the studio's hidden file input, as the picker would. */
+export async function uploadPicture(app, bytes, name, type = 'image/png') {
+  await app.driver.executeScript(
+    `const input = document.querySelector('[data-card-image-input]');
+     const data = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+     const transfer = new DataTransfer();
+     transfer.items.add(new File([data], arguments[1], { type: arguments[2] }));
+     input.files = transfer.files;
+     input.dispatchEvent(new Event('change', { bubbles: true }));`,
+    bytes.toString('base64'),
+    name,
+    type,
+  );
+}
