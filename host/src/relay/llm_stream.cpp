@@ -45,16 +45,14 @@ std::string PieceCoalescer::take(Clock::time_point now) {
     last_sent_ = now;
     const std::size_t length = cut_between_characters(pending_, limits_.max_event_bytes);
     if (length == 0) return {};
-    ++in_flight_;
+    in_flight_ += length;
     if (length == pending_.size()) return std::exchange(pending_, std::string());
     std::string out = pending_.substr(0, length);
     pending_.erase(0, length);
     return out;
 }
 
-void PieceCoalescer::taken() {
-    if (in_flight_ > 0) --in_flight_;
-}
+void PieceCoalescer::taken(std::size_t size) { in_flight_ -= std::min(size, in_flight_); }
 
 CoalescedEvents::CoalescedEvents(bridge::EventSink* sink, std::string name, CoalescingLimits limits,
                                  std::function<void()> room_again)
@@ -67,10 +65,11 @@ CoalescedEvents::CoalescedEvents(bridge::EventSink* sink, std::string name, Coal
 void CoalescedEvents::send(std::string text) {
     if (text.empty()) return;
     std::weak_ptr<Shared> shared = shared_;
-    emit_event(sink_, name_, bridge::OrderedJson(std::move(text)), [shared] {
+    const std::size_t size = text.size();
+    emit_event(sink_, name_, bridge::OrderedJson(std::move(text)), [shared, size] {
         if (auto s = shared.lock()) {
             std::lock_guard lock(s->mutex);
-            s->pieces.taken();
+            s->pieces.taken(size);
             s->wake.notify_all();
         }
     });

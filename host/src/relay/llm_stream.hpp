@@ -4,7 +4,9 @@
 // arrive within one short interval go out as one event. A page that falls behind holds at
 // most a few events it has not run yet; meanwhile what arrives waits here, joined into one
 // larger event, and once a whole event's worth waits the reader stops taking pieces (the
-// transfer pauses) until the page catches up. Nothing is dropped or reordered: the events'
+// transfer pauses) until the page catches up. The bound is on bytes, not events: the report
+// that the page has run an event comes back through both processes' main loops, so a page
+// that keeps up still has several events on their way. Nothing is dropped or reordered: the events'
 // texts put together are the pieces put together.
 #include <chrono>
 #include <condition_variable>
@@ -28,7 +30,7 @@ struct CoalescingLimits {
     // Pieces that follow a sending this closely wait, unless they reach `max_bytes`.
     std::chrono::steady_clock::duration interval = std::chrono::milliseconds(16);
     std::size_t max_bytes = 8 * 1024;
-    // Events sent that the page has not taken yet; while it holds this many, nothing is sent.
+    // Text sent that the page has not taken yet; while this much is out, nothing is sent.
     std::size_t max_in_flight = UNLIMITED;
     // The most text one event carries; once this much waits there is no room for more.
     std::size_t max_event_bytes = UNLIMITED;
@@ -37,8 +39,8 @@ struct CoalescingLimits {
 // The rule alone, on a clock the caller reads. A piece that comes after a quiet interval
 // goes at once; pieces that follow it closely wait until the interval since the last sending
 // has passed, or until the waiting text reaches `max_bytes`. Nothing goes while the page
-// holds `max_in_flight` events, and no event is longer than `max_event_bytes`, cut only
-// between characters (the text it is given is whole UTF-8).
+// holds `max_in_flight` bytes or more, and no event is longer than `max_event_bytes`, cut
+// only between characters (the text it is given is whole UTF-8).
 class PieceCoalescer {
 public:
     using Clock = std::chrono::steady_clock;
@@ -51,12 +53,12 @@ public:
     std::optional<Clock::time_point> due() const;
     // Up to one event of the waiting text, counted as sent at `now`.
     std::string take(Clock::time_point now);
-    // The page has taken one of the events sent.
-    void taken();
+    // The page has taken an event of `size` bytes.
+    void taken(std::size_t size);
     // False once a whole event's worth of text waits.
     bool has_room() const { return pending_.size() < limits_.max_event_bytes; }
     std::size_t waiting() const { return pending_.size(); }
-    std::size_t in_flight() const { return in_flight_; }
+    std::size_t in_flight() const { return in_flight_; }  // bytes
 
 private:
     CoalescingLimits limits_;
@@ -71,8 +73,10 @@ private:
 // after it.
 class CoalescedEvents {
 public:
-    // A page that is behind holds two events: one it runs, one ready to run next.
-    static constexpr CoalescingLimits LIMITS{std::chrono::milliseconds(16), 8 * 1024, 2, std::size_t{1} << 20};
+    // A page that is behind holds at most 1 MiB to run (and one event's overshoot), in events
+    // of up to 512 KiB, and 512 KiB more waits here.
+    static constexpr CoalescingLimits LIMITS{std::chrono::milliseconds(16), 8 * 1024, std::size_t{1} << 20,
+                                             std::size_t{512} << 10};
 
     // `room_again` is called, on the timer thread, when there is room again after
     // `has_room` said there was none.

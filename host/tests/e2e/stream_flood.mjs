@@ -58,6 +58,18 @@ const profile = makeProfile();
 const app = await startApp(profile);
 try {
   const pid = hostPid(app);
+  // The page's answer time with no stream, as a baseline on this machine's current load,
+  // once the page has settled after its start.
+  await sleep(3000);
+  const idle = [];
+  for (let i = 0; i < 10; i++) {
+    const asked = performance.now();
+    await app.driver.executeScript('return 1;');
+    idle.push(performance.now() - asked);
+    await sleep(500);
+  }
+  idle.sort((a, b) => a - b);
+  console.log(`page answer with no stream: max ${idle.at(-1).toFixed(0)} ms, median ${idle[5].toFixed(0)} ms over 10 calls`);
   const before = rssMb(pid);
   await app.driver.executeScript(
     `const host = window.__QUORVEL_HOST__;

@@ -442,9 +442,9 @@ Script fast_reply(std::string& sent) {
     return std::move(script.end_chunks());
 }
 
-// What one event may carry, times the events a page that is behind holds, plus what waits
-// in the relay: one more event's worth and the piece that filled it.
-constexpr std::size_t MOST_HELD = 3 * (std::size_t{1} << 20) + 64 * 1024;
+// What a page that is behind may hold (1 MiB, and the 512 KiB event that crossed that line),
+// plus what waits in the relay: one more event's worth and the piece that filled it.
+constexpr std::size_t MOST_HELD = 2 * (std::size_t{1} << 20) + 64 * 1024;
 
 TEST(LlmStream, ASlowPageGetsEveryByteInOrderWhileLittleWaitsForIt) {
     MockServer server;

@@ -52,33 +52,33 @@ TEST(PieceCoalescer, APageThatIsBehindGetsNothingMoreUntilItTakesAnEvent) {
     enum class Op { Add, Taken, Take };
     struct Step {
         Op op;
-        std::string piece;  // Add
-        std::string sent;   // what add() or take() gives back
-        bool room;          // has_room() afterwards
-        bool due;           // due() afterwards
+        std::string text;  // the piece added, or the event taken
+        std::string sent;  // what add() or take() gives back
+        bool room;         // has_room() afterwards
+        bool due;          // due() afterwards
     };
-    // Two events in flight at most, an event at most 7 bytes; no interval, so only the
+    // At most 4 bytes out with the page, an event at most 7 bytes; no interval, so only the
     // page's pace holds text back. "中" is three bytes.
     const std::vector<Step> steps = {
         {Op::Add, "ab", "ab", true, false},
         {Op::Add, "cd", "cd", true, false},
-        {Op::Add, "ef", "", true, false},         // two events the page has not run: waits
+        {Op::Add, "ef", "", true, false},         // four bytes the page has not run: waits
         {Op::Add, "中中", "", false, false},      // eight bytes wait: no room for more
-        {Op::Taken, "", "", false, true},         // the page ran one: the waiting text is due
+        {Op::Taken, "ab", "", false, true},       // the page ran one: the waiting text is due
         {Op::Take, "", "ef中", true, false},      // cut before the character that would not fit
-        {Op::Taken, "", "", true, true},
+        {Op::Taken, "cd", "", true, false},       // still five bytes out
+        {Op::Taken, "ef中", "", true, true},
         {Op::Take, "", "中", true, false},
-        {Op::Taken, "", "", true, false},
-        {Op::Taken, "", "", true, false},         // more acknowledgements than events change nothing
+        {Op::Taken, "中中中", "", true, false},   // more than is out changes nothing
         {Op::Add, "f", "f", true, false},
     };
-    PieceCoalescer pieces({std::chrono::milliseconds(0), 1, 2, 7});
+    PieceCoalescer pieces({std::chrono::milliseconds(0), 1, 4, 7});
     const Clock::time_point t0{};
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& s = steps[i];
         switch (s.op) {
-            case Op::Add: EXPECT_EQ(pieces.add(s.piece, t0), s.sent) << i; break;
-            case Op::Taken: pieces.taken(); break;
+            case Op::Add: EXPECT_EQ(pieces.add(s.text, t0), s.sent) << i; break;
+            case Op::Taken: pieces.taken(s.text.size()); break;
             case Op::Take: EXPECT_EQ(pieces.take(t0), s.sent) << i; break;
         }
         EXPECT_EQ(pieces.has_room(), s.room) << i;
@@ -90,32 +90,36 @@ TEST(PieceCoalescer, APageThatIsBehindGetsNothingMoreUntilItTakesAnEvent) {
 TEST(PieceCoalescer, ABoundedPageGetsEveryByteInOrderInWholeCharacters) {
     // Random pieces of text with one- to four-byte characters, cut anywhere by the decoder's
     // caller, and a page that takes events at random moments: the events are whole UTF-8,
-    // never longer than the limit, never more in flight than allowed, and together the text.
+    // never longer than the limit, never more out with the page than allowed (and the one
+    // event that crossed it), and together the text.
     const std::vector<std::string> alphabet = {"a", "\n", "é", "中", "😀", "data: "};
     std::mt19937 random(7);
     for (int round = 0; round < 50; ++round) {
         const std::size_t max_event = 4 + random() % 12;
-        const std::size_t max_in_flight = 1 + random() % 3;
+        const std::size_t max_in_flight = 1 + random() % 20;
         PieceCoalescer pieces({std::chrono::milliseconds(0), 1 + random() % 8, max_in_flight, max_event});
         std::string text;
         for (int i = 0; i < 400; ++i) text += alphabet[random() % alphabet.size()];
         Utf8StreamDecoder decoder;
         std::string received;
+        std::deque<std::size_t> out;  // the sizes of the events the page has not run
         std::size_t most_waiting = 0;
         const auto receive = [&](const std::string& event) {
             if (event.empty()) return;
             EXPECT_TRUE(engine::text::is_valid_utf8(event));
             EXPECT_LE(event.size(), max_event);
-            EXPECT_LE(pieces.in_flight(), max_in_flight);
+            EXPECT_LT(pieces.in_flight(), max_in_flight + event.size());
+            out.push_back(event.size());
             received += event;
         };
         std::size_t at = 0;
         const Clock::time_point t0{};
         while (at < text.size() || pieces.waiting() > 0) {
-            if (random() % 3 == 0) {
-                pieces.taken();
-                if (pieces.due()) receive(pieces.take(t0));
+            if (random() % 3 == 0 && !out.empty()) {
+                pieces.taken(out.front());
+                out.pop_front();
             }
+            if (pieces.due()) receive(pieces.take(t0));
             // The reader hands over a piece only while there is room, as the transfer does.
             if (at < text.size() && pieces.has_room()) {
                 const std::size_t length = std::min<std::size_t>(1 + random() % 9, text.size() - at);
@@ -258,13 +262,14 @@ private:
     std::deque<std::function<void()>> held_;
 };
 
-TEST(CoalescedEvents, APageThatIsBehindHoldsTwoEventsAndTheRestWaitsJoined) {
+TEST(CoalescedEvents, APageThatIsBehindHoldsLittleAndTheRestWaitsJoined) {
     HeldPage page;
     std::mutex mutex;
     std::condition_variable cv;
     int room_again = 0;
     {
-        CoalescedEvents events(&page, "llm-chunk-x", {milliseconds(0), 1, 2, 8}, [&] {
+        // At most six bytes out with the page, events of at most eight.
+        CoalescedEvents events(&page, "llm-chunk-x", {milliseconds(0), 1, 6, 8}, [&] {
             std::lock_guard lock(mutex);
             ++room_again;
             cv.notify_all();
