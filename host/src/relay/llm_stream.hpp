@@ -1,13 +1,13 @@
 #pragma once
 // Joining a streamed reply's pieces and pacing them to the page. A fast server sends
 // thousands of small frames, and each event costs the page a script run, so the pieces that
-// arrive within one short interval go out as one event. A page that falls behind holds at
-// most a few events it has not run yet; meanwhile what arrives waits here, joined into one
-// larger event, and once a whole event's worth waits the reader stops taking pieces (the
-// transfer pauses) until the page catches up. The bound is on bytes, not events: the report
+// arrive within one short interval go out as one event. A page that falls behind holds only
+// a bounded amount of text it has not run yet; meanwhile what arrives waits here, joined into
+// one larger event, and once a whole event's worth waits the reader stops taking pieces (the
+// transfer pauses) until the page catches up. The bound counts bytes, not events: the report
 // that the page has run an event comes back through both processes' main loops, so a page
-// that keeps up still has several events on their way. Nothing is dropped or reordered: the events'
-// texts put together are the pieces put together.
+// that keeps up still has several small events on their way. Nothing is dropped or
+// reordered: the events' texts put together are the pieces put together.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
