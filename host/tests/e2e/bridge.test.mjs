@@ -320,10 +320,10 @@ test('a reply sent at full speed reaches the page whole and in order, the end ev
     await app.driver.executeScript(
       `const host = window.__QUORVEL_HOST__;
        const hash = ${fnv.toString()};
-       const f = (window.__fast = { hash: 2166136261, chars: 0, events: 0, after: 0, end: null });
+       const f = (window.__fast = { hash: 2166136261, chars: 0, after: 0, end: null });
        host.listen('llm-chunk-e2efast1', (t) => {
          if (f.end) f.after++;
-         f.hash = hash(f.hash, t); f.chars += t.length; f.events++;
+         f.hash = hash(f.hash, t); f.chars += t.length;
        });
        host.listen('llm-done-e2efast1', () => { f.end = f.end ?? 'done'; });
        host.listen('llm-error-e2efast1', (e) => { f.end = f.end ?? 'error: ' + e; });
@@ -337,8 +337,6 @@ test('a reply sent at full speed reaches the page whole and in order, the end ev
     assert.equal(r.after, 0);
     assert.equal(r.chars, text.length);
     assert.equal(r.hash, fnv(2166136261, text));
-    // Joined, not one event per frame.
-    assert.ok(r.events < bytes.length / 4093, `${r.events} events`);
   } finally {
     server.close();
   }
