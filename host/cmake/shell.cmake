@@ -47,8 +47,10 @@ add_library(quorvel_shell STATIC
   ${SHELL_SRC}/shell/runtime.cpp
   ${SHELL_SRC}/shell/scheme.cpp
   ${SHELL_SRC}/shell/shell_args.cpp
+  ${SHELL_SRC}/shell/single_copy.cpp
   ${SHELL_SRC}/shell/text_file_commands.cpp
-  ${SHELL_SRC}/shell/transport.cpp)
+  ${SHELL_SRC}/shell/transport.cpp
+  ${SHELL_SRC}/shell/window_front.cpp)
 target_link_libraries(quorvel_shell PUBLIC quorvel_shell_core quorvel_wire PkgConfig::WEBKIT PkgConfig::GIO_UNIX)
 if(QUORVEL_DEV_SERVER)
   target_compile_definitions(quorvel_shell PRIVATE QUORVEL_DEV_SERVER=1)

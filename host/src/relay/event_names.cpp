@@ -1,5 +1,8 @@
 #include "relay/event_names.hpp"
 
+#include <atomic>
+#include <memory>
+
 #include <unicode/uchar.h>
 
 #include "quorvel/engine/text.hpp"
@@ -25,6 +28,27 @@ void emit_event(bridge::EventSink* sink, std::string_view name, const bridge::Or
     if (sink == nullptr || !is_event_name(name)) return;
     try {
         sink->emit(name, payload);
+    } catch (...) {
+        // A lost event is not the command's failure.
+    }
+}
+
+void emit_event(bridge::EventSink* sink, std::string_view name, const bridge::OrderedJson& payload,
+                std::function<void()> taken) noexcept {
+    try {
+        // Once only, whoever calls it: the sink, or this function when the sink failed.
+        auto once = [done = std::make_shared<std::atomic<bool>>(false), taken = std::move(taken)] {
+            if (!done->exchange(true)) taken();
+        };
+        if (sink == nullptr || !is_event_name(name)) {
+            once();
+            return;
+        }
+        try {
+            sink->emit_tracked(name, payload, once);
+        } catch (...) {
+            once();
+        }
     } catch (...) {
         // A lost event is not the command's failure.
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "quorvel/engine/text.hpp"
 
@@ -30,6 +31,8 @@ struct Transfer {
     bool in_head = false;  // between a status line and the blank line ending its head
     std::optional<ReplyHead> head;
     bool stopped = false;
+    bool pausable = false;  // the reader may pause the transfer
+    bool paused = false;    // the reader had no room for the last piece
     std::string refused;  // why a socket was refused, for the error's causes
 };
 
@@ -114,6 +117,10 @@ std::size_t on_write(char* data, std::size_t size, std::size_t n, void* user) no
     auto* t = static_cast<Transfer*>(user);
     const std::size_t len = size * n;
     try {
+        if (t->pausable && !t->handlers->has_room()) {
+            t->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
         if (t->handlers->on_data && !t->handlers->on_data(std::string_view(data, len))) {
             t->stopped = true;
             return 0;
@@ -157,6 +164,73 @@ constexpr Millis DEADLINE_SLACK{5};
 long to_ms(Millis m) { return static_cast<long>(std::max<Millis::rep>(1, m.count())); }
 
 }  // namespace
+
+// Runs a transfer whose reader may pause it. curl_easy_pause may only be called on the
+// transfer's own thread, so the transfer runs on a multi handle here and waits in
+// curl_multi_poll, which another thread's resume() interrupts through curl_multi_wakeup.
+class PausableTransfer {
+public:
+    static CURLcode run(CURL* easy, bool& paused, TransferWake& wake) {
+        CURLM* multi = curl_multi_init();
+        if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            curl_multi_cleanup(multi);
+            return CURLE_OUT_OF_MEMORY;
+        }
+        {
+            std::lock_guard lock(wake.mutex_);
+            wake.multi_ = multi;
+        }
+        CURLcode result = CURLE_OK;
+        bool finished = false;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+            if (running == 0) {
+                finished = true;
+                break;
+            }
+            if (paused && take_request(wake)) {
+                paused = false;
+                curl_easy_pause(easy, CURLPAUSE_CONT);  // may hand the held piece over at once
+                continue;
+            }
+            // curl's own timers (the time limit among them) shorten the wait.
+            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                result = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+        }
+        if (finished) {
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;
+            }
+        }
+        {
+            std::lock_guard lock(wake.mutex_);
+            wake.multi_ = nullptr;
+        }
+        curl_multi_remove_handle(multi, easy);
+        curl_multi_cleanup(multi);
+        return result;
+    }
+
+private:
+    static bool take_request(TransferWake& wake) {
+        std::lock_guard lock(wake.mutex_);
+        return std::exchange(wake.requested_, false);
+    }
+};
+
+void TransferWake::resume() noexcept {
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    if (multi_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
 
 std::optional<std::string_view> ReplyHead::header(std::string_view name) const {
     for (const auto& h : headers) {
@@ -261,7 +335,8 @@ StreamOutcome perform_stream(const ClientSettings& settings, const HttpRequest& 
         return outcome;
     }
 
-    const CURLcode rc = curl_easy_perform(c);
+    t.pausable = handlers.has_room && handlers.wake;
+    const CURLcode rc = t.pausable ? PausableTransfer::run(c, t.paused, *handlers.wake) : curl_easy_perform(c);
     outcome.head = t.head;
     // Every outcome holds a head or an error: a transfer that ended without a final head is a
     // failed send, whatever libcurl made of it.

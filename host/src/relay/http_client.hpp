@@ -4,6 +4,8 @@
 // a handler or read whole.
 #include <expected>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,10 +50,28 @@ struct HttpReply {
     std::string body;
 };
 
+// Wakes a streamed transfer that its reader paused. `resume` may be called from any thread,
+// also before the transfer pauses (it then goes on at once) and after it has ended.
+class TransferWake {
+public:
+    void resume() noexcept;
+
+private:
+    friend class PausableTransfer;
+    std::mutex mutex_;
+    void* multi_ = nullptr;  // the transfer's multi handle while it runs
+    bool requested_ = false;
+};
+
 // What a streamed exchange delivers. Returning false from a handler stops reading quietly.
 struct StreamHandlers {
     std::function<bool(const ReplyHead&)> on_head;
     std::function<bool(std::string_view)> on_data;
+    // With `wake`, asked before each piece of the body: false pauses the transfer, the piece left
+    // unread (the server is held back by the connection's flow control), until `wake` resumes
+    // it; the piece is then asked about again. The time limit runs on while paused.
+    std::function<bool()> has_room;
+    std::shared_ptr<TransferWake> wake;
 };
 
 struct StreamOutcome {

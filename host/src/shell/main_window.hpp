@@ -10,4 +10,7 @@ void create_main_window(ShellState& state);
 // closing and the undo and redo keys, placed in the main window.
 WebKitWebView* create_view(ShellState& state, bool controlled_by_automation);
 
+// Shows the main window above the others and gives it the focus (a later start handed over).
+void bring_to_front(ShellState& state);
+
 }  // namespace quorvel::shell

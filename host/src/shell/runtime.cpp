@@ -7,6 +7,7 @@
 #include "shell/navigation_rules.hpp"
 #include "shell/random_hex.hpp"
 #include "shell/scheme.hpp"
+#include "shell/single_copy.hpp"
 #include "shell/state.hpp"
 #include "shell/transport.hpp"
 
@@ -22,15 +23,19 @@ std::string origin_of(const ParsedUrl& url) {
     return url.scheme + "://" + url.host + ":" + std::to_string(url.port);
 }
 
+// The program's folder under an XDG base folder.
+std::string own_folder(const char* base) {
+    gchar* path = g_build_filename(base, std::string(IDENTIFIER).c_str(), nullptr);
+    std::string out(path);
+    g_free(path);
+    return out;
+}
+
 // Local storage and IndexedDB persist under the XDG data and cache folders.
-WebKitWebContext* make_web_context() {
-    const std::string id(IDENTIFIER);
-    gchar* data = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
-    gchar* cache = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
-    WebKitWebsiteDataManager* manager =
-        webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
-    g_free(data);
-    g_free(cache);
+WebKitWebContext* make_web_context(const std::string& data) {
+    const std::string cache = own_folder(g_get_user_cache_dir());
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     return context;
@@ -77,6 +82,11 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 std::expected<void, std::string> run(Builder builder, const AppContext& context, RunMode mode) {
+    // Before anything touches the display or the storage: a later start only hands over.
+    const std::string data = own_folder(g_get_user_data_dir());
+    SingleCopy copy = SingleCopy::claim(data);
+    if (!copy.granted()) return {};
+
     if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
     g_set_prgname(std::string(PACKAGE_NAME).c_str());
     g_set_application_name(std::string(context.package.name).c_str());
@@ -96,7 +106,7 @@ std::expected<void, std::string> run(Builder builder, const AppContext& context,
     state.local_origin = std::string(APP_ORIGIN);
 #endif
 
-    state.web_context = make_web_context();
+    state.web_context = make_web_context(data);
     if (state.web_context == nullptr) return std::unexpected("cannot create the web view's context");
     register_app_scheme(state);
     connect_downloads(state);
@@ -105,6 +115,7 @@ std::expected<void, std::string> run(Builder builder, const AppContext& context,
     state.settings = make_settings();
 
     create_main_window(state);
+    copy.on_later_start([&state] { bring_to_front(state); });
     if (mode == RunMode::Automation && !state.builder.automation_script.empty()) {
         add_top_frame_script(state, state.builder.automation_script);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -148,25 +149,56 @@ private:
     WebKitUserMessage* message_;
 };
 
+// Receives the outcome of one event's script; the page has run its listeners (or the event
+// was lost with the page) when this is called.
+void on_event_run(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void()>> taken(static_cast<std::function<void()>*>(data));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+        g_object_unref(value);
+    }
+    if (error) g_error_free(error);
+    try {
+        (*taken)();
+    } catch (...) {
+        // Nothing may leave a GLib callback.
+    }
+}
+
 class MainLoopEvents final : public bridge::EventSink {
 public:
     MainLoopEvents(ShellState& state) : state_(state), queue_(state.queue) {}
-    void emit(std::string_view name, const bridge::OrderedJson& payload) override {
+    void emit(std::string_view name, const bridge::OrderedJson& payload) override { send(name, payload, nullptr); }
+    void emit_tracked(std::string_view name, const bridge::OrderedJson& payload, std::function<void()> taken) override {
+        send(name, payload, std::move(taken));
+    }
+
+private:
+    void send(std::string_view name, const bridge::OrderedJson& payload, std::function<void()> taken) {
         std::string script;
         try {
             script = event_script(name, payload.dump(-1, ' ', false, bridge::OrderedJson::error_handler_t::replace));
         } catch (...) {
+            if (taken) taken();
             return;
         }
         ShellState* state = &state_;
-        queue_->post([state, script = std::move(script)] {
-            if (state->view == nullptr) return;
+        queue_->post([state, script = std::move(script), taken = std::move(taken)]() mutable {
+            if (state->view == nullptr) {
+                if (taken) taken();
+                return;
+            }
+            GAsyncReadyCallback done = nullptr;
+            std::function<void()>* held = nullptr;
+            if (taken) {
+                held = new std::function<void()>(std::move(taken));
+                done = on_event_run;
+            }
             webkit_web_view_evaluate_javascript(state->view, script.c_str(), static_cast<gssize>(script.size()),
-                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+                                                nullptr, nullptr, nullptr, done, held);
         });
     }
 
-private:
     ShellState& state_;
     std::shared_ptr<MainQueue> queue_;
 };

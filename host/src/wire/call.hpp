@@ -54,6 +54,13 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void emit(std::string_view name, const OrderedJson& payload) = 0;
+    // Emits, then calls `taken` once, from any thread, when the page has run the event's
+    // listeners or the event was dropped. A sink with no page behind it takes every event at
+    // once.
+    virtual void emit_tracked(std::string_view name, const OrderedJson& payload, std::function<void()> taken) {
+        emit(name, payload);
+        taken();
+    }
 };
 
 struct Call {

@@ -4,7 +4,7 @@
 // here that post to the application scheme's call path check what it refuses.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useApp, sleep } from './harness.mjs';
+import { useApp, sleep, waitFor } from './harness.mjs';
 
 const app = useApp();
 
@@ -289,6 +289,54 @@ test('stream events reach the page in order, before the stream ends', async () =
     const chunks = r.seen.slice(0, -1);
     assert.ok(chunks.every(([p]) => p === 'llm-chunk-'));
     assert.equal(chunks.map(([, t]) => t).join(''), pieces.join(''));
+  } finally {
+    server.close();
+  }
+});
+
+// FNV-1a over UTF-16 code units; the page runs the same function (its source is sent).
+const fnv = (h, t) => {
+  for (let i = 0; i < t.length; i++) h = Math.imul(h ^ t.charCodeAt(i), 16777619) >>> 0;
+  return h;
+};
+
+test('a reply sent at full speed reaches the page whole and in order, the end event last', async () => {
+  const { createServer } = await import('node:http');
+  const unit = 'data: {"c":"流式回复 😀 é"}\n\n';
+  const text = unit.repeat(Math.ceil((48 << 20) / Buffer.byteLength(unit)));
+  const bytes = Buffer.from(text);
+  const server = createServer(async (req, res) => {
+    for await (const _ of req) { /* drain the body */ }
+    res.writeHead(200, { 'content-type': 'text/event-stream' });
+    // Frames of an odd size cut through many characters.
+    for (let at = 0; at < bytes.length; at += 4093) {
+      if (!res.write(bytes.subarray(at, at + 4093))) await new Promise((r) => res.once('drain', r));
+    }
+    res.end();
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const url = `http://127.0.0.1:${server.address().port}/v1/chat/completions`;
+  try {
+    await app.driver.executeScript(
+      `const host = window.__QUORVEL_HOST__;
+       const hash = ${fnv.toString()};
+       const f = (window.__fast = { hash: 2166136261, chars: 0, after: 0, end: null });
+       host.listen('llm-chunk-e2efast1', (t) => {
+         if (f.end) f.after++;
+         f.hash = hash(f.hash, t); f.chars += t.length;
+       });
+       host.listen('llm-done-e2efast1', () => { f.end = f.end ?? 'done'; });
+       host.listen('llm-error-e2efast1', (e) => { f.end = f.end ?? 'error: ' + e; });
+       host.invoke('llm_stream', { url: arguments[0], apiKey: null, body: '{}', eventId: 'e2efast1', extraHeaders: null })
+         .catch((e) => { f.end = f.end ?? 'rejected: ' + e; });`,
+      url,
+    );
+    // The page answers these calls all through the stream.
+    const r = await waitFor('the end of the stream', () => app.driver.executeScript('return window.__fast.end && window.__fast;'), 120000);
+    assert.equal(r.end, 'done');
+    assert.equal(r.after, 0);
+    assert.equal(r.chars, text.length);
+    assert.equal(r.hash, fnv(2166136261, text));
   } finally {
     server.close();
   }

@@ -1,8 +1,13 @@
 // llm_stream: the request it sends, the events it emits and how it ends.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 
+#include "quorvel/engine/text.hpp"
 #include "relay/commands.hpp"
 #include "relay/mock_server.hpp"
 #include "relay/test_support.hpp"
@@ -361,6 +366,133 @@ TEST(LlmStream, ConcurrentCallsGetOnlyTheirOwnEvents) {
     tb.join();
     EXPECT_EQ(event_names(*a.log), (std::vector<std::string>{"llm-chunk-aaaa", "llm-chunk-aaaa", "llm-done-aaaa", "reply"}));
     EXPECT_EQ(event_names(*b.log), (std::vector<std::string>{"llm-chunk-bbbb", "llm-chunk-bbbb", "llm-done-bbbb", "reply"}));
+}
+
+// A page behind the call's log: every event is recorded there as it is emitted; a page that
+// runs events (`runs`) takes them one at a time on its own thread, each costing it a fixed
+// amount of work, and one that does not keeps them all. It counts the chunk bytes it has been
+// sent but not yet run.
+class PacedPage : public bridge::EventSink {
+public:
+    PacedPage(std::shared_ptr<testing::CallLog> log, bool runs) : log_(std::move(log)) {
+        if (runs) worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    }
+    ~PacedPage() override {
+        worker_.request_stop();
+        cv_.notify_all();
+    }
+    void emit(std::string_view name, const bridge::OrderedJson& payload) override {
+        emit_tracked(name, payload, [] {});
+    }
+    void emit_tracked(std::string_view name, const bridge::OrderedJson& payload, std::function<void()> taken) override {
+        log_->emit(name, payload);
+        std::lock_guard lock(mutex_);
+        const std::size_t size = payload.is_string() ? payload.get_ref<const std::string&>().size() : 0;
+        waiting_bytes_ += size;
+        most_waiting_ = std::max(most_waiting_, waiting_bytes_);
+        queue_.push_back({size, std::move(taken)});
+        cv_.notify_all();
+    }
+    std::size_t most_waiting() {
+        std::lock_guard lock(mutex_);
+        return most_waiting_;
+    }
+
+private:
+    struct Held {
+        std::size_t size;
+        std::function<void()> taken;
+    };
+    void run(std::stop_token stop) {
+        for (;;) {
+            Held next;
+            {
+                std::unique_lock lock(mutex_);
+                cv_.wait(lock, [&] { return stop.stop_requested() || !queue_.empty(); });
+                if (queue_.empty()) return;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            // A script run costs the page the same whatever the event's size.
+            for (int i = 0; i < 2'000'000; ++i) work_ = work_ * 6364136223846793005ULL + 1442695040888963407ULL;
+            {
+                std::lock_guard lock(mutex_);
+                waiting_bytes_ -= next.size;
+            }
+            next.taken();
+        }
+    }
+
+    std::shared_ptr<testing::CallLog> log_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Held> queue_;
+    std::size_t waiting_bytes_ = 0, most_waiting_ = 0;
+    std::uint64_t work_ = 1;
+    std::jthread worker_;  // last: stopped before the members it uses go
+};
+
+// 16 MiB of text with characters of one to four bytes, in frames of 4093 bytes that cut
+// through many of them.
+Script fast_reply(std::string& sent) {
+    const std::string unit = "data: {\"c\":\"中文😀é abc\"}\n\n";
+    while (sent.size() < (std::size_t{16} << 20)) sent += unit;
+    Script script = Script::chunked(200, {{"Content-Type", "text/event-stream"}});
+    for (std::size_t at = 0; at < sent.size(); at += 4093) script.chunk(std::string_view(sent).substr(at, 4093));
+    return std::move(script.end_chunks());
+}
+
+// What a page that is behind may hold (1 MiB, and the 512 KiB event that crossed that line),
+// plus what waits in the relay: one more event's worth and the piece that filled it.
+constexpr std::size_t MOST_HELD = 2 * (std::size_t{1} << 20) + 64 * 1024;
+
+TEST(LlmStream, ASlowPageGetsEveryByteInOrderWhileLittleWaitsForIt) {
+    MockServer server;
+    std::string sent;
+    server.push(fast_reply(sent));
+    RelayConfig config = testing::test_config();
+    config.llm_stream_timeout = Millis{120'000};  // this test is about pace, not the limit
+    auto t = make_call("llm_stream", args_for(server));
+    auto page = std::make_shared<PacedPage>(t.log, true);
+    t.call.events = page;
+    run_llm_stream(t.call, config);
+
+    const auto events = t.log->events();
+    ASSERT_GE(events.size(), 2u);
+    std::string joined;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+        ASSERT_EQ(events[i].name, "llm-chunk-ab12cd34");
+        const std::string& text = events[i].payload.get_ref<const std::string&>();
+        EXPECT_TRUE(engine::text::is_valid_utf8(text)) << i;  // no character cut in two
+        joined += text;
+    }
+    EXPECT_TRUE(joined == sent) << joined.size() << " of " << sent.size() << " bytes";
+    EXPECT_EQ(events.back().name, "llm-done-ab12cd34");
+    EXPECT_EQ(event_names(*t.log).back(), "reply");
+    EXPECT_LE(page->most_waiting(), MOST_HELD);
+}
+
+TEST(LlmStream, APageThatRunsNothingStopsTheReadingUntilTheLimit) {
+    MockServer server;
+    std::string sent;
+    server.push(fast_reply(sent));
+    auto t = make_call("llm_stream", args_for(server));
+    auto page = std::make_shared<PacedPage>(t.log, false);
+    t.call.events = page;
+    run_llm_stream(t.call, testing::test_config());
+
+    const auto events = t.log->events();
+    ASSERT_GE(events.size(), 2u);
+    std::string joined;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) joined += events[i].payload.get_ref<const std::string&>();
+    // What was read reached the page, and only about as much as it may hold was read. The
+    // reading may have stopped inside a character, which then ends the text as U+FFFD.
+    if (joined.ends_with("\xEF\xBF\xBD")) joined.resize(joined.size() - 3);
+    EXPECT_TRUE(sent.starts_with(joined)) << joined.size() << " bytes";
+    EXPECT_LE(joined.size(), MOST_HELD);
+    EXPECT_EQ(events.back().name, "llm-error-ab12cd34");
+    EXPECT_EQ(events.back().payload, "error decoding response body");
+    EXPECT_EQ(event_names(*t.log).back(), "reply");
 }
 
 TEST(LlmStream, ConnectsOnlyThroughThePinnedAddress) {
