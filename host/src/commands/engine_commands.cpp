@@ -49,10 +49,12 @@ gzh::GzhOptions render_options(const bridge::GzhRenderArgs& a) {
 }
 
 std::expected<bridge::GzhReportDto, std::string> gzh_render(const bridge::GzhRenderArgs& args) {
-    auto report = gzh::render(args.markdown, render_options(args));
-    if (!report) return std::unexpected(std::move(report.error()));
-    return bridge::GzhReportDto{std::move(report->html), std::move(report->errors), std::move(report->warnings),
-                                report->leaf_count};
+    // The page renders the article on every change, so each thread keeps one report and the
+    // engine rewrites it in place: its html buffer is grown once, to the largest article seen,
+    // instead of from nothing on every call. The reply takes a copy.
+    thread_local gzh::GzhReport kept;
+    gzh::render_into(kept, args.markdown, render_options(args));
+    return bridge::GzhReportDto{kept.html, kept.errors, kept.warnings, kept.leaf_count};
 }
 
 bridge::GzhReportDto gzh_validate(std::string_view html) {
