@@ -43,14 +43,6 @@ for (let round = 0; round < ROUNDS; round++) {
       // The program is the driver's child whose own children are its helper processes.
       const program = app.pids().find((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('quorvel'));
       const faults = [];
-      if (process.env.PERF_FAULTS) {
-        const { spawn } = await import('node:child_process');
-        const rec = spawn('perf', ['record', '-e', 'page-faults', '-g', '-o', process.env.PERF_FAULTS, '-p', String(program)], { stdio: 'ignore' });
-        await new Promise((r) => setTimeout(r, 1500));
-        for (let c = 0; c < 5; c++) await app.driver.executeAsyncScript(RENDER);
-        rec.kill('SIGINT');
-        await new Promise((r) => rec.once('exit', r));
-      }
       for (let c = 0; c < CALLS + 3; c++) {
         const before = minorFaults(program);
         html = await app.driver.executeAsyncScript(RENDER);

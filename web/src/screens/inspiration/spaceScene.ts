@@ -5,8 +5,9 @@
 // The nebula's noise is the costly part, and it hardly changes: its three layers are drawn once
 // into a texture (a "field"), and each frame only reads them at the places the slow drift and
 // the pointer have moved them to, under the stars. Where drawing turns out slow (a renderer on
-// the processor), the canvas draws a quarter of the pixels and at most 20 frames a second, with
-// the motion of every display frame kept; while the page is hidden nothing is drawn.
+// the processor), the canvas draws at three quarters of the display's resolution (at half, the
+// farthest stars blurred) and at most 20 frames a second, with the motion of every display
+// frame kept; while the page is hidden nothing is drawn.
 import {
   ACESFilmicToneMapping,
   AdditiveBlending,
@@ -67,7 +68,7 @@ const MAX_FIELD_TEXELS_PER_P = 1024;
 
 // Where drawing is slow: the share of the display's pixels drawn, and the shortest time between
 // two drawings (seconds).
-const SLOW_PIXEL_SCALE = 0.5;
+const SLOW_PIXEL_SCALE = 0.75;
 const SLOW_FRAME_INTERVAL = 1 / 20;
 
 export interface SpaceScene {
