@@ -3,10 +3,11 @@
 //   scripts/with-services node host/tests/e2e/render_faults.mjs [OTHER_AUTOMATION_BINARY]
 // with QUORVEL_AUTOMATION_BINARY set by hand; each build is started in turn, A B A B (ROUNDS,
 // 2 unless set). In each start an article of about 1 MB is rendered CALLS times (20 unless set)
-// after 3 warm-up calls; the figure is the median of the program process's minor faults per
-// call, read from /proc around each call.
+// after 3 warm-up calls, on the article screen; the figure is the median of the program
+// process's minor faults per call, read from /proc around each call.
 import { readFileSync } from 'node:fs';
 import { startApp, makeProfile, BINARY } from './harness.mjs';
+import { openArticleScreen } from './article_helpers.mjs';
 
 const ROUNDS = Number(process.env.ROUNDS ?? 2);
 const CALLS = Number(process.env.CALLS ?? 20);
@@ -39,6 +40,8 @@ for (let round = 0; round < ROUNDS; round++) {
     const app = await startApp(profile, { binary });
     try {
       await app.driver.manage().setTimeouts({ script: 300000 });
+      // On the article screen nothing animates: frames handed to the window would fault pages too.
+      await openArticleScreen(app);
       const chars = await app.driver.executeScript(ARTICLE, 1 << 20);
       // The program is the driver's child whose own children are its helper processes.
       const program = app.pids().find((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('quorvel'));

@@ -316,6 +316,7 @@ export function createSpaceScene(
   const target = new Vector2();
   const started = performance.now();
   const elapsed = () => (performance.now() - started) / 1000;
+  let size = { width: -1, height: -1 };
   let pacer = framePacer(0);
   let slow = false;
   let frame = 0;
@@ -355,7 +356,7 @@ export function createSpaceScene(
    * drawing is slow here, by the time the field's noise took.
    */
   const buildField = (time: number) => {
-    const height = Math.max(canvas.clientHeight || container.clientHeight, 1) * displayRatio;
+    const height = Math.max(size.height, 1) * displayRatio;
     const texelsPerP = Math.min(Math.max(Math.round(height * FIELD_TEXELS_PER_PIXEL), 16), MAX_FIELD_TEXELS_PER_P);
     const width = Math.ceil(FIELD_SPAN.x * texelsPerP);
     const rows = Math.ceil(FIELD_SPAN.y * texelsPerP);
@@ -389,7 +390,7 @@ export function createSpaceScene(
 
   /** Keeps the field serving at `time`: a strip of the next one per frame, or a whole one at once. */
   const keepField = (time: number) => {
-    const height = Math.max(canvas.clientHeight || container.clientHeight, 1) * displayRatio;
+    const height = Math.max(size.height, 1) * displayRatio;
     const wanted = height * FIELD_TEXELS_PER_PIXEL;
     const resized = wanted > field.texelsPerP * 1.25 && field.texelsPerP < MAX_FIELD_TEXELS_PER_P;
     if (!field.front || resized || Math.abs(time - field.at) > FIELD_REACH) {
@@ -415,7 +416,6 @@ export function createSpaceScene(
     if (size.width >= 0) renderer.setSize(size.width, size.height, false);
   };
 
-  let size = { width: -1, height: -1 };
   const resize = (width: number, height: number) => {
     // Setting a canvas's size clears it, even to the same size.
     if (width === size.width && height === size.height) return;
