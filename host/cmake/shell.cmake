@@ -79,24 +79,30 @@ quorvel_warnings(embed_page)
 set(QUORVEL_DIST_DIR ${PROJECT_SOURCE_DIR}/dist)
 set(QUORVEL_ICON_RGBA ${CMAKE_CURRENT_SOURCE_DIR}/icons/32x32.rgba)
 set(PAGE_ASSETS_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/page_assets.cpp)
+# The generator leaves the table alone when its text is the same (a page built again without a
+# change), so the stamp, not the table, tells the build that the generator has run.
+set(PAGE_ASSETS_STAMP ${CMAKE_CURRENT_BINARY_DIR}/generated/page_assets.stamp)
 file(GLOB_RECURSE QUORVEL_DIST_FILES CONFIGURE_DEPENDS ${QUORVEL_DIST_DIR}/*)
 if(EXISTS ${QUORVEL_DIST_DIR}/index.html)
   add_custom_command(
-    OUTPUT ${PAGE_ASSETS_CPP}
+    OUTPUT ${PAGE_ASSETS_STAMP}
+    BYPRODUCTS ${PAGE_ASSETS_CPP}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
     COMMAND embed_page ${QUORVEL_DIST_DIR} ${PAGE_ASSETS_CPP} --icon ${QUORVEL_ICON_RGBA}
+    COMMAND ${CMAKE_COMMAND} -E touch ${PAGE_ASSETS_STAMP}
     DEPENDS embed_page ${QUORVEL_DIST_FILES} ${QUORVEL_ICON_RGBA}
     COMMENT "Embedding the page build (dist/)"
     VERBATIM)
 else()
   # Configuring works without the page so the other areas build; the program does not.
   add_custom_command(
-    OUTPUT ${PAGE_ASSETS_CPP}
+    OUTPUT ${PAGE_ASSETS_STAMP}
+    BYPRODUCTS ${PAGE_ASSETS_CPP}
     COMMAND ${CMAKE_COMMAND} -E echo "error: ${QUORVEL_DIST_DIR}/index.html is missing. Build the page first: (cd web && npm ci && npm run build)"
     COMMAND ${CMAKE_COMMAND} -E false
     VERBATIM)
 endif()
-add_library(quorvel_page STATIC ${PAGE_ASSETS_CPP})
+add_library(quorvel_page STATIC ${PAGE_ASSETS_CPP} ${PAGE_ASSETS_STAMP})
 target_link_libraries(quorvel_page PUBLIC quorvel_shell_core)
 
 set(QUORVEL_MAIN_SOURCES

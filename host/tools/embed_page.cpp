@@ -1,5 +1,6 @@
 // Build-time generator: turns the page build folder into a C++ source holding every file
-// Brotli-compressed, the policy hashes of inline scripts, and the raw window icon.
+// Brotli-compressed, the policy hashes of inline scripts, and the raw window icon. An output
+// that already holds the same text is not written again.
 //
 //   embed_page DIST OUT.cpp [--icon ICON.rgba] [--global-script FILE]...
 #include <algorithm>
@@ -232,6 +233,8 @@ int main(int argc, char** argv) {
     os << "}  // namespace quorvel::assets::generated\n";
 
     const std::string text = os.str();
+    // The same table again leaves the file as it is, so that nothing is compiled or linked anew.
+    if (std::string old; fs::is_regular_file(out_path, ec) && read_file(out_path, old) && old == text) return 0;
     const fs::path tmp = out_path.string() + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary);

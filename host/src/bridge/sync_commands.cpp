@@ -98,9 +98,7 @@ void run_sync_command(CommandId id, Call& call, const Services& services) {
         case CommandId::GzhRender: {
             auto a = read_record(args, "args", name, read_gzh_render_args);
             if (!a) return r.reject(a.error());
-            auto report = commands::gzh_render(*a);
-            if (!report) return r.reject(report.error());
-            return r.resolve(to_wire(std::move(*report)));
+            return commands::gzh_render(*a, [&](const OrderedJson& report) { r.resolve(report); });
         }
         case CommandId::GzhValidate: {
             auto html = read_text_view(args, "html", name);

@@ -48,11 +48,16 @@ gzh::GzhOptions render_options(const bridge::GzhRenderArgs& a) {
     return o;
 }
 
-std::expected<bridge::GzhReportDto, std::string> gzh_render(const bridge::GzhRenderArgs& args) {
-    auto report = gzh::render(args.markdown, render_options(args));
-    if (!report) return std::unexpected(std::move(report.error()));
-    return bridge::GzhReportDto{std::move(report->html), std::move(report->errors), std::move(report->warnings),
-                                report->leaf_count};
+void gzh_render(const bridge::GzhRenderArgs& args, const std::function<void(const bridge::OrderedJson&)>& answer) {
+    // The page renders the article on every change, so each thread keeps one report that the
+    // engine rewrites in place. Its html moves into the reply and back once the reply is
+    // written: the buffer grows once, to the largest article seen, and is never copied.
+    thread_local gzh::GzhReport kept;
+    gzh::render_into(kept, args.markdown, render_options(args));
+    bridge::OrderedJson reply = bridge::to_wire(
+        bridge::GzhReportDto{std::move(kept.html), std::move(kept.errors), std::move(kept.warnings), kept.leaf_count});
+    answer(reply);
+    kept.html = std::move(reply["html"].get_ref<std::string&>());
 }
 
 bridge::GzhReportDto gzh_validate(std::string_view html) {

@@ -1,6 +1,7 @@
 #pragma once
 // The six engine commands: wire records in, engine calls, wire records out.
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@ std::vector<bridge::ThemeMetaList> list_themes();
 // Exact id; null (nullopt) when no built-in theme has it.
 std::optional<bridge::ThemeMeta> get_theme_detail(std::string_view theme_id);
 
-std::expected<bridge::GzhReportDto, std::string> gzh_render(const bridge::GzhRenderArgs& args);
+// Renders and hands the report's wire form to `answer`, which must be done with it on return.
+void gzh_render(const bridge::GzhRenderArgs& args, const std::function<void(const bridge::OrderedJson&)>& answer);
 bridge::GzhReportDto gzh_validate(std::string_view html);
 std::string gzh_wrap_preview(std::string_view html, std::string_view title);
 bridge::LumoraPlanResult lumora_plan(const bridge::LumoraPlanArgs& args);

@@ -232,6 +232,41 @@ TEST(GzhRender, AnswersAReportInKeyOrder) {
     EXPECT_EQ(report["leaf_count"], direct->leaf_count);
 }
 
+// The command renders into a report it keeps between calls: every reply must be the one a
+// fresh render gives, whatever came before it (a longer article, another theme, more errors).
+TEST(GzhRender, RepliesAreThoseOfAFreshRenderWhateverCameBefore) {
+    auto themes = engine::theme::default_themes();
+    std::string long_article = "# 长文\n\n";
+    for (int i = 0; i < 400; ++i) long_article += "## 第" + std::to_string(i) + "节\n\n一段**加粗**的文字，`代码`与[链接](https://example.com/" + std::to_string(i) + ")。\n\n- 一\n- 二\n\n";
+    struct Case {
+        std::string markdown;
+        std::size_t theme;
+        bool toc;
+    };
+    const std::vector<Case> cases = {
+        {long_article, 0, true},
+        {"# 短\n\n一句。\n", 0, false},
+        {long_article, 1, false},
+        {"", 1, false},
+        {"<script>x</script>\n\n<div style=\"position:fixed\">坏</div>\n", 2, false},  // errors and warnings
+        {"# 短\n\n一句。\n", 2, true},
+        {long_article.substr(0, long_article.size() / 2), themes.size() - 1, true},
+        {long_article, 0, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        Json a = render_args(themes[c.theme % themes.size()].id);
+        a["markdown"] = c.markdown;
+        a["toc"] = c.toc;
+        bridge::Reply reply = send("gzh_render", Json{{"args", a}});
+        ASSERT_TRUE(reply.ok) << i;
+        auto fresh = engine::gzh::render(c.markdown, render_options(*bridge::read_gzh_render_args(a)));
+        ASSERT_TRUE(fresh);
+        const std::string expected = bridge::to_wire(bridge::GzhReportDto{fresh->html, fresh->errors, fresh->warnings, fresh->leaf_count}).dump();
+        EXPECT_EQ(reply.json, expected) << "case " << i;
+    }
+}
+
 TEST(GzhRender, OverrideIdAndNameReachTheEngineNowhere) {
     auto themes = engine::theme::default_themes();
     Json a = render_args(themes[1].id);

@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { useApp, By, Key, START_URL, sleep, waitFor as waitUntil } from './harness.mjs';
 import { mockServer, writeNdjson, writeSse } from './inspiration_mocks.mjs';
+import { windowsOf } from './nativeDialogs.mjs';
 
 let openai, ollama;
 // What the next OpenAI-compatible request gets: set by each test.
@@ -473,4 +474,37 @@ test('reduced motion draws one still frame; without WebGL the CSS sky, the star 
     errors: window.__errors };`);
   assert.deepEqual(fallback, { canvas: false, sky: true, star: true, hint: true, heading: '灵感，从这里开始', errors: [] });
   await app.driver.get(START_URL);
+});
+
+test('the sky draws nothing while the window is hidden, and draws again once it is shown', async () => {
+  await restartWith({ 'quorvel-config': customConfig() });
+  // Counts the star field's drawings (one per frame) of the sky built from here on.
+  await js(`window.__skyDraws = 0;
+    const draw = WebGL2RenderingContext.prototype.drawArrays;
+    WebGL2RenderingContext.prototype.drawArrays = function (mode, first, count) {
+      if (mode === this.POINTS) window.__skyDraws++;
+      return draw.call(this, mode, first, count);
+    };
+    window.__ticks = 0;
+    setInterval(() => window.__ticks++, 50);`);
+  await app.driver.findElement(By.css('nav button:nth-child(3)')).click();
+  await app.driver.findElement(By.css('nav button:nth-child(1)')).click();
+  await waitFor('return window.__skyDraws >= 3', 'the sky does not draw', 30000);
+
+  const [main] = windowsOf(app.pids()).filter((id) => /"Quorvel"/.test(execFileSync('xprop', ['-id', id, 'WM_NAME'], { encoding: 'utf8' })));
+  assert.ok(main, 'no main window');
+  execFileSync('xdotool', ['windowunmap', '--sync', main]);
+  try {
+    await waitFor("return document.visibilityState === 'hidden'", 'the page was not told it is hidden');
+    const hidden = await js('return [window.__skyDraws, window.__ticks]');
+    // The page's own timers go on meanwhile (a hidden page's only about once a second): three
+    // of them pass without a drawing.
+    await waitFor(`return window.__ticks >= ${hidden[1] + 3}`, 'the page timers stopped', 30000);
+    assert.equal(await js('return window.__skyDraws'), hidden[0], 'the sky drew while hidden');
+  } finally {
+    execFileSync('xdotool', ['windowmap', '--sync', main]);
+  }
+  await waitFor("return document.visibilityState === 'visible'", 'the page was not told it is shown');
+  const shown = await js('return window.__skyDraws');
+  await waitFor(`return window.__skyDraws >= ${shown + 3}`, 'the sky does not draw again', 30000);
 });

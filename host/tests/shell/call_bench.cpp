@@ -1,7 +1,9 @@
 // Figures for the host's share of one large carried call: the call text read into a command
-// and arguments, a preview page made from it, and the reply written in the form the web
-// process extension carries.
+// and arguments, a preview page or an article made from it, and the reply written in the form
+// the web process extension carries. The "fresh pages" counter is the minor page faults of one
+// call: memory the call took from the system rather than from what earlier calls gave back.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -49,6 +51,54 @@ void BM_WholeCall(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_WholeCall)->Arg(1 << 10)->Arg(1 << 20);
+
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// An article of about `bytes` bytes: headings, paragraphs with marks, lists and quotes.
+std::string article_call_text(std::size_t bytes) {
+    std::string markdown = "# 一篇长文\\n\\n";
+    for (int n = 1; markdown.size() < bytes; ++n) {
+        const std::string i = std::to_string(n);
+        markdown += "## 第 " + i + " 节\\n\\n这是第 " + i +
+                    " 段，含有**加粗**、*斜体*、`行内代码`和[链接](https://example.com/" + i +
+                    ")。排版引擎逐段写出。\\n\\n- 要点一\\n- 要点二\\n\\n> 引用的一句话。\\n\\n";
+    }
+    return R"({"s":")" + std::string(SECRET) + R"(","c":"gzh_render","a":{"args":{"markdown":")" + markdown +
+           R"(","theme_id":"default","keyword_mode":"heuristic","author":"","bio":"","fullwidth_punct":false,)"
+           R"("auto_number":false,"toc":false,"ai_keywords":[],"theme_override":null}}})";
+}
+
+// A render from the call text to the reply's bytes, as the main loop and the command see it.
+void BM_RenderCall(benchmark::State& state) {
+    keep_freed_memory();
+    const std::string text = article_call_text(static_cast<std::size_t>(state.range(0)));
+    bridge::Services services{};
+    long faults = 0;
+    std::size_t reply_bytes = 0;
+    for (auto _ : state) {
+        const long before = minor_faults();
+        std::expected<PageMessage, std::string> msg = read_page_message(text, SECRET);
+        EnvelopeParts reply;
+        bridge::invoke_handler(bridge::Call{std::move(msg->command), std::move(msg->args),
+                                            bridge::Responder([&](bridge::Reply r) {
+                                                reply = reply_envelope_parts(std::move(r));
+                                                if (auto ascii = ascii_json(reply.value)) reply.value = std::move(*ascii);
+                                            }),
+                                            nullptr},
+                               services);
+        reply_bytes = reply.value.size();
+        benchmark::DoNotOptimize(reply);
+        faults += minor_faults() - before;
+    }
+    state.counters["fresh pages"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+    state.counters["reply bytes"] = static_cast<double>(reply_bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_RenderCall)->Arg(1 << 10)->Arg(1 << 20);
 
 }  // namespace
 }  // namespace quorvel::shell

@@ -1,6 +1,7 @@
 // Runs the build-time generator over a small page folder and reads what it wrote.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,28 @@ TEST(EmbedPage, IconMustBe32By32Rgba) {
     std::ofstream(f.root / "icon.rgba", std::ios::trunc) << std::string(4096, '\x7f');
     ASSERT_EQ(f.run("--icon '" + (f.root / "icon.rgba").string() + "'"), 0) << f.read("err.txt");
     EXPECT_NE(f.read("out.cpp").find("return std::span<const unsigned char>(ICON);"), std::string::npos);
+}
+
+// The build compiles and links the table anew whenever the file changes: the same page must
+// leave it untouched, and any change to the page must still reach it.
+TEST(EmbedPage, RewritesTheTableOnlyWhenItsTextChanges) {
+    Folder f;
+    f.write("index.html", "<p>one</p>");
+    ASSERT_EQ(f.run(), 0) << f.read("err.txt");
+    const fs::path out = f.root / "out.cpp";
+    const auto long_ago = fs::last_write_time(out) - std::chrono::hours(1);
+    fs::last_write_time(out, long_ago);
+
+    f.write("index.html", "<p>one</p>");  // written again, the same bytes
+    ASSERT_EQ(f.run(), 0) << f.read("err.txt");
+    EXPECT_EQ(fs::last_write_time(out), long_ago);
+    EXPECT_FALSE(fs::exists(f.root / "out.cpp.tmp"));
+
+    const std::string before = f.read("out.cpp");
+    f.write("index.html", "<p>two</p>");
+    ASSERT_EQ(f.run(), 0) << f.read("err.txt");
+    EXPECT_NE(fs::last_write_time(out), long_ago);
+    EXPECT_NE(f.read("out.cpp"), before);
 }
 
 }  // namespace

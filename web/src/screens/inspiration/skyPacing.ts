@@ -1,0 +1,75 @@
+// How often the sky draws and how far it moves between two drawings, and how the renderer is
+// judged: plain functions, apart from WebGL, so that the motion can be checked without a GPU.
+
+/** The longest clock step one display frame may add to the motion. */
+export const MAX_FRAME_STEP = 0.04;
+
+/**
+ * What one drawing moves: `dt`, the clock's steps of the display frames since the previous
+ * drawing, each cut to MAX_FRAME_STEP; `frames`, how many display frames those were.
+ */
+export interface FrameStep {
+  dt: number;
+  frames: number;
+}
+
+/**
+ * Paces drawing to at most one per `minInterval` seconds while the motion stays that of one
+ * drawing per display frame: the steps of the frames left out add up, each cut on its own.
+ */
+export function framePacer(minInterval: number) {
+  let previous: number | null = null;
+  let lastDraw = -Infinity;
+  let dt = 0;
+  let frames = 0;
+  return {
+    /** At a display frame at `now` (seconds): the step to draw, or null to leave this frame out. */
+    tick(now: number): FrameStep | null {
+      if (previous !== null) {
+        dt += Math.min(Math.max(now - previous, 0), MAX_FRAME_STEP);
+        frames++;
+      }
+      previous = now;
+      // A tenth of slack: display frames never arrive exactly on time. A clock that went back
+      // draws at once rather than waiting for it to come back to the last drawing.
+      if (now >= lastDraw && now - lastDraw < minInterval * 0.9) return null;
+      lastDraw = now;
+      const step = { dt, frames: Math.max(frames, 1) };
+      dt = 0;
+      frames = 0;
+      return step;
+    },
+    /** After a pause (a hidden page): the next display frame moves nothing and draws. */
+    restart() {
+      previous = null;
+      lastDraw = -Infinity;
+      dt = 0;
+      frames = 0;
+    },
+  };
+}
+
+/** The share of the way `rate` per display frame makes over `frames` display frames. */
+export function easeOver(rate: number, frames: number): number {
+  return 1 - Math.pow(1 - rate, frames);
+}
+
+// Renderers that draw on the processor.
+const SOFTWARE_RENDERER = /llvmpipe|softpipe|lavapipe|swiftshader|swrast|software|basic render/i;
+
+/** Whether a renderer string names a renderer that draws on the processor. */
+export function namesSoftwareRenderer(renderer: string | null | undefined): boolean {
+  return typeof renderer === 'string' && SOFTWARE_RENDERER.test(renderer);
+}
+
+/**
+ * Milliseconds per million pixels of the nebula's noise above which drawing is counted as
+ * slow. A graphics card takes a few at most; a processor drawing it takes tens to hundreds.
+ */
+export const SLOW_MS_PER_MEGAPIXEL = 20;
+
+/** Whether drawing is slow here: the renderer's name says so, or the timed work took long. */
+export function drawsSlowly(renderer: string | null | undefined, ms: number, pixels: number): boolean {
+  if (namesSoftwareRenderer(renderer)) return true;
+  return pixels > 0 && ms / (pixels / 1e6) > SLOW_MS_PER_MEGAPIXEL;
+}
