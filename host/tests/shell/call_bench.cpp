@@ -29,6 +29,20 @@ void BM_ReadCall(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCall)->Arg(1 << 10)->Arg(1 << 20);
 
+// One call from its text to its reply's bytes, as the main loop and the command see it.
+EnvelopeParts carry_call(const std::string& text, bridge::Services& services) {
+    std::expected<PageMessage, std::string> msg = read_page_message(text, SECRET);
+    EnvelopeParts reply;
+    bridge::invoke_handler(bridge::Call{std::move(msg->command), std::move(msg->args),
+                                        bridge::Responder([&](bridge::Reply r) {
+                                            reply = reply_envelope_parts(std::move(r));
+                                            if (auto ascii = ascii_json(reply.value)) reply.value = std::move(*ascii);
+                                        }),
+                                        nullptr},
+                           services);
+    return reply;
+}
+
 // From the call text to the reply's bytes, as the main loop and the command see them.
 void BM_WholeCall(benchmark::State& state) {
     // As the program has it; without this, fresh pages for the call's buffers cost most of the
@@ -37,15 +51,7 @@ void BM_WholeCall(benchmark::State& state) {
     const std::string text = call_text(static_cast<std::size_t>(state.range(0)));
     bridge::Services services{};
     for (auto _ : state) {
-        std::expected<PageMessage, std::string> msg = read_page_message(text, SECRET);
-        EnvelopeParts reply;
-        bridge::invoke_handler(bridge::Call{std::move(msg->command), std::move(msg->args),
-                                            bridge::Responder([&](bridge::Reply r) {
-                                                reply = reply_envelope_parts(std::move(r));
-                                                if (auto ascii = ascii_json(reply.value)) reply.value = std::move(*ascii);
-                                            }),
-                                            nullptr},
-                               services);
+        EnvelopeParts reply = carry_call(text, services);
         benchmark::DoNotOptimize(reply);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
@@ -81,15 +87,7 @@ void BM_RenderCall(benchmark::State& state) {
     std::size_t reply_bytes = 0;
     for (auto _ : state) {
         const long before = minor_faults();
-        std::expected<PageMessage, std::string> msg = read_page_message(text, SECRET);
-        EnvelopeParts reply;
-        bridge::invoke_handler(bridge::Call{std::move(msg->command), std::move(msg->args),
-                                            bridge::Responder([&](bridge::Reply r) {
-                                                reply = reply_envelope_parts(std::move(r));
-                                                if (auto ascii = ascii_json(reply.value)) reply.value = std::move(*ascii);
-                                            }),
-                                            nullptr},
-                               services);
+        EnvelopeParts reply = carry_call(text, services);
         reply_bytes = reply.value.size();
         benchmark::DoNotOptimize(reply);
         faults += minor_faults() - before;
