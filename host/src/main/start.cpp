@@ -53,14 +53,10 @@ bool has_render_node() {
 // The web view paints its page through the GPU by default. With only a software GL that path
 // costs several times the CPU painter's time (the home view's first frame took about three
 // times as long), so without a render node the web process paints on the CPU; the WebGL sky
-// still gets its GL context. Nor does it hand its frames to the window as DMA buffers then:
-// with a software GL, any animation at all (a 10 px square growing and shrinking) kept the web
-// process at 120-170 % of a core that way, and at 7 % through shared memory. Values the user
-// has set are left as they are. Runs before the web process starts, which reads them once.
+// still gets its GL context. A value the user has set is left as it is. Runs before the web
+// process starts, which reads it once.
 void choose_page_painter() {
-    if (has_render_node()) return;
-    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
-    g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+    if (!has_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
 }  // namespace
