@@ -148,9 +148,11 @@ if(QUORVEL_TESTS)
 
   # End to end: the automation build driven by WebKitWebDriver through selenium-webdriver
   # (from web/node_modules). Run under scripts/with-services (Xvfb, D-Bus, keyring).
+  # The sanitizer build runs everything that needs no window; the end-to-end tests drive the
+  # release build.
   find_program(NODE_EXECUTABLE node)
   find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
-  if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER)
+  if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER AND NOT QUORVEL_SANITIZE)
     file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.test.mjs)
     foreach(script ${E2E_TESTS})
       get_filename_component(name ${script} NAME)
