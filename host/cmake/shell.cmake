@@ -158,8 +158,10 @@ if(QUORVEL_TESTS)
       get_filename_component(name ${script} NAME)
       string(REPLACE ".test.mjs" "" name ${name})
       add_test(NAME e2e.${name} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${script})
+      # A guard against a hang only: on a loaded two-core machine a file of tests takes
+      # several times as long as on a quiet one.
       set_tests_properties(e2e.${name} PROPERTIES
-        TIMEOUT 180
+        TIMEOUT 900
         ENVIRONMENT "QUORVEL_AUTOMATION_BINARY=$<TARGET_FILE:quorvel-automation>;QUORVEL_PRODUCT_BINARY=$<TARGET_FILE:quorvel>;QUORVEL_WEB_DIR=${PROJECT_SOURCE_DIR}/web;WEBKIT_WEBDRIVER=${WEBKIT_WEBDRIVER}")
       # One display for all: a window that maps while another test presses real keys
       # (xdotool) could take the keyboard focus, so the end-to-end tests run one at a time.

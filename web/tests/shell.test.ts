@@ -2,6 +2,7 @@
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { until } from '../src/testing/until';
 import { fake } from './fakeBridge';
 
 vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
@@ -126,7 +127,7 @@ describe('application shell', () => {
   it('loads the stored keys once inside the host', async () => {
     fake.handlers.set('llm_get_key', ({ provider }) => (provider === 'ollama' ? 'k-ollama' : null));
     const { settings } = await mountApp();
-    await vi.waitFor(() => expect(settings.getState().providerConfigs.ollama?.apiKey).toBe('k-ollama'));
+    await until(() => settings.getState().providerConfigs.ollama?.apiKey === 'k-ollama');
     expect(fake.calls.filter((c) => c.command === 'llm_get_key')).toHaveLength(13);
   });
 

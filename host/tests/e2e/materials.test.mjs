@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { settling, useApp, sleep } from './harness.mjs';
+import { PATIENCE_MS, settling, useApp, sleep } from './harness.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
 
 const COVER = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="42" height="58"><rect width="42" height="58" fill="#c84"/></svg>').toString('base64');
@@ -100,7 +100,7 @@ const app = useApp({
 const $ = (css) => app.driver.findElement({ css });
 const $$ = (css) => app.driver.findElements({ css });
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
-const waitFor = (fn, message, ms = 8000) => app.driver.wait(settling(fn), ms, message);
+const waitFor = (fn, message, ms = PATIENCE_MS) => app.driver.wait(settling(fn), ms, message);
 const texts = (css) => js(`return [...document.querySelectorAll(arguments[0])].map((e) => e.innerText)`, css);
 const titles = () => js(`return [...document.querySelectorAll('[data-testid="weread-book"] span[title]')].map((s) => s.title)`);
 const stored = async () => JSON.parse(await js("return localStorage.getItem('quorvel-weread-state')"));
