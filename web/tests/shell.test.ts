@@ -44,10 +44,10 @@ const navLabels = () => [...container.querySelectorAll('nav button')].map((b) =>
 const click = async (el: Element) => act(async () => (el as HTMLElement).click());
 
 // The first import transforms the whole page (every screen and dialog); done once here, it is
-// not charged to the first test's time limit when many test files run side by side.
+// not charged to the first test when many test files run side by side.
 beforeAll(async () => {
   await import('../src/shell/App');
-}, 120_000);
+});
 
 beforeEach(() => {
   fake.reset();
