@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, createElement } from 'react';
+import { act, createElement, Fragment, useLayoutEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { until } from '../src/testing/until';
@@ -76,6 +76,26 @@ describe('application shell', () => {
     expect(byTitle('切换浅色').textContent).toBe('☀️');
     expect(byTitle('设置').textContent).toBe('⚙️');
     expect(byTitle('Buy me tokens').getAttribute('aria-label')).toBe('Buy me tokens');
+  });
+
+  it('has the stored colour theme on the document in the commit that first shows the shell', async () => {
+    localStorage.setItem('quorvel-config', JSON.stringify({ state: { theme: 'light' }, version: 0 }));
+    vi.resetModules();
+    const { App } = await import('../src/shell/App');
+    // A sibling after the shell: its layout effect runs in the same commit, after the shell's
+    // and before any effect that waits for the first paint.
+    let seen: string | null = null;
+    const Probe = () => {
+      useLayoutEffect(() => {
+        seen = document.documentElement.getAttribute('data-theme');
+      }, []);
+      return null;
+    };
+    container = document.createElement('div');
+    document.body.appendChild(container);
+    root = createRoot(container);
+    await act(async () => root!.render(createElement(Fragment, null, createElement(App), createElement(Probe))));
+    expect(seen).toBe('light');
   });
 
   it('switches the colour theme through the store and the data-theme attribute', async () => {
