@@ -25,10 +25,11 @@ export default defineConfig({
   worker: { format: 'es', plugins: () => [entityDecoderWithoutDocument] },
   test: {
     environment: 'node',
-    // Some tests import the whole page (every screen) afresh; on a loaded machine that alone can
-    // pass vitest's 5 s default.
-    testTimeout: 30000,
-    hookTimeout: 30000,
+    // Only a guard against a test that hangs: tests wait for states, never for times, and on a
+    // loaded two-core machine a property test or a fresh import of the whole page takes well
+    // over half a minute.
+    testTimeout: 300_000,
+    hookTimeout: 300_000,
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'tests/**/*.test.ts', 'tests/**/*.test.tsx'],
   },
 });

@@ -148,16 +148,20 @@ if(QUORVEL_TESTS)
 
   # End to end: the automation build driven by WebKitWebDriver through selenium-webdriver
   # (from web/node_modules). Run under scripts/with-services (Xvfb, D-Bus, keyring).
+  # The sanitizer build runs everything that needs no window; the end-to-end tests drive the
+  # release build.
   find_program(NODE_EXECUTABLE node)
   find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
-  if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER)
+  if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER AND NOT QUORVEL_SANITIZE)
     file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.test.mjs)
     foreach(script ${E2E_TESTS})
       get_filename_component(name ${script} NAME)
       string(REPLACE ".test.mjs" "" name ${name})
       add_test(NAME e2e.${name} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${script})
+      # A guard against a hang only: on a loaded two-core machine a file of tests takes
+      # several times as long as on a quiet one.
       set_tests_properties(e2e.${name} PROPERTIES
-        TIMEOUT 180
+        TIMEOUT 900
         ENVIRONMENT "QUORVEL_AUTOMATION_BINARY=$<TARGET_FILE:quorvel-automation>;QUORVEL_PRODUCT_BINARY=$<TARGET_FILE:quorvel>;QUORVEL_WEB_DIR=${PROJECT_SOURCE_DIR}/web;WEBKIT_WEBDRIVER=${WEBKIT_WEBDRIVER}")
       # One display for all: a window that maps while another test presses real keys
       # (xdotool) could take the keyboard focus, so the end-to-end tests run one at a time.

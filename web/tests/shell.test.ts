@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-import { act, createElement } from 'react';
+import { act, createElement, Fragment, useLayoutEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { until } from '../src/testing/until';
 import { fake } from './fakeBridge';
 
 vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
@@ -43,10 +44,10 @@ const navLabels = () => [...container.querySelectorAll('nav button')].map((b) =>
 const click = async (el: Element) => act(async () => (el as HTMLElement).click());
 
 // The first import transforms the whole page (every screen and dialog); done once here, it is
-// not charged to the first test's time limit when many test files run side by side.
+// not charged to the first test when many test files run side by side.
 beforeAll(async () => {
   await import('../src/shell/App');
-}, 120_000);
+});
 
 beforeEach(() => {
   fake.reset();
@@ -75,6 +76,26 @@ describe('application shell', () => {
     expect(byTitle('切换浅色').textContent).toBe('☀️');
     expect(byTitle('设置').textContent).toBe('⚙️');
     expect(byTitle('Buy me tokens').getAttribute('aria-label')).toBe('Buy me tokens');
+  });
+
+  it('has the stored colour theme on the document in the commit that first shows the shell', async () => {
+    localStorage.setItem('quorvel-config', JSON.stringify({ state: { theme: 'light' }, version: 0 }));
+    vi.resetModules();
+    const { App } = await import('../src/shell/App');
+    // A sibling after the shell: its layout effect runs in the same commit, after the shell's
+    // and before any effect that waits for the first paint.
+    let seen: string | null = null;
+    const Probe = () => {
+      useLayoutEffect(() => {
+        seen = document.documentElement.getAttribute('data-theme');
+      }, []);
+      return null;
+    };
+    container = document.createElement('div');
+    document.body.appendChild(container);
+    root = createRoot(container);
+    await act(async () => root!.render(createElement(Fragment, null, createElement(App), createElement(Probe))));
+    expect(seen).toBe('light');
   });
 
   it('switches the colour theme through the store and the data-theme attribute', async () => {
@@ -126,7 +147,7 @@ describe('application shell', () => {
   it('loads the stored keys once inside the host', async () => {
     fake.handlers.set('llm_get_key', ({ provider }) => (provider === 'ollama' ? 'k-ollama' : null));
     const { settings } = await mountApp();
-    await vi.waitFor(() => expect(settings.getState().providerConfigs.ollama?.apiKey).toBe('k-ollama'));
+    await until(() => settings.getState().providerConfigs.ollama?.apiKey === 'k-ollama');
     expect(fake.calls.filter((c) => c.command === 'llm_get_key')).toHaveLength(13);
   });
 

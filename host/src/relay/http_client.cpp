@@ -355,7 +355,14 @@ StreamOutcome perform_stream(const ClientSettings& settings, const HttpRequest& 
         e.stage = TransportError::Stage::Send;
         e.text = send_error_text(request.url.href());
     }
-    e.causes.push_back(rc == CURLE_OK ? "no final reply head" : curl_easy_strerror(rc));
+    // libcurl answers a head line longer than it keeps (CURL_MAX_HTTP_HEADER) with its code
+    // for running out of memory.
+    e.header_too_large = rc == CURLE_OUT_OF_MEMORY && !t.head;
+    if (e.header_too_large) {
+        e.causes.push_back("Too large response header line: over " + std::to_string(CURL_MAX_HTTP_HEADER) + " bytes");
+    } else {
+        e.causes.push_back(rc == CURLE_OK ? "no final reply head" : curl_easy_strerror(rc));
+    }
     if (errbuf[0] != '\0') e.causes.emplace_back(errbuf);
     if (!t.refused.empty()) e.causes.push_back(t.refused);
     long os_errno = 0;

@@ -49,7 +49,8 @@ IpAddr IpAddr::v4_of(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_
 }
 
 std::optional<IpAddr> parse_ip(std::string_view text) {
-    if (text.empty() || text.size() > 64) return std::nullopt;
+    // inet_pton reads a C string: text past a NUL would go unread.
+    if (text.empty() || text.size() > 64 || text.find('\0') != std::string_view::npos) return std::nullopt;
     const std::string s(text);
     IpAddr ip;
     if (s.find(':') == std::string::npos) {

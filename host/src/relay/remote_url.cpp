@@ -116,9 +116,11 @@ std::expected<std::string, std::string> domain_to_ascii(std::string_view domain)
     if (U_FAILURE(err) || (info.errors & ~IGNORED) != 0) return std::unexpected(std::string("invalid international domain name"));
     out.resize(static_cast<std::size_t>(n));
     if (out.empty()) return std::unexpected(std::string("empty host"));
-    for (char ch : out) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c >= 0x7F || std::string_view("#%/:<>?@[\\]^|").find(ch) != std::string_view::npos) {
+    // The mapping can make characters a name may not hold (U+037E becomes ";", a full-width
+    // "!" becomes "!"): a name keeps only what curl takes in a host, or it would pass here and
+    // fail only when sent.
+    for (char c : out) {
+        if (!is_alpha(c) && !is_digit(c) && c != '-' && c != '.' && c != '_' && c != '~') {
             return std::unexpected(std::string("invalid domain character"));
         }
     }

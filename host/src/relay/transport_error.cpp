@@ -9,7 +9,10 @@ std::string send_error_text(std::string_view url) {
 }
 
 std::string describe_request_error(const TransportError& error) {
-    const char* kind = error.timeout ? "请求超时" : error.connect ? "连接失败" : "请求失败";
+    const char* kind = error.timeout            ? "请求超时"
+                       : error.connect          ? "连接失败"
+                       : error.header_too_large ? "响应头过大"
+                                                : "请求失败";
     std::vector<std::string> parts{error.text};
     for (const auto& cause : error.causes) {
         if (std::find(parts.begin(), parts.end(), cause) == parts.end()) parts.push_back(cause);

@@ -16,6 +16,8 @@ struct TransportError {
     bool connect = false;
     // The time-out that struck was the caller's overall deadline, not the client's own.
     bool deadline = false;
+    // The reply's head had a line longer than the client reads.
+    bool header_too_large = false;
     std::string text;  // "builder error", "error sending request for url (...)", ...
     std::vector<std::string> causes;  // nearest first
 };

@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { useApp, sleep } from './harness.mjs';
+import { PATIENCE_MS, useApp, sleep } from './harness.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
 
 const app = useApp();
@@ -27,7 +27,7 @@ test('alert opens a modal message box and settles when it is dismissed', async (
   // alert itself is routed the same way
   await app.driver.executeScript("alert('第二条提示')");
   let dialogs = [];
-  const deadline = Date.now() + 5000;
+  const deadline = Date.now() + PATIENCE_MS;
   while (Date.now() < deadline && dialogs.length < 2) {
     dialogs = windowsOf(app.pids()).filter((id) => !before.includes(id) && isDialogFor(id));
     if (dialogs.length < 2) await sleep(100);
@@ -35,7 +35,7 @@ test('alert opens a modal message box and settles when it is dismissed', async (
   assert.equal(dialogs.length, 2, 'expected two message boxes');
   assert.equal(await app.driver.executeScript('return window.__alertDone'), false);
   // Dismiss the message boxes with Return, as a user would.
-  const until = Date.now() + 8000;
+  const until = Date.now() + PATIENCE_MS;
   while (Date.now() < until && !(await app.driver.executeScript('return window.__alertDone'))) {
     const open = windowsOf(app.pids()).filter((id) => !before.includes(id) && isDialogFor(id));
     if (open.length > 0) {

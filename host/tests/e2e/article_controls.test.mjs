@@ -3,7 +3,7 @@
 // rail's icons are emoji, blank boxes without a colour emoji font.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useApp, By, sleep } from './harness.mjs';
+import { afterFrames, useApp, By } from './harness.mjs';
 import { openArticleScreen, screenshotPixels, textContrast, waitFor } from './article_helpers.mjs';
 
 const app = useApp({ ready: openArticleScreen });
@@ -25,7 +25,7 @@ async function setTheme(theme) {
   await app.driver.findElement(By.css(theme === 'light' ? 'button[title="切换浅色"]' : 'button[title="切换深色"]')).click();
   await waitFor(`the ${theme} theme`, async () => (await run("return document.documentElement.getAttribute('data-theme')")) === theme);
   // The select faces are repainted on the next frame.
-  await sleep(300);
+  await afterFrames(app.driver);
 }
 
 test('selects read clearly in both colour themes (contrast of their text pixels)', async () => {

@@ -2,7 +2,7 @@
 // program's native dialogs, and pixels of a screenshot.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { By, Key, sleep, waitFor } from './harness.mjs';
+import { PATIENCE_MS, By, Key, afterFrames, sleep, waitFor } from './harness.mjs';
 import { dialogNamed, focusMainWindow, mainWindowId, pressKeys, windowsOf } from './nativeDialogs.mjs';
 
 export { dialogNamed, focusMainWindow, mainWindowId, pressKeys, sleep, waitFor, windowsOf };
@@ -109,13 +109,13 @@ export async function setWindowSize(app, width, height) {
   // The screen follows the size a moment later (its split is clamped to the new width).
   await waitFor('the screen to fit the window', () =>
     app.driver.executeScript("const s = document.querySelector('main [data-screen]'); return !s || s.scrollWidth <= s.clientWidth + 1;"));
-  await sleep(300);
+  await afterFrames(app.driver);
 }
 
 /** Closes every message box of the program (the page's alerts) with Return. */
 export async function dismissMessageBoxes(app, expected = 1) {
   let closed = 0;
-  const deadline = Date.now() + 8000;
+  const deadline = Date.now() + PATIENCE_MS;
   while (Date.now() < deadline && closed < expected) {
     const id = dialogNamed(app.pids(), /WM_NAME/);
     if (id) {

@@ -4,7 +4,7 @@
 // keep their whole labels, and a collapsed preview gives its width to the editor.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useApp, By } from './harness.mjs';
+import { PATIENCE_MS, useApp, By } from './harness.mjs';
 import { openArticleScreen, setWindowSize, sleep, toastText, waitFor } from './article_helpers.mjs';
 
 const app = useApp({ ready: openArticleScreen });
@@ -72,10 +72,10 @@ const ROWS = [HEADER, HEADER + ' > div', HEADER + ' > div > div', '[data-screen=
 
 const layoutFaults = () => run(LAYOUT_FAULTS, TEXTS, ROWS);
 /** The faults `faultsOf` finds once the layout has settled: a resize or a tab change is followed
- *  by a few frames of reflow (longer on a busy machine), so a fault counts only if it is still
- *  there after 3 s. */
+ *  by a few frames of reflow (many more on a busy machine), so a fault counts only if it never
+ *  goes away. */
 async function settled(faultsOf) {
-  const deadline = Date.now() + 3000;
+  const deadline = Date.now() + PATIENCE_MS;
   let faults = await faultsOf();
   while (faults.length && Date.now() < deadline) {
     await sleep(100);

@@ -92,7 +92,7 @@ test('pictures render with stand-ins and come back exactly as a render of the fu
     assert.equal(urls.some((url) => expected.page.includes(`<img src="${url}`)), pictured, label);
 
     await setEditorText(markdown);
-    await waitFor(`the preview of: ${label}`, async () => (await previewPage(app, expected.page)).same, 20000);
+    await waitFor(`the preview of: ${label}`, async () => (await previewPage(app, expected.page)).same);
     // The frame names the pictures on picture lines by object URLs, and draws each of them.
     const named = (await previewPage(app, expected.page)).pictures;
     assert.equal(named > 0, pictured, label);
@@ -108,7 +108,7 @@ test('pictures render with stand-ins and come back exactly as a render of the fu
     // The copy carries the real pictures.
     await app.invoke('clipboard:write_html', { html: '<b>之前</b>', text: '之前' });
     await app.driver.findElement(By.xpath("//button[.='复制到公众号']")).click();
-    await waitFor(`the copy of: ${label}`, () => readClipboard('text/html') === report.html, 20000);
+    await waitFor(`the copy of: ${label}`, () => readClipboard('text/html') === report.html);
   }
   // Every render above went with its stand-ins: none had to fall back to the full text.
   assert.deepEqual(await run("return performance.getEntriesByName('article-render-full-text').length"), 0);

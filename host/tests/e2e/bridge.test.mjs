@@ -4,7 +4,7 @@
 // here that post to the application scheme's call path check what it refuses.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useApp, sleep, waitFor } from './harness.mjs';
+import { PATIENCE_MS, useApp, sleep, waitFor } from './harness.mjs';
 
 const app = useApp();
 
@@ -43,7 +43,7 @@ test('the granted window actions answer through the capability', async () => {
   assert.deepEqual(await app.invoke('window:set_size', { width: 1200, height: 800 }), { ok: true, value: null });
   // The resize reaches the window with its next configure event.
   let size;
-  const deadline = Date.now() + 5000;
+  const deadline = Date.now() + PATIENCE_MS;
   do {
     size = await app.invoke('window:inner_size');
     if (size.ok && size.value.width === 1200 && size.value.height === 800) break;
@@ -279,7 +279,7 @@ test('stream events reach the page in order, before the stream ends', async () =
          }));
        host.invoke('llm_stream', { url: arguments[0], apiKey: null, body: '{"model":"m"}', eventId: id, extraHeaders: null })
          .catch((e) => done({ rejected: e, seen }));
-       setTimeout(() => done({ timeout: true, seen }), 10000);`,
+       setTimeout(() => done({ timeout: true, seen }), ${PATIENCE_MS});`,
       url,
     );
     assert.equal(r.rejected, undefined, JSON.stringify(r));
@@ -332,7 +332,7 @@ test('a reply sent at full speed reaches the page whole and in order, the end ev
       url,
     );
     // The page answers these calls all through the stream.
-    const r = await waitFor('the end of the stream', () => app.driver.executeScript('return window.__fast.end && window.__fast;'), 120000);
+    const r = await waitFor('the end of the stream', () => app.driver.executeScript('return window.__fast.end && window.__fast;'));
     assert.equal(r.end, 'done');
     assert.equal(r.after, 0);
     assert.equal(r.chars, text.length);

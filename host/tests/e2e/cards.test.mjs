@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import path from 'node:path';
-import { useApp, By, Key, sleep, tidyAfter } from './harness.mjs';
+import { useApp, By, Key, tidyAfter } from './harness.mjs';
 import {
   clearDownloads as clearDownloadFolder,
   openStudio as openCardStudio,
@@ -113,9 +113,10 @@ test('a custom canvas and a title that Linux cannot take as a name still export'
   await typeInto('#card-height', '1000');
   await $('#card-title-size').click();
   assert.equal(await js("return document.querySelector('#card-ratio').value"), 'custom');
-  await typeInto('#card-manual-title', 'a/b?' + '长'.repeat(100));
+  const title = 'a/b?' + '长'.repeat(100);
+  await typeInto('#card-manual-title', title);
   await button('更新卡片').click();
-  await sleep(300);
+  await waitFor('the updated card', async () => (await storedCards()).state.cards[0]?.copy.title === title);
   await button('导出当前 PNG').click();
   const name = '01-a-b-' + '长'.repeat(78) + '-1000x1000.png';
   assert.ok(Buffer.byteLength(name) <= 255);
@@ -254,11 +255,15 @@ test('an AI picture and a restyle come from the image service and land on their 
 });
 
 test('a picture whose card is removed while it is being made is dropped with a message', async () => {
-  // The image service answers slowly this once.
+  // The image service answers this once only after the card has been removed.
+  let asked = false;
+  let release;
+  const removed = new Promise((resolve) => (release = resolve));
   const slow = await new Promise((resolve) => {
     const server = createServer(async (req, res) => {
       for await (const _ of req);
-      await sleep(1500);
+      asked = true;
+      await removed;
       res.writeHead(200, { 'content-type': 'application/json' });
       res.end(JSON.stringify({ data: [{ b64_json: solidPng('#00ff00').toString('base64') }] }));
     });
@@ -278,13 +283,17 @@ test('a picture whose card is removed while it is being made is dropped with a m
     await app.driver.findElement(By.css('button[aria-label="上一张"]')).click();
     await waitFor('the second card active', async () => /第二张\s*2 \/ 3/.test(await status()));
     await button('AI 配图').click();
+    await waitFor('the picture asked for', () => asked);
     await button('重置当前卡片').click();
+    await waitFor('the card removed', async () => (await storedCards()).state.cards.length === 2);
+    release();
     await waitFor('the dropped picture message', async () => /图片完成时对应的卡片已被删除/.test(await errorLine()));
     const cards = (await storedCards()).state.cards;
     assert.equal(cards.length, 2);
     assert.deepEqual(cards.map((c) => c.copy.title), ['第一张', '第三张']);
     assert.equal(cards.some((c) => c.image && c.image.name.startsWith('AI-第二张')), false);
   } finally {
+    release();
     await new Promise((r) => slow.close(r));
   }
 });

@@ -4,10 +4,9 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { By, sleep, waitFor as waitUntil } from './harness.mjs';
+import { By, waitFor } from './harness.mjs';
 
-// Waits in the card studio allow 15 seconds, more than the shared default.
-export const waitFor = (what, fn, ms = 15000) => waitUntil(what, fn, ms);
+export { waitFor };
 
 export async function openStudio(app) {
   await app.driver.findElement(By.xpath("//nav//button[contains(., '卡片') or contains(., 'Card')]")).click();
@@ -56,10 +55,9 @@ export function clearDownloads(app) {
 export async function waitForDownloads(app, names) {
   await waitFor(`downloads ${names.join(', ')}`, () => {
     const have = downloads(app);
+    // WebKit writes into a .wkdownload file and gives it its name once the file is complete.
     return names.every((n) => have.includes(n)) && names.every((n) => readFileSync(path.join(app.profile.downloads, n)).length > 100);
   });
-  // The file is complete once WebKit renamed it into place; give it a moment to flush.
-  await sleep(300);
 }
 
 /** Hands a picture file to the studio's hidden file input, as the picker would. */

@@ -1,6 +1,7 @@
 // Checks shared by the tests of the page's calls with and without the web process extension.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { PATIENCE_MS } from './harness.mjs';
 
 const CALL_URL = 'app://localhost/__quorvel__/call';
 
@@ -10,7 +11,7 @@ export async function waitForPage(app) {
       app.driver.executeScript(
         "const root = document.getElementById('root'); return document.readyState === 'complete' && !!root && root.childElementCount > 0;",
       ),
-    10000,
+    PATIENCE_MS,
   );
 }
 

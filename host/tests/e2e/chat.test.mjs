@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { useApp, withApp, withProfile, sleep } from './harness.mjs';
+import { PATIENCE_MS, useApp, waitFor, withApp, withProfile, sleep } from './harness.mjs';
 
 /** A mock chat-completions server; `reply(req, body, res)` answers each request. */
 async function mockServer(reply) {
@@ -42,6 +42,8 @@ const STREAM_FN = `function stream(url, apiKey, body, eventId, done) {
     ids.forEach((i) => host.unlisten(i));
     done(result);
   };
+  // What has come so far, for a test that looks while the stream is still running.
+  (window.__seen ??= {})[eventId] = seen;
   for (const prefix of ['llm-chunk-', 'llm-done-', 'llm-error-', 'llm-reasoning-']) {
     ids.push(host.listen(prefix + eventId, (payload) => {
       seen.push({ prefix, payload, at: Date.now() });
@@ -51,7 +53,7 @@ const STREAM_FN = `function stream(url, apiKey, body, eventId, done) {
   host.invoke('llm_stream', { url, apiKey, body, eventId, extraHeaders: { 'X-Title': 'Quorvel' } })
     .then((answer) => seen.push({ prefix: 'answer', payload: answer, at: Date.now() }),
           (e) => finish({ rejected: String(e), seen }));
-  setTimeout(() => finish({ timeout: true, seen }), 15000);
+  setTimeout(() => finish({ timeout: true, seen }), ${PATIENCE_MS});
 }`;
 const STREAM = `${STREAM_FN}
   stream(...[...arguments].slice(0, 4), arguments[arguments.length - 1]);`;
@@ -72,19 +74,38 @@ test('an OpenAI-compatible stream arrives through llm_stream in order, piece by 
     Buffer.from(sse({ content: '！' }).replace(/\n/g, '\r\n')),
     Buffer.from('data: [DONE]\n\n'),
   ];
-  const writes = [];
+  // The server sends up to the first byte of 世 and holds the rest until the page has shown
+  // everything before that character: the text comes piece by piece, and the cut character is
+  // held back, not replaced.
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
   const server = await mockServer(async (_req, _body, res) => {
     res.writeHead(200, { 'content-type': 'text/event-stream' });
-    for (const frame of frames) {
-      res.write(frame);
-      writes.push(Date.now());
-      await sleep(150);
-    }
+    for (const frame of frames.slice(0, 3)) res.write(frame);
+    await held;
+    for (const frame of frames.slice(3)) res.write(frame);
     res.end();
   });
+  const chunksSoFar = () =>
+    app.driver.executeScript(
+      "return (window.__seen?.[arguments[0]] ?? []).filter((e) => e.prefix === 'llm-chunk-').map((e) => e.payload).join('')",
+      'e2es0001',
+    );
   try {
     const body = { model: 'mock-model', messages: [{ role: 'user', content: '问候' }], stream: true };
-    const r = await app.driver.executeAsyncScript(STREAM, `${server.base}/chat/completions`, 'sk-e2e-stream', JSON.stringify(body), 'e2es0001');
+    await app.driver.executeScript(
+      `${STREAM_FN}
+       window.__result = null;
+       stream(...arguments, (result) => { window.__result = result; });`,
+      `${server.base}/chat/completions`,
+      'sk-e2e-stream',
+      JSON.stringify(body),
+      'e2es0001',
+    );
+    const beforeCut = Buffer.concat([frames[0], bytes.subarray(0, cut - 1)]).toString('utf8');
+    await waitFor('the text before the cut character', async () => (await chunksSoFar()) === beforeCut);
+    release();
+    const r = await waitFor('the end of the stream', () => app.driver.executeScript('return window.__result'));
     assert.equal(r.rejected, undefined, JSON.stringify(r));
     assert.equal(r.timeout, undefined, JSON.stringify(r));
 
@@ -97,8 +118,6 @@ test('an OpenAI-compatible stream arrives through llm_stream in order, piece by 
     // In order and whole: the chunk texts put together are the body as sent, and no
     // character cut between frames is replaced.
     assert.equal(chunks.map((e) => e.payload).join(''), Buffer.concat(frames).toString('utf8'));
-    // Piece by piece: the first text reached the page before the server wrote its last frame.
-    assert.ok(chunks[0].at <= writes.at(-1), 'the first chunk arrived only after the whole body');
 
     assert.equal(server.requests.length, 1);
     const [req] = server.requests;
@@ -232,7 +251,7 @@ test('a saved key is loaded into the settings but never reaches local storage', 
         // The loader runs after the first frame; its write of the settings shows it found the key
         // (the keyring answers slowly on a busy machine).
         let stored;
-        const deadline = Date.now() + 30000;
+        const deadline = Date.now() + PATIENCE_MS;
         do {
           stored = await second.driver.executeScript(READ_STORAGE);
           const config = stored['quorvel-config'] && JSON.parse(stored['quorvel-config']);
@@ -255,7 +274,7 @@ test('a saved key is loaded into the settings but never reaches local storage', 
 
         // A later change writes the settings again, still without the key.
         await second.driver.findElement({ css: 'button[title="切换浅色"]' }).click();
-        await second.driver.wait(async () => JSON.parse(await second.driver.executeScript("return localStorage.getItem('quorvel-config')")).state.theme === 'light', 5000);
+        await second.driver.wait(async () => JSON.parse(await second.driver.executeScript("return localStorage.getItem('quorvel-config')")).state.theme === 'light', PATIENCE_MS);
         stored = await second.driver.executeScript(READ_STORAGE);
         for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
       });
@@ -313,18 +332,18 @@ test("the page's chat client streams an article action through llm_stream with t
       await withApp(own, async (second) => {
         const { driver } = second;
         await driver.findElement({ css: 'nav button:nth-child(3)' }).click();
-        await driver.wait(async () => (await driver.findElements({ css: '[data-tab="keyword"]' })).length > 0, 10000);
+        await driver.wait(async () => (await driver.findElements({ css: '[data-tab="keyword"]' })).length > 0, PATIENCE_MS);
         await driver.findElement({ css: '[data-tab="keyword"]' }).click();
         // The key loader has filled the provider's key once the model is offered.
         await driver.wait(
           async () => driver.executeScript("return document.body.textContent.includes('mock-model')"),
-          10000,
+          PATIENCE_MS,
           'the model with the stored key is not offered',
         );
         const button = await driver.wait(async () => {
           const found = await driver.findElements({ xpath: "//button[contains(@class,'ai-action-button')][contains(.,'AI 生成标题')]" });
           return found[0];
-        }, 5000);
+        }, PATIENCE_MS);
         await button.click();
         const shown = await driver.wait(async () => {
           const texts = await driver.executeScript(
@@ -332,7 +351,7 @@ test("the page's chat client streams an article action through llm_stream with t
             titles.map((t) => t.title),
           );
           return texts.length === titles.length ? texts : null;
-        }, 10000, 'the streamed titles did not appear');
+        }, PATIENCE_MS, 'the streamed titles did not appear');
         assert.deepEqual(shown, titles.map((t) => t.title));
 
         assert.equal(server.requests.length, 1);

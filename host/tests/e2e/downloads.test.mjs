@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { withApp, useProfile, START_URL, sleep } from './harness.mjs';
+import { PATIENCE_MS, withApp, useProfile, START_URL, sleep } from './harness.mjs';
 
 const profile = useProfile();
 
@@ -19,7 +19,7 @@ function finished() {
 }
 
 async function waitForFiles(count) {
-  const deadline = Date.now() + 20000;
+  const deadline = Date.now() + PATIENCE_MS;
   while (Date.now() < deadline && finished().length < count) await sleep(100);
   return finished();
 }
@@ -109,7 +109,7 @@ test('the top frame never leaves the application', async () => {
     } catch {
       // the driver may see the document go while the script returns
     }
-    const deadline = Date.now() + 20000;
+    const deadline = Date.now() + PATIENCE_MS;
     let reloaded = false;
     while (Date.now() < deadline && !reloaded) {
       try {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { withApp, useProfile, sleep } from './harness.mjs';
+import { PATIENCE_MS, withApp, useProfile, sleep } from './harness.mjs';
 import { answerFileDialog } from './nativeDialogs.mjs';
 
 const profile = useProfile();
@@ -19,7 +19,7 @@ async function pickInOpenDialog(app, file, command = 'dialog:open', args = { fil
   );
   // The title in quotes: the dialog's whole name, not a part of another one.
   await answerFileDialog(app, command === 'dialog:save' ? /"保存"/ : /"打开"/, file);
-  const until = Date.now() + 8000;
+  const until = Date.now() + PATIENCE_MS;
   let picked;
   while (Date.now() < until && (picked = await app.driver.executeScript('return window.__picked')) === 'pending') {
     await sleep(100);
@@ -80,7 +80,7 @@ test('page downloads go to the Downloads folder without replacing a file', async
          if (++i < 2) setTimeout(next, 300); else done();
        };
        next();`);
-    const deadline = Date.now() + 8000;
+    const deadline = Date.now() + PATIENCE_MS;
     while (Date.now() < deadline && readdirSync(profile.downloads).filter((n) => !n.endsWith('.wkdownload')).length < 3) {
       await sleep(100);
     }

@@ -25,6 +25,13 @@ if (!BINARY) throw new Error('QUORVEL_AUTOMATION_BINARY is not set (run through 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /**
+ * How long a test waits for a state before it gives up. Only a guard against a hang: tests wait
+ * for states, never for times, and a loaded machine with two cores takes many times as long as
+ * a quiet one.
+ */
+export const PATIENCE_MS = 120_000;
+
+/**
  * A wait condition that counts an element React replaced between finding and reading it
  * (WebDriver's stale element error) as "not yet" instead of failing the wait.
  */
@@ -39,8 +46,19 @@ export function settling(fn) {
   };
 }
 
+/** Resolves once the page has drawn `count` more frames: what an effect or a repaint leaves is on screen. */
+export function afterFrames(driver, count = 2) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     let left = arguments[0];
+     const step = () => (--left > 0 ? requestAnimationFrame(step) : done());
+     requestAnimationFrame(step);`,
+    count,
+  );
+}
+
 /** Polls `fn` every 100 ms until it gives a truthy value, which it returns. */
-export async function waitFor(what, fn, ms = 10000) {
+export async function waitFor(what, fn, ms = PATIENCE_MS) {
   const deadline = Date.now() + ms;
   const poll = settling(fn);
   let last;
@@ -64,7 +82,7 @@ function freePort() {
 }
 
 async function waitForDriver(port, child) {
-  const deadline = Date.now() + 15000;
+  const deadline = Date.now() + PATIENCE_MS;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
     try {
@@ -170,6 +188,9 @@ export async function startApp(profile, { navigate = true, binary = BINARY } = {
     child.kill();
     throw new Error(`session did not start: ${error.message}\n${driverLog}`);
   }
+  // A script that waits in the page (for a stream's last event, say) is limited by its own
+  // guard of PATIENCE_MS, not by the driver's 30 s default.
+  await driver.manage().setTimeouts({ script: 2 * PATIENCE_MS });
   const app = {
     driver,
     /** The program's process ids (the program and its helper processes). */
@@ -185,7 +206,7 @@ export async function startApp(profile, { navigate = true, binary = BINARY } = {
       }
       // Let the program end by itself (closing its window), so storage is flushed as on
       // a user's quit; only then stop the driver.
-      const deadline = Date.now() + 10000;
+      const deadline = Date.now() + PATIENCE_MS;
       while (Date.now() < deadline && pids.some(alive)) await sleep(100);
       child.kill();
       await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
@@ -212,7 +233,7 @@ export async function startApp(profile, { navigate = true, binary = BINARY } = {
         driver.executeScript(
           "const root = document.getElementById('root'); return document.readyState === 'complete' && !!root && root.childElementCount > 0;",
         ),
-      10000,
+      PATIENCE_MS,
     );
   }
   return app;

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
-import { useApp, By, Key, START_URL, sleep, waitFor as waitUntil } from './harness.mjs';
+import { PATIENCE_MS, afterFrames, useApp, By, Key, START_URL, sleep, waitFor as waitUntil } from './harness.mjs';
 import { mockServer, writeNdjson, writeSse } from './inspiration_mocks.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
 
@@ -51,7 +51,7 @@ async function restartWith(items) {
     items,
   );
   await driver.get(START_URL);
-  await driver.wait(async () => driver.executeScript("return !!document.querySelector('.inspiration-page textarea')"), 10000);
+  await driver.wait(async () => driver.executeScript("return !!document.querySelector('.inspiration-page textarea')"), PATIENCE_MS);
 }
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
@@ -121,7 +121,7 @@ test('the home view: hero, categories and chips in both languages, the WebGL sky
     star: '发现一颗能量星，打开随机打赏页',
   });
   // The star field is drawn with WebGL, one frame after another.
-  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas', 30000);
+  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas');
   assert.equal(await js("return document.querySelector('.deep-space-background canvas').getContext('webgl2').isContextLost()"), false);
   assert.ok((await app.driver.executeAsyncScript(OTHER_FRAME_REQUESTS)) >= 2, 'the frame loop does not run');
 
@@ -174,7 +174,7 @@ test('a streamed reply from an OpenAI-compatible server: Markdown, a think block
     res.end();
   };
   // Keep the sky's canvas to look at it after it has left the page.
-  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas', 30000);
+  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas');
   await js("window.__sky = document.querySelector('.deep-space-background canvas');");
   const before = openai.requests.length;
 
@@ -235,7 +235,7 @@ test('a streamed reply from an OpenAI-compatible server: Markdown, a think block
   await waitFor("return document.querySelector('.chat-copy-button').textContent === '✓已复制'", 'no copied state');
   const clip = execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'UTF8_STRING'], { encoding: 'utf8', timeout: 5000 });
   assert.equal(clip, reply.slice(reply.indexOf('</think>') + 8));
-  await waitFor("return document.querySelector('.chat-copy-button').textContent === '□复制'", 'the copied state stayed', 4000);
+  await waitFor("return document.querySelector('.chat-copy-button').textContent === '□复制'", 'the copied state stayed');
 
   // Saved once, then redo sends the same prompt again and replaces the reply in place.
   let sessions = await storedSessions();
@@ -279,7 +279,7 @@ test('a long reply is parsed in workers under the page policy and drawn as the p
     area.dispatchEvent(new Event('input', { bubbles: true }));`, prompt);
   await app.driver.findElement(By.css('.inspiration-send-button')).click();
   await idle();
-  await waitFor("return !!document.querySelector('.chat-response-actions')", 'no actions under the reply', 30000);
+  await waitFor("return !!document.querySelector('.chat-response-actions')", 'no actions under the reply');
   const drawn = await js(`return { prompt: document.querySelector('.chat-user-bubble').innerHTML,
     reply: document.querySelector('.chat-message-assistant .chat-markdown').innerHTML }`);
   assert.ok(drawn.prompt.includes('<table>') && drawn.prompt.includes('<blockquote>'), drawn.prompt.slice(0, 200));
@@ -404,6 +404,7 @@ test('the history: saved after each reply, reopened from the panel and continued
 test('stop, then send at once: the abandoned stream never reaches the new reply or the history', async () => {
   await restartWith({ 'quorvel-config': customConfig() });
   let first = true;
+  let firstEnded = false;
   openaiReply = async (_req, _record, res) => {
     if (!first) return writeSse(res, '第二个回答');
     first = false;
@@ -415,13 +416,15 @@ test('stop, then send at once: the abandoned stream never reaches the new reply 
       res.write(`data: ${JSON.stringify({ choices: [{ delta: { content: '迟到' } }] })}\n\n`);
     }
     res.end();
+    firstEnded = true;
   };
   await typeAndSend('第一问');
   await waitFor("return document.querySelector('.inspiration-messages')?.textContent.includes('旧回答开头')", 'no streamed start');
   await app.driver.findElement(By.css('.inspiration-stop-button')).click();
   await typeAndSend('第二问');
   await idle();
-  await sleep(800); // the first stream is still writing meanwhile
+  // The first stream may still be writing: look once it has stopped.
+  await waitUntil('the end of the first stream', () => firstEnded);
   const messages = await js(READ_MESSAGES);
   assert.deepEqual(messages.map((m) => m.role), ['user', 'assistant', 'user', 'assistant']);
   assert.equal(messages[2].text, '第二问');
@@ -448,7 +451,7 @@ test('reduced motion draws one still frame; without WebGL the CSS sky, the star 
     const real = window.matchMedia.bind(window);
     window.matchMedia = (q) => q.includes('reduced-motion') ? { matches: true, media: q, addEventListener() {}, removeEventListener() {} } : real(q);`);
   await remountHome();
-  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no canvas with reduced motion', 30000);
+  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no canvas with reduced motion');
   const still = await js(`const star = document.querySelector('.support-star');
     const layer = star.parentElement.getBoundingClientRect();
     const box = star.getBoundingClientRect();
@@ -464,7 +467,7 @@ test('reduced motion draws one still frame; without WebGL the CSS sky, the star 
       return /webgl/.test(kind) ? null : get.call(this, kind, ...rest);
     };`);
   await remountHome();
-  await sleep(1000);
+  await afterFrames(app.driver);
   const fallback = await js(`return {
     canvas: !!document.querySelector('.deep-space-background canvas'),
     sky: getComputedStyle(document.querySelector('.deep-space-background')).backgroundImage.includes('gradient'),

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { settling, useApp, sleep } from './harness.mjs';
+import { PATIENCE_MS, settling, useApp, sleep } from './harness.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
 import { clearWereadKey } from './materials_mocks.mjs';
 
@@ -93,7 +93,7 @@ const app = useApp({
 const $ = (css) => app.driver.findElement({ css });
 const $$ = (css) => app.driver.findElements({ css });
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
-const waitFor = (fn, message, ms = 8000) => app.driver.wait(settling(fn), ms, message);
+const waitFor = (fn, message, ms = PATIENCE_MS) => app.driver.wait(settling(fn), ms, message);
 const texts = (css) => js(`return [...document.querySelectorAll(arguments[0])].map((e) => e.innerText)`, css);
 const titles = () => js(`return [...document.querySelectorAll('[data-testid="weread-book"] span[title]')].map((s) => s.title)`);
 const stored = async () => JSON.parse(await js("return localStorage.getItem('quorvel-weread-state')"));

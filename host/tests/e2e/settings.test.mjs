@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { settling, useApp } from './harness.mjs';
+import { PATIENCE_MS, settling, useApp } from './harness.mjs';
 
 const ORIGIN = 'app://localhost';
 
@@ -98,7 +98,7 @@ const app = useApp({
 const $ = (css) => app.driver.findElement({ css });
 const $$ = (css) => app.driver.findElements({ css });
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
-const waitFor = (fn, message, ms = 8000) => app.driver.wait(settling(fn), ms, message);
+const waitFor = (fn, message, ms = PATIENCE_MS) => app.driver.wait(settling(fn), ms, message);
 
 async function openSettings(tab = 'llm') {
   if ((await $$('[data-testid="settings-dialog"]')).length === 0) await $('button[title="设置"]').click();
@@ -129,7 +129,7 @@ test('the gear opens the dialog with seven tabs; ✕, Cancel, Save and the backd
     } else {
       await $(`[data-testid="${how}"]`).click();
     }
-    await waitFor(async () => !(await dialogOpen()), `${how} did not close the dialog`, 3000);
+    await waitFor(async () => !(await dialogOpen()), `${how} did not close the dialog`);
   }
 });
 
@@ -303,11 +303,11 @@ test('the fallback tab adds, moves and removes models, and a chat falls back alo
 
     // The primary model's 500 is followed by the fallback, whose titles appear.
     await app.driver.findElement({ css: 'nav button:nth-child(3)' }).click();
-    await waitFor(async () => (await $$('[data-tab="keyword"]')).length > 0, 'no article screen', 10000);
+    await waitFor(async () => (await $$('[data-tab="keyword"]')).length > 0, 'no article screen');
     await $('[data-tab="keyword"]').click();
     const button = await waitFor(async () => (await app.driver.findElements({ xpath: "//button[contains(@class,'ai-action-button')][contains(.,'AI 生成标题')]" }))[0], 'no title button');
     await button.click();
-    await waitFor(async () => js("return document.body.textContent.includes('备用模型写的标题1')"), 'the fallback reply did not appear', 10000);
+    await waitFor(async () => js("return document.body.textContent.includes('备用模型写的标题1')"), 'the fallback reply did not appear');
     assert.deepEqual(asked.map((a) => [a.url, a.model]), [
       ['/broken/api/chat', 'primary-m'],
       ['/good/v1/chat/completions', 'fb-b'],
@@ -351,7 +351,7 @@ test('the WeRead key: a key without the prefix is refused, a good one connects, 
   const link = await $('[data-testid="weread-key-link"]');
   assert.equal(await link.getAttribute('target'), '_blank');
   await link.click();
-  await waitFor(async () => existsSync(browserLog), 'the browser was not asked', 8000);
+  await waitFor(async () => existsSync(browserLog), 'the browser was not asked');
   assert.equal(readFileSync(browserLog, 'utf8').trim(), 'https://weread.qq.com/r/weread-skills');
   assert.equal(await js('return location.href'), 'app://localhost/index.html');
   await $('[data-testid="settings-close"]').click();

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { withApp, withProfile, By, sleep } from './harness.mjs';
+import { PATIENCE_MS, withApp, withProfile, By, sleep } from './harness.mjs';
 
 // What the shell shows, read in one go so a check never races a re-render.
 const READ_SHELL = `
@@ -69,7 +69,7 @@ async function readShell(app) {
 /** Waits until the shell shows `expected` (a re-render follows a click), then returns it. */
 async function waitForShell(app, expected) {
   let shell;
-  const deadline = Date.now() + 5000;
+  const deadline = Date.now() + PATIENCE_MS;
   do {
     shell = await readShell(app);
     if (JSON.stringify(pick(shell, expected)) === JSON.stringify(expected)) break;
@@ -135,7 +135,9 @@ test('the theme button flips data-theme and the colours, and the theme survives 
     });
 
     await withApp(profile, async (second) => {
-      // The stored theme is applied at start, not only after a click.
+      // The stored theme is applied at start, not only after a click: the document has it as
+      // soon as the shell is there.
+      assert.equal((await readShell(second)).dataTheme, 'light');
       await waitForShell(second, LIGHT);
       await click(second, 'button[title="切换深色"]');
       await waitForShell(second, DARK);
@@ -152,7 +154,6 @@ function spyRootMessages() {
   let out = '';
   child.stdout.on('data', (d) => (out += d));
   return {
-    ready: new Promise((r) => setTimeout(r, 500)),
     /** ClientMessage events as { window, type } in arrival order. */
     messages() {
       return [...out.matchAll(/ClientMessage event, serial \d+, synthetic (?:YES|NO), window (0x[0-9a-f]+),\s+message_type 0x[0-9a-f]+ \(([^)]+)\)/g)].map(
@@ -171,9 +172,12 @@ function mainWindowId() {
   return m ? m[1] : undefined;
 }
 
-async function waitForMessage(spy, windowId, type) {
-  const deadline = Date.now() + 5000;
+/** Waits until the spy has seen a `type` message about the window; `send` (when given) asks
+ *  again each round, for the time before the spy listens. */
+async function waitForMessage(spy, windowId, type, send) {
+  const deadline = Date.now() + PATIENCE_MS;
   while (Date.now() < deadline) {
+    if (send) await send();
     if (spy.messages().some((m) => m.type === type && parseInt(m.window, 16) === parseInt(windowId, 16))) return true;
     await sleep(50);
   }
@@ -184,12 +188,13 @@ test('the title bar buttons minimise, maximise and close the window', async () =
   await withApp(async (app) => {
     const spy = spyRootMessages();
     try {
-      await spy.ready;
       const windowId = mainWindowId();
       assert.ok(windowId, 'main window not found');
 
-      await click(app, '[data-testid="window-minimize"]');
-      assert.ok(await waitForMessage(spy, windowId, 'WM_CHANGE_STATE'), `no iconify request: ${JSON.stringify(spy.messages())}`);
+      // xev listens only some time after it starts: the button is pressed again until it has
+      // seen a request (with no window manager, a repeated iconify request changes nothing).
+      const minimise = () => click(app, '[data-testid="window-minimize"]');
+      assert.ok(await waitForMessage(spy, windowId, 'WM_CHANGE_STATE', minimise), `no iconify request: ${JSON.stringify(spy.messages())}`);
 
       await click(app, '[data-testid="window-maximize"]');
       assert.ok(await waitForMessage(spy, windowId, '_NET_WM_STATE'), `no maximise request: ${JSON.stringify(spy.messages())}`);
@@ -209,7 +214,7 @@ test('the title bar buttons minimise, maximise and close the window', async () =
           return false;
         }
       };
-      const deadline = Date.now() + 10000;
+      const deadline = Date.now() + PATIENCE_MS;
       while (Date.now() < deadline && (mainWindowId() || alive(pids[0]))) await sleep(100);
       assert.equal(mainWindowId(), undefined, 'window still open after the close button');
       assert.equal(alive(pids[0]), false, 'program still running after the close button');

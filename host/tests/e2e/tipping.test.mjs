@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
-import { settling, useApp, withApp, PRODUCT_BINARY, BINARY, By, Key, sleep } from './harness.mjs';
+import { PATIENCE_MS, settling, useApp, withApp, PRODUCT_BINARY, BINARY, By, Key, sleep } from './harness.mjs';
 import { decodeQrSvg } from './qr_decode.mjs';
 
 const ENV_NAME = 'QUORVEL_TEST_PAYMENT_BASE_URL';
@@ -76,7 +76,7 @@ async function modelService(replyFor) {
   return Object.assign(svc, server, { base: server.base + '/v1' });
 }
 
-async function until(driver, fn, message, timeout = 10000) {
+async function until(driver, fn, message, timeout = PATIENCE_MS) {
   const poll = settling(fn);
   return driver.wait(async () => {
     const v = await poll();
@@ -282,12 +282,12 @@ test('an order: QR code of its payload, polling until closed, a new order, paid,
   assert.equal(await text(driver, '.tokens-order-amount'), '¥10.00');
   assert.equal(await text(driver, '[data-testid="tip-order-hint"]'), '请使用所选支付应用扫码，订单 10 分钟内有效');
 
-  await until(driver, () => pay.polls.filter((p) => p.id === first).length >= 2, 'no polling', 12000);
+  await until(driver, () => pay.polls.filter((p) => p.id === first).length >= 2, 'no polling');
   const times = pay.polls.filter((p) => p.id === first).map((p) => p.at);
   console.log(`poll gaps (ms): ${times.slice(1).map((t, i) => t - times[i]).join(', ')}`);
 
   pay.statuses.set(first, 'closed');
-  await until(driver, async () => (await text(driver, '[data-testid="tip-order-hint"]')) === '订单已关闭，请重新生成', 'no closed hint', 8000);
+  await until(driver, async () => (await text(driver, '[data-testid="tip-order-hint"]')) === '订单已关闭，请重新生成', 'no closed hint');
   const polled = pay.polls.length;
   await sleep(4000);
   assert.equal(pay.polls.length, polled, 'polling went on after the order closed');
@@ -297,7 +297,7 @@ test('an order: QR code of its payload, polling until closed, a new order, paid,
   const second = `ord_${creates + 2}_alipay`;
   await until(driver, async () => (await qrOnPage(driver))?.text === `https://qr.pay.test/o/${second}?amount=10.00`, 'no second order');
   pay.statuses.set(second, 'paid');
-  await until(driver, async () => (await text(driver, '[data-testid="tip-paid"] p')) === '感谢你的 ¥10.00 支持，这份能量已经收到！', 'no thank-you box', 8000);
+  await until(driver, async () => (await text(driver, '[data-testid="tip-paid"] p')) === '感谢你的 ¥10.00 支持，这份能量已经收到！', 'no thank-you box');
   assert.equal((await driver.findElements(By.css('[data-testid="tip-qr"]'))).length, 0);
   await driver.findElement(By.xpath("//button[normalize-space()='完成']")).click();
   await until(driver, async () => !(await dialogOpen(driver)), '完成 did not close the dialog');
@@ -311,7 +311,7 @@ test('an order: QR code of its payload, polling until closed, a new order, paid,
   const third = `ord_${creates + 3}_alipay`;
   await until(driver, async () => (await qrOnPage(driver))?.text?.includes(third), 'no third order');
   pay.statuses.set(third, 'failed');
-  await until(driver, async () => (await text(driver, '[data-testid="tip-order-hint"]')) === '订单已关闭，请重新生成', 'no hint for a failed order', 8000);
+  await until(driver, async () => (await text(driver, '[data-testid="tip-order-hint"]')) === '订单已关闭，请重新生成', 'no hint for a failed order');
 });
 
 test("the service's errors show in the error line and leave no order", async () => {

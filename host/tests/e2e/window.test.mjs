@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { useApp, sleep } from './harness.mjs';
+import { PATIENCE_MS, useApp, sleep } from './harness.mjs';
 
 const app = useApp();
 
@@ -81,13 +81,13 @@ test('Ctrl+Q closes the window and ends the program', async () => {
   pressKeys(mainWindow().id, 'a');
   // Keys of the zoom test before may still be on their way on a busy machine: the last key
   // the page sees is the one pressed here.
-  const keysBy = Date.now() + 5000;
+  const keysBy = Date.now() + PATIENCE_MS;
   let keys = [];
   while (Date.now() < keysBy && (keys = await app.driver.executeScript('return window.__keys')).at(-1) !== 'a') await sleep(100);
   assert.equal(keys.at(-1), 'a', `the page saw ${JSON.stringify(keys)}`);
   assert.ok(!keys.includes('q'), `the page saw ${JSON.stringify(keys)}`);
   pressKeys(mainWindow().id, 'ctrl+q');
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + PATIENCE_MS;
   while (Date.now() < deadline && mainWindow()) await sleep(200);
   assert.equal(mainWindow(), undefined, 'window still open after Ctrl+Q');
 });

@@ -141,6 +141,18 @@ TEST(BodyCap, AWholeBodyBeyondTheCapIsRefused) {
     EXPECT_FALSE(perform_whole(settings, request).error.has_value());
 }
 
+TEST(ReplyHead, AHeadLineLongerThanTheClientKeepsIsReportedAsAHeaderTooLarge) {
+    MockServer server;
+    server.push(Script{}.send("HTTP/1.1 200 OK\r\nX-Endless: ").send(std::string(300 * 1024, 'a')).close());
+    HttpRequest request;
+    request.url = *validate_remote_url(server.url("/h"));
+    WholeOutcome out = perform_whole(testing::test_config().base_settings(), request);
+    ASSERT_TRUE(out.error.has_value());
+    EXPECT_FALSE(out.head.has_value());
+    EXPECT_EQ(describe_request_error(*out.error), "响应头过大: error sending request for url (" + server.url("/h") +
+                                                      ") -> Too large response header line: over 102400 bytes");
+}
+
 TEST(NetworkCommands, TheTableNamesTheEightCommands) {
     std::vector<std::string> names;
     for (const auto& c : network_commands()) {

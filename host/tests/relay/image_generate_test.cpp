@@ -258,9 +258,12 @@ private:
 
 TEST(ImageGenerate, AConnectTimeOutBeforeTheOverallLimitIsATransportTimeOut) {
     // A 503 at about 300 ms, a 40 ms pause, then a resend that cannot connect: its 100 ms
-    // connect limit strikes at about 450 ms, well before the overall 700 ms.
+    // connect limit strikes first, the attempt and overall limits being far away (on a loaded
+    // machine the first exchange alone can take longer than the test configuration's 700 ms).
     RelayConfig config = testing::test_config();
     config.image_connect_timeout = Millis{100};
+    config.image_attempt_timeout = Millis{60'000};
+    config.image_overall_limit = Millis{60'000};
     BusyThenUnreachable server(Millis{300});
     Json args = {{"baseUrl", server.url("/v1/")}, {"apiKey", "k"}, {"model", "img-1"}, {"prompt", "猫"}};
     const std::string error = generate(args, config)->rejection();

@@ -106,6 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https://%31%30.0.0.1/", BLOCKED, false},
         UrlCase{"https://%2531%2530.0.0.1/", INVALID, false},
         UrlCase{"https://%25/", INVALID, false},
+        // A character the name mapping turns into one no host may hold (U+037E is ";", U+FF01
+        // a full-width "!"), and the same characters written as they are.
+        UrlCase{"https://10.0.0.1\u037E/", INVALID, false},
+        UrlCase{"https://a\uFF01b.example/", INVALID, false},
+        UrlCase{"https://a;b.example/", INVALID, false},
+        UrlCase{"https://a_b~c.example/", "https://a_b~c.example/", true},
         // Control characters inside the address: no part of it is cut off unseen.
         UrlCase{"https://example.com\x01@10.0.0.1/", INVALID, false},
         UrlCase{"https://example.com/a\x1f" "b", INVALID, false},
@@ -192,6 +198,14 @@ TEST(ParseHostIp, BracketsMakeIpv6AndDottedDecimalMakesIpv4) {
     EXPECT_FALSE(parse_host_ip("[10.0.0.1]").has_value());
     EXPECT_FALSE(parse_host_ip("010.0.0.1").has_value());
     EXPECT_FALSE(parse_host_ip("example.com").has_value());
+}
+
+TEST(ParseIp, TextPastANulIsNotCutOff) {
+    for (const std::string& text : {std::string("::1\0garbage", 11), std::string("[::1\0]", 6), std::string("::1\0", 4)}) {
+        EXPECT_FALSE(parse_ip(text).has_value());
+        EXPECT_FALSE(parse_host_ip(text).has_value());
+    }
+    EXPECT_FALSE(parse_ip(std::string("10.0.0.1\0", 9)).has_value());
 }
 
 TEST(FormatIp, CompressesTheLongestZeroRun) {

@@ -1,5 +1,5 @@
 // The page's root: title bar, navigation rail, one screen at a time, and the dialogs.
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { isDesktopHost } from '../bridge';
 import { PRODUCT_PAGE_URL } from '../services/llmEndpoints';
 import { loadStoredProviderKeys } from '../services/llmKeys';
@@ -49,7 +49,9 @@ export function App() {
   const articleUnsaved = useArticleSession(hasUnsavedArticle);
   const closeGuard = useCloseGuard(articleUnsaved, hasUnsavedArticleNow);
 
-  useEffect(() => applyColorTheme(theme), [theme]);
+  // In the commit that first shows the shell, before it is painted: the first frame is already
+  // in the stored theme, and the document says so as soon as the shell is there.
+  useLayoutEffect(() => applyColorTheme(theme), [theme]);
 
   useEffect(() => startupMark('shell-committed'), []);
 

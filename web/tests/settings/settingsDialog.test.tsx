@@ -38,7 +38,7 @@ const type = (el: Element, value: string) => act(async () => setValue(el as HTML
 // The first import transforms the dialog's modules; done once, outside the tests' time limits.
 beforeAll(async () => {
   await import('../../src/dialogs/settings');
-}, 120_000);
+});
 
 beforeEach(() => {
   fake.reset();

@@ -3,6 +3,7 @@ import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { until } from '../../testing/until';
 import { ChatBubble, PIECE_CHARS, drawTree } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
 import { longReply, mountPieces, oneShot } from './piecesProbe';
@@ -273,7 +274,7 @@ describe('a reply parsed by workers', () => {
     expect(container.querySelector('.chat-thinking-box')).not.toBeNull();
     expect(container.querySelector('.chat-response-actions')).toBeNull();
     await answerAll();
-    await vi.waitFor(() => expect(container.querySelector('.chat-response-actions')).not.toBeNull(), { timeout: 5000, interval: 1 });
+    await until(() => container.querySelector('.chat-response-actions') !== null);
     expect(container.querySelector('.chat-markdown')!.innerHTML).toBe(oneShot(text));
     await act(async () => root.unmount());
   });
@@ -360,7 +361,7 @@ describe('the workers', () => {
     }
     let reply: Promise<unknown> | undefined;
     for (let round = 0; round < 3; round++) {
-      await vi.waitFor(() => expect(workers.every((w) => w.held.length === 2)).toBe(true));
+      await until(() => workers.every((w) => w.held.length === 2));
       for (const worker of workers) expect(worker.held.map((r) => [r.text, r.warm])).toEqual([['# 一', true], ['- 二', true]]);
       if (round === 1) {
         // A reply's piece asked meanwhile waits behind this round only.

@@ -4,7 +4,7 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { renderToStaticMarkup } from 'react-dom/server';
-import { expect, vi } from 'vitest';
+import { until } from '../../testing/until';
 import { Markdown, useMarkdownPieces } from './ChatBubble';
 
 export const oneShot = (text: string) => renderToStaticMarkup(createElement(Markdown, { text }));
@@ -38,7 +38,7 @@ export async function mountPieces(text: string, streaming = false) {
     probe,
     render: (next: string, still = streaming) => act(async () => root.render(createElement(Probe, { text: next, streaming: still }))),
     // Lets the drawing go on task after task until the whole text is on the page.
-    finish: () => vi.waitFor(() => expect(probe().dataset.complete).toBe('true'), { timeout: 5000, interval: 1 }),
+    finish: () => until(() => probe().dataset.complete === 'true'),
     unmount: () => act(async () => root.unmount()),
   };
 }

@@ -2,6 +2,7 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { until } from '../../testing/until';
 import { ChatBubble, PIECE_CHARS } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
 import { longReply, mountPieces, oneShot } from './piecesProbe';
@@ -108,7 +109,7 @@ describe('a reply drawn in pieces', () => {
     const message = { role: 'assistant' as const, content: '<think>想</think>' + text };
     await act(async () => root.render(createElement(ChatBubble, { message, showActions: true })));
     expect(container.querySelector('.chat-response-actions')).toBeNull();
-    await vi.waitFor(() => expect(container.querySelector('.chat-response-actions')).not.toBeNull(), { timeout: 5000, interval: 1 });
+    await until(() => container.querySelector('.chat-response-actions') !== null);
     expect(container.querySelector('.chat-markdown')!.innerHTML).toBe(oneShot(text));
     await act(async () => root.unmount());
   });

@@ -5,8 +5,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ChatChunk, ChatMessage } from '../../services/types';
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
-// The first mount loads the whole screen; on a busy machine that alone can take seconds.
-vi.setConfig({ testTimeout: 30_000 });
 
 /** A stream the test feeds piece by piece; each call of the chat function makes one. */
 class FedStream {
