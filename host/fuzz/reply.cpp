@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,36 +73,58 @@ void check_text(std::string_view body, std::size_t pick) {
 }
 
 // The body cut where `cuts` says, each piece decoded as it comes, and the decoded pieces joined
-// for the page on a clock that moves by the cut lengths (a millisecond per byte).
+// for the page on a clock that moves by the cut lengths (a millisecond per byte). The page takes
+// the oldest event it holds when a cut's low bit says so, and whenever nothing else can go.
 void check_stream(std::string_view body, std::string_view cuts) {
+    constexpr relay::CoalescingLimits LIMITS{std::chrono::milliseconds(16), 64, 256, 96};
     relay::Utf8StreamDecoder decoder;
-    relay::PieceCoalescer pieces(std::chrono::milliseconds(16), 64);
+    relay::PieceCoalescer pieces(LIMITS);
     auto now = relay::PieceCoalescer::Clock::time_point{} + std::chrono::hours(1);
     std::string whole, sent;
+    std::deque<std::size_t> held;  // sizes of the events the page has not taken yet
     const auto send = [&](std::string event) {
         if (event.empty()) return;
         require(text::is_valid_utf8(event));
+        require(event.size() <= LIMITS.max_event_bytes);
+        held.push_back(event.size());
         sent += event;
+        // At most one event goes past the bound.
+        require(pieces.in_flight() < LIMITS.max_in_flight + LIMITS.max_event_bytes);
+    };
+    const auto take_one = [&] {
+        if (held.empty()) return;
+        pieces.taken(held.front());
+        held.pop_front();
     };
     std::size_t at = 0;
     for (std::size_t k = 0; at < body.size(); ++k) {
-        const std::size_t length = cuts.empty() ? body.size() : 1 + static_cast<unsigned char>(cuts[k % cuts.size()]) % 23;
+        const unsigned char cut = cuts.empty() ? 0 : static_cast<unsigned char>(cuts[k % cuts.size()]);
+        const std::size_t length = cuts.empty() ? body.size() : 1 + cut % 23;
         const std::string_view piece = body.substr(at, length);
         at += piece.size();
         const std::string decoded = decoder.feed(piece);
         require(text::is_valid_utf8(decoded));
         whole += decoded;
         now += std::chrono::milliseconds(length);
+        if (cut & 1) take_one();
         if (const auto due = pieces.due(); due && *due <= now) send(pieces.take(now));
+        if (!pieces.has_room()) take_one();
         const std::string out = pieces.add(decoded, now);
-        require(out.empty() == pieces.due().has_value() || decoded.empty());
+        // Text that waits is either due or held back by what the page has not taken.
+        require(!out.empty() || pieces.waiting() == 0 || pieces.due().has_value() ||
+                pieces.in_flight() >= LIMITS.max_in_flight);
         send(out);
     }
     const std::string rest = decoder.finish();
     whole += rest;
     send(pieces.add(rest, now));
-    send(pieces.take(now));
+    while (pieces.waiting() > 0) {
+        while (!held.empty()) take_one();
+        send(pieces.take(now));
+    }
+    while (!held.empty()) take_one();
     require(!pieces.due());
+    require(pieces.in_flight() == 0);
     require(whole == text::to_valid_utf8(body));
     require(sent == whole);
 }
