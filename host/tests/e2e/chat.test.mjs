@@ -232,6 +232,26 @@ const READ_STORAGE = `const out = {};
   }
   return out;`;
 
+/** Makes `state` the page's settings (and `extra` the texts of other keys). The page reads its
+ *  settings once at start and writes its whole state back after a change (the key loader does
+ *  once it has looked in the keyring), so a write from outside can be overwritten by a page that
+ *  started before it: the settings are put in place and the page reloaded until the reloaded
+ *  page holds them. */
+async function seedSettings(app, state, extra = {}) {
+  await waitFor('the page to start with the seeded settings', async () => {
+    await app.driver.executeScript(
+      `localStorage.setItem('quorvel-config', arguments[0]);
+       for (const [k, v] of Object.entries(arguments[1])) localStorage.setItem(k, v);`,
+      JSON.stringify({ state, version: 0 }),
+      extra,
+    );
+    await app.driver.navigate().refresh();
+    await waitFor('the page', () => app.driver.executeScript("return document.getElementById('root')?.childElementCount > 0"));
+    const stored = JSON.parse((await app.driver.executeScript("return localStorage.getItem('quorvel-config')")) ?? 'null');
+    return JSON.stringify(stored?.state?.llmConfig) === JSON.stringify(state.llmConfig);
+  });
+}
+
 test('a saved key is loaded into the settings but never reaches local storage', async () => {
   const key = `sk-e2e-secret-${process.pid}-${Date.now()}`;
   try {
@@ -239,11 +259,12 @@ test('a saved key is loaded into the settings but never reaches local storage', 
       await withApp(own, async (first) => {
         // The current provider is "openai", so the loader fills both the provider's entry and
         // the current model's key.
-        await first.driver.executeScript(
-          `localStorage.setItem('quorvel-config', JSON.stringify({ state: {
-             llmConfig: { provider: 'openai', baseUrl: 'http://127.0.0.1:9/v1', model: 'mock-model' },
-             providerConfigs: {}, fallbacks: [], theme: 'dark' }, version: 0 }));`,
-        );
+        await seedSettings(first, {
+          llmConfig: { provider: 'openai', baseUrl: 'http://127.0.0.1:9/v1', model: 'mock-model' },
+          providerConfigs: {},
+          fallbacks: [],
+          theme: 'dark',
+        });
         assert.deepEqual(await first.invoke('llm_save_key', { provider: 'openai', apiKey: key }), { ok: true, value: null });
       });
 
@@ -317,14 +338,15 @@ test("the page's chat client streams an article action through llm_stream with t
   try {
     await withProfile(async (own) => {
       await withApp(own, async (first) => {
-        await first.driver.executeScript(
-          `const base = arguments[0];
-           localStorage.setItem('quorvel-config', JSON.stringify({ state: {
-             llmConfig: { provider: 'openai', baseUrl: base, model: 'mock-model' },
-             providerConfigs: { openai: { baseUrl: base, model: 'mock-model' } }, fallbacks: [], theme: 'dark' }, version: 0 }));
-           localStorage.setItem('quorvel-markdown-draft', arguments[1]);`,
-          server.base,
-          article,
+        await seedSettings(
+          first,
+          {
+            llmConfig: { provider: 'openai', baseUrl: server.base, model: 'mock-model' },
+            providerConfigs: { openai: { baseUrl: server.base, model: 'mock-model' } },
+            fallbacks: [],
+            theme: 'dark',
+          },
+          { 'quorvel-markdown-draft': article },
         );
         assert.deepEqual(await first.invoke('llm_save_key', { provider: 'openai', apiKey: key }), { ok: true, value: null });
       });
