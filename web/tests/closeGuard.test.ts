@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake } from './fakeBridge';
 
 vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
-vi.mock('../src/services/updateCheck', () => ({ checkForUpdate: async () => null }));
+vi.mock('../src/services/host/updateCheck', () => ({ checkForUpdate: async () => null }));
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 

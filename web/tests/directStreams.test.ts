@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { anthropicSystemText, ollamaRoot, streamAnthropicChat, streamOllamaChat } from '../src/services/directStreams';
+import { anthropicSystemText, ollamaRoot, streamAnthropicChat, streamOllamaChat } from '../src/services/llm/directStreams';
 import { collect, collectUntilError, streamedResponse } from './streamHelpers';
 
 let fetchMock: ReturnType<typeof vi.fn>;

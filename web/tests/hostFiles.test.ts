@@ -15,9 +15,9 @@ const blobText = (blob: Blob) =>
 
 vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
 
-const { listThemes, getThemeDetail, gzhRender, gzhWrapPreview, lumoraPlan } = await import('../src/services/hostCommands');
-const files = await import('../src/services/textFiles');
-const presets = await import('../src/services/layoutPresetFile');
+const { listThemes, getThemeDetail, gzhRender, gzhWrapPreview, lumoraPlan } = await import('../src/services/host/hostCommands');
+const files = await import('../src/services/files/textFiles');
+const presets = await import('../src/services/files/layoutPresetFile');
 
 beforeEach(() => fake.reset());
 afterEach(() => vi.useRealTimers());

@@ -4,7 +4,7 @@ import { collect, collectUntilError, relayAnswers, sse } from './streamHelpers';
 
 vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
 
-const { invokeLlmStream, streamOpenAiCompatibleChat, chunksOfSseLine } = await import('../src/services/llmRelay');
+const { invokeLlmStream, streamOpenAiCompatibleChat, chunksOfSseLine } = await import('../src/services/llm/llmRelay');
 
 beforeEach(() => fake.reset());
 

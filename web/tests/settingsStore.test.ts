@@ -5,7 +5,7 @@ const KEY = 'quorvel-config';
 
 async function freshStore() {
   vi.resetModules();
-  return (await import('../src/services/settingsStore')).useSettingsStore;
+  return (await import('../src/services/stores/settingsStore')).useSettingsStore;
 }
 
 interface Persisted {

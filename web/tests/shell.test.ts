@@ -7,14 +7,14 @@ import { fake } from './fakeBridge';
 
 vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
 const updateMock = vi.hoisted(() => ({ result: null as unknown, fail: false, calls: 0 }));
-vi.mock('../src/services/updateCheck', () => ({
+vi.mock('../src/services/host/updateCheck', () => ({
   checkForUpdate: async () => {
     updateMock.calls++;
     if (updateMock.fail) throw new Error('无法从产品页解析版本信息');
     return updateMock.result;
   },
 }));
-vi.mock('../src/services/llmEndpoints', async (importOriginal) => ({
+vi.mock('../src/services/llm/llmEndpoints', async (importOriginal) => ({
   ...(await importOriginal<object>()),
   PRODUCT_PAGE_URL: 'https://product.test/index.html',
 }));
@@ -28,8 +28,8 @@ async function mountApp() {
   vi.resetModules();
   const { App } = await import('../src/shell/App');
   const stores = {
-    settings: (await import('../src/services/settingsStore')).useSettingsStore,
-    language: (await import('../src/services/languageStore')).useLanguageStore,
+    settings: (await import('../src/services/stores/settingsStore')).useSettingsStore,
+    language: (await import('../src/services/stores/languageStore')).useLanguageStore,
   };
   container = document.createElement('div');
   document.body.appendChild(container);
@@ -286,8 +286,8 @@ describe('materials output', () => {
 describe('useLlmChat', () => {
   it('rebuilds chat on a settings change while a running call keeps its settings', async () => {
     vi.resetModules();
-    const { useLlmChat } = await import('../src/services/llmChat');
-    const { useSettingsStore } = await import('../src/services/settingsStore');
+    const { useLlmChat } = await import('../src/services/llm/llmChat');
+    const { useSettingsStore } = await import('../src/services/stores/settingsStore');
     const { relayAnswers, sse, collect } = await import('./streamHelpers');
     const store = useSettingsStore.getState();
     store.setProviderConfig('openai', { apiKey: 'sk-1', baseUrl: 'https://o.test/v1', model: 'gpt-4o' });

@@ -11,7 +11,7 @@ import {
   thumbnailPlacement,
   wheelStep,
 } from '../../src/screens/article/gallery';
-import type { ThemeMetaList } from '../../src/services/wireTypes';
+import type { ThemeMetaList } from '../../src/services/host/wireTypes';
 
 describe('annotation style', () => {
   it('writes the golden CSS with and without underline', () => {

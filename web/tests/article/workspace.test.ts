@@ -5,7 +5,7 @@ import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { fake } from '../fakeBridge';
-import type { GzhRenderArgs, ThemeMeta } from '../../src/services/wireTypes';
+import type { GzhRenderArgs, ThemeMeta } from '../../src/services/host/wireTypes';
 
 vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeModule);
 
@@ -13,7 +13,7 @@ vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeMo
 
 const { ArticleWorkspace } = await import('../../src/screens/article/ArticleWorkspace');
 const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('../../src/screens/article/draft');
-const { useLanguageStore } = await import('../../src/services/languageStore');
+const { useLanguageStore } = await import('../../src/services/stores/languageStore');
 const { useArticleSession } = await import('../../src/screens/article/session');
 
 function detail(id: string, name: string, primary: string): ThemeMeta {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseLayoutPresetFile, buildLayoutPresetFile, type LayoutPreset } from '../../src/services/layoutPresetFile';
+import { parseLayoutPresetFile, buildLayoutPresetFile, type LayoutPreset } from '../../src/services/files/layoutPresetFile';
 import { clampToRange, currentLayoutConfig, layoutFromConfig, presetToOverwrite, CANVAS_SIDE_RANGE, FONT_SIZE_RANGE } from '../../src/screens/cards/presets';
 import { DEFAULT_LAYOUT_FORM } from '../../src/screens/cards/CardStudio';
 import { DEFAULT_CUSTOM_PALETTE } from '../../src/screens/cards/vocabulary';

@@ -3,7 +3,7 @@ import { act, useState, type ReactElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake } from '../fakeBridge';
-import type { ThemeMeta, ThemeMetaList } from '../../src/services/wireTypes';
+import type { ThemeMeta, ThemeMetaList } from '../../src/services/host/wireTypes';
 
 vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeModule);
 
@@ -19,7 +19,7 @@ const {
   useSelectedThemeDetail,
 } = await import('../../src/screens/cards/themes');
 const { CARD_STYLES, CARD_THEMES, DEFAULT_CUSTOM_PALETTE, cardStyleById } = await import('../../src/screens/cards/vocabulary');
-const { ringOffset } = await import('../../src/services/ringGallery');
+const { ringOffset } = await import('../../src/services/lib/ringGallery');
 
 function meta(id: string, primary = '#123456'): ThemeMeta {
   return {

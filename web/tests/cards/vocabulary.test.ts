@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CARD_STYLE_IDS } from '../../src/services/layoutPresetFile';
+import { CARD_STYLE_IDS } from '../../src/services/files/layoutPresetFile';
 import {
   ART_STYLES,
   CANVAS_SIZES,

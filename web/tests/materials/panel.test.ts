@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { loadWereadPanelState, saveWereadPanelState, WEREAD_PANEL_STATE_KEY } from '../../src/screens/materials/panelState';
 import { canSend, chapterTick, idsOfBook, shownBooks, toggleChapter } from '../../src/screens/materials/selection';
-import type { WereadBook, WereadNote } from '../../src/services/wereadTypes';
+import type { WereadBook, WereadNote } from '../../src/services/weread/wereadTypes';
 
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());

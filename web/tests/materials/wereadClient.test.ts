@@ -7,9 +7,9 @@ import {
   fetchWereadNotebooks,
   fetchWereadReviews,
   toWereadBook,
-} from '../../src/services/wereadClient';
-import { htmlToText, quoteLines, wereadNotesToMarkdown } from '../../src/services/wereadMarkdown';
-import type { WereadNote } from '../../src/services/wereadTypes';
+} from '../../src/services/weread/wereadClient';
+import { htmlToText, quoteLines, wereadNotesToMarkdown } from '../../src/services/weread/wereadMarkdown';
+import type { WereadNote } from '../../src/services/weread/wereadTypes';
 
 vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeModule);
 

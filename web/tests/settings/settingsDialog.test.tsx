@@ -15,7 +15,7 @@ let onClose: ReturnType<typeof vi.fn>;
 async function mount() {
   vi.resetModules();
   const { SettingsDialog } = await import('../../src/dialogs/settings');
-  const { useSettingsStore } = await import('../../src/services/settingsStore');
+  const { useSettingsStore } = await import('../../src/services/stores/settingsStore');
   onClose = vi.fn();
   container = document.createElement('div');
   document.body.appendChild(container);

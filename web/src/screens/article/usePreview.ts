@@ -1,11 +1,11 @@
 // The live preview: a render 350 ms after the last change of any input, newest input wins.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
-import { gzhRender, gzhWrapPreview } from '../../services/hostCommands';
-import { loadLocalImage } from '../../services/imageStore';
+import { gzhRender, gzhWrapPreview } from '../../services/host/hostCommands';
+import { loadLocalImage } from '../../services/stores/imageStore';
 import { createPicturePreparer } from './pictureStandIns';
 import { createPreviewPictures } from './previewPictures';
-import type { GzhReportDto } from '../../services/wireTypes';
+import type { GzhReportDto } from '../../services/host/wireTypes';
 import type { ArticlePage } from './frameUpdate';
 import { createPreviewRenderer, type PreviewRenderer, type RenderOutcome } from './previewRenderer';
 import type { RenderInputs } from './renderArgs';

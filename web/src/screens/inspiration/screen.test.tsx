@@ -2,7 +2,7 @@
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ChatChunk, ChatMessage } from '../../services/types';
+import type { ChatChunk, ChatMessage } from '../../services/llm/types';
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -37,7 +37,7 @@ class FedStream {
 }
 
 const chatMock = vi.hoisted(() => ({ streams: [] as unknown[] }));
-vi.mock('../../services/llmChat', () => ({
+vi.mock('../../services/llm/llmChat', () => ({
   useLlmChat: () => ({
     chat: (messages: ChatMessage[], systemPrompt?: string, model?: string, provider?: string) => {
       const s = new FedStream(messages, systemPrompt, model, provider);

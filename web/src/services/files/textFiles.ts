@@ -1,9 +1,9 @@
 // Saving and opening text files: native dialogs inside the host, a download or a file input
 // in a plain browser.
-import { isDesktopHost, loadDialog, loadTextFile } from '../bridge';
-import type { FileFilter } from '../bridge';
+import { isDesktopHost, loadDialog, loadTextFile } from '../../bridge';
+import type { FileFilter } from '../../bridge';
 
-export type { FileFilter } from '../bridge';
+export type { FileFilter } from '../../bridge';
 
 /** The current date in UTC as YYYY-MM-DD, as used in suggested file names. */
 export function fileDate(now: Date = new Date()): string {

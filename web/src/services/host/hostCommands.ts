@@ -1,8 +1,8 @@
 // Thin wrappers of the engine commands; a rejection reaches the caller unchanged.
-import { invoke } from '../bridge';
+import { invoke } from '../../bridge';
 import type { GzhRenderArgs, GzhReportDto, LumoraPlanArgs, LumoraPlanResult, ThemeMeta, ThemeMetaList } from './wireTypes';
 
-export { isDesktopHost } from '../bridge';
+export { isDesktopHost } from '../../bridge';
 
 export const listThemes = (): Promise<ThemeMetaList[]> => invoke<ThemeMetaList[]>('list_themes');
 

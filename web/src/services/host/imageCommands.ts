@@ -1,5 +1,5 @@
 // Wrappers of the host's two picture commands; a rejection reaches the caller unchanged.
-import { invoke } from '../bridge';
+import { invoke } from '../../bridge';
 
 export interface ImageEndpointArgs {
   baseUrl: string;

@@ -1,6 +1,6 @@
 // Once per start: is a newer version named on the product page?
-import { invoke } from '../bridge';
-import { PRODUCT_PAGE_URL } from './llmEndpoints';
+import { invoke } from '../../bridge';
+import { PRODUCT_PAGE_URL } from '../llm/llmEndpoints';
 
 export const APP_VERSION = '0.1.1';
 

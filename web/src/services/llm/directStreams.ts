@@ -1,6 +1,6 @@
 // Chat streams the page fetches itself: Ollama's native chat and Anthropic's Messages API.
 import { ANTHROPIC_MESSAGES_URL, ANTHROPIC_VERSION } from './llmEndpoints';
-import { LineSplitter } from './lineSplitter';
+import { LineSplitter } from '../lib/lineSplitter';
 import type { ChatChunk, ChatMessage } from './types';
 
 const NO_STREAM = '无法读取响应流';

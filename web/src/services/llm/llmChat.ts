@@ -4,7 +4,7 @@ import { useMemo } from 'react';
 import { resolveCopilotToken } from './copilotToken';
 import { streamAnthropicChat, streamOllamaChat } from './directStreams';
 import { productWebAddress } from './llmEndpoints';
-import { errorMessage } from './errorText';
+import { errorMessage } from '../lib/errorText';
 import { streamOpenAiCompatibleChat } from './llmRelay';
 import {
   isModelUsable,
@@ -13,7 +13,7 @@ import {
   resolveProviderBaseUrl,
   type ChatSettings,
 } from './providerResolve';
-import { useSettingsStore } from './settingsStore';
+import { useSettingsStore } from '../stores/settingsStore';
 import type { ChatChunk, ChatMessage, FallbackEntry, ProviderId } from './types';
 
 export const COOLDOWN_STEPS_MS = [60_000, 300_000, 1_500_000, 3_600_000];

@@ -1,7 +1,7 @@
 // Model keys in the operating system's credential store, and loading them into the settings
 // store once at page start.
-import { invoke } from '../bridge';
-import { useSettingsStore } from './settingsStore';
+import { invoke } from '../../bridge';
+import { useSettingsStore } from '../stores/settingsStore';
 import { PROVIDER_IDS, type ProviderId } from './types';
 
 /** Every provider may hold a key; they are loaded in this order. */

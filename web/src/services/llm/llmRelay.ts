@@ -1,8 +1,8 @@
 // OpenAI-compatible chat streams, relayed by the host's `llm_stream` and its events.
-import { invoke, listen, type UnlistenFn } from '../bridge';
-import { AsyncQueue } from './asyncQueue';
-import { errorMessage } from './errorText';
-import { LineSplitter } from './lineSplitter';
+import { invoke, listen, type UnlistenFn } from '../../bridge';
+import { AsyncQueue } from '../lib/asyncQueue';
+import { errorMessage } from '../lib/errorText';
+import { LineSplitter } from '../lib/lineSplitter';
 import type { ChatChunk, ChatMessage } from './types';
 
 const EVENT_ID_ALPHABET = '0123456789abcdefghijklmnopqrstuvwxyz';

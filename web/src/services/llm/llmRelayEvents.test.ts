@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { HOST_GLOBAL, type HostInternals } from '../bridge/host';
+import { HOST_GLOBAL, type HostInternals } from '../../bridge/host';
 import { invokeLlmStream } from './llmRelay';
 import type { ChatChunk } from './types';
 

@@ -1,5 +1,5 @@
 // Which key, address and model a provider gets from the settings.
-import type { SettingsData } from './settingsStore';
+import type { SettingsData } from '../stores/settingsStore';
 import type { FallbackEntry, ProviderConfig, ProviderId } from './types';
 
 export type ChatSettings = Pick<SettingsData, 'llmConfig' | 'providerConfigs' | 'fallbacks'>;

@@ -2,7 +2,7 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { envelopeStorage, mergeStoredMembers } from './persistedStorage';
-import { dictionaryFor, type I18nDictionary } from './i18n';
+import { dictionaryFor, type I18nDictionary } from '../lib/i18n';
 
 export const LANGUAGE_STORAGE_KEY = 'my-app-lang';
 

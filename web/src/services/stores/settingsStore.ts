@@ -2,7 +2,7 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { envelopeStorage, isRecord, mergeStoredMembers } from './persistedStorage';
-import type { ColorTheme, FallbackEntry, LlmConfig, ProviderConfig, ProviderConfigs, ProviderId } from './types';
+import type { ColorTheme, FallbackEntry, LlmConfig, ProviderConfig, ProviderConfigs, ProviderId } from '../llm/types';
 
 export const SETTINGS_STORAGE_KEY = 'quorvel-config';
 

@@ -1,6 +1,6 @@
 // The reader of the user's own WeRead notes. Every request goes through the host's
 // weread_call, which adds the key, the protocol fields and the gateway address.
-import { invoke } from '../bridge';
+import { invoke } from '../../bridge';
 import { htmlToText } from './wereadMarkdown';
 import { noteTotal, type WereadBook, type WereadNote } from './wereadTypes';
 

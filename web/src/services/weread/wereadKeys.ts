@@ -1,7 +1,7 @@
 // The WeRead key in the operating system's credential store. The key never comes back to the
 // page: only the host's weread_call reads it.
-import { invoke } from '../bridge';
-import { buildSetting } from './providerCatalog';
+import { invoke } from '../../bridge';
+import { buildSetting } from '../llm/providerCatalog';
 
 /** The reading service's key prefix; the host refuses keys without it. */
 export const WEREAD_KEY_PREFIX = 'wrk_';

@@ -1,5 +1,5 @@
 // Plain text of the service's HTML snippets, and the Markdown of a set of notes.
-import { parseHtmlInert } from './htmlText';
+import { parseHtmlInert } from '../lib/htmlText';
 import { chapterKey, type WereadBook, type WereadNote } from './wereadTypes';
 
 export const EMPTY_NOTES_LINE = '> 这本书暂无可导出的划线或想法。';
