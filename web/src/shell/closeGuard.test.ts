@@ -2,17 +2,17 @@
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fake } from './fakeBridge';
+import { fake } from '../test/fakeBridge';
 
-vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
-vi.mock('../src/services/host/updateCheck', () => ({ checkForUpdate: async () => null }));
+vi.mock('../bridge', async () => (await import('../test/fakeBridge')).bridgeModule);
+vi.mock('../services/host/updateCheck', () => ({ checkForUpdate: async () => null }));
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
-const { App } = await import('../src/shell/App');
-const { CLOSE_REQUESTED_EVENT } = await import('../src/shell/closeGuard');
-const { setArticleText, useArticleSession } = await import('../src/screens/article/session');
-const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('../src/screens/article/draft');
+const { App } = await import('./App');
+const { CLOSE_REQUESTED_EVENT } = await import('./closeGuard');
+const { setArticleText, useArticleSession } = await import('../screens/article/session');
+const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('../screens/article/draft');
 
 let root: Root | null = null;
 let container: HTMLElement;

@@ -2,19 +2,19 @@
 import { act, createElement, Fragment, useLayoutEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { until } from '../src/testing/until';
-import { fake } from './fakeBridge';
+import { until } from '../test/until';
+import { fake } from '../test/fakeBridge';
 
-vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
+vi.mock('../bridge', async () => (await import('../test/fakeBridge')).bridgeModule);
 const updateMock = vi.hoisted(() => ({ result: null as unknown, fail: false, calls: 0 }));
-vi.mock('../src/services/host/updateCheck', () => ({
+vi.mock('../services/host/updateCheck', () => ({
   checkForUpdate: async () => {
     updateMock.calls++;
     if (updateMock.fail) throw new Error('无法从产品页解析版本信息');
     return updateMock.result;
   },
 }));
-vi.mock('../src/services/llm/llmEndpoints', async (importOriginal) => ({
+vi.mock('../services/llm/llmEndpoints', async (importOriginal) => ({
   ...(await importOriginal<object>()),
   PRODUCT_PAGE_URL: 'https://product.test/index.html',
 }));
@@ -26,10 +26,10 @@ let container: HTMLElement;
 
 async function mountApp() {
   vi.resetModules();
-  const { App } = await import('../src/shell/App');
+  const { App } = await import('./App');
   const stores = {
-    settings: (await import('../src/services/stores/settingsStore')).useSettingsStore,
-    language: (await import('../src/services/stores/languageStore')).useLanguageStore,
+    settings: (await import('../services/stores/settingsStore')).useSettingsStore,
+    language: (await import('../services/stores/languageStore')).useLanguageStore,
   };
   container = document.createElement('div');
   document.body.appendChild(container);
@@ -46,7 +46,7 @@ const click = async (el: Element) => act(async () => (el as HTMLElement).click()
 // The first import transforms the whole page (every screen and dialog); done once here, it is
 // not charged to the first test when many test files run side by side.
 beforeAll(async () => {
-  await import('../src/shell/App');
+  await import('./App');
 });
 
 beforeEach(() => {
@@ -81,7 +81,7 @@ describe('application shell', () => {
   it('has the stored colour theme on the document in the commit that first shows the shell', async () => {
     localStorage.setItem('quorvel-config', JSON.stringify({ state: { theme: 'light' }, version: 0 }));
     vi.resetModules();
-    const { App } = await import('../src/shell/App');
+    const { App } = await import('./App');
     // A sibling after the shell: its layout effect runs in the same commit, after the shell's
     // and before any effect that waits for the first paint.
     let seen: string | null = null;
@@ -189,10 +189,10 @@ describe('application shell', () => {
 });
 
 describe('materials output', () => {
-  const route = async () => (await import('../src/shell/materialsRoute')).routeMaterialsOutput;
+  const route = async () => (await import('./materialsRoute')).routeMaterialsOutput;
   let handOverArticle: (markdown: string) => unknown;
   beforeEach(async () => {
-    const session = await import('../src/screens/article/session');
+    const session = await import('../screens/article/session');
     handOverArticle = session.handOverArticle;
     session.useArticleSession.setState({ text: null, saved: '' });
   });
@@ -256,7 +256,7 @@ describe('materials output', () => {
 
   it('shows the notes as the unsaved article when storage refuses the draft', async () => {
     const routeMaterialsOutput = await route();
-    const { useArticleSession, hasUnsavedArticle } = await import('../src/screens/article/session');
+    const { useArticleSession, hasUnsavedArticle } = await import('../screens/article/session');
     const { shown, targets } = targetsFor(true);
     const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');
@@ -273,7 +273,7 @@ describe('materials output', () => {
 
   it('asks about unsaved edits in the editor, not only about the stored draft', async () => {
     const routeMaterialsOutput = await route();
-    const { setArticleText } = await import('../src/screens/article/session');
+    const { setArticleText } = await import('../screens/article/session');
     localStorage.setItem('quorvel-markdown-draft', '# notes');
     setArticleText('# notes, edited but not saved');
     const { asked, shown, targets } = targetsFor(false);
@@ -286,9 +286,9 @@ describe('materials output', () => {
 describe('useLlmChat', () => {
   it('rebuilds chat on a settings change while a running call keeps its settings', async () => {
     vi.resetModules();
-    const { useLlmChat } = await import('../src/services/llm/llmChat');
-    const { useSettingsStore } = await import('../src/services/stores/settingsStore');
-    const { relayAnswers, sse, collect } = await import('./streamHelpers');
+    const { useLlmChat } = await import('../services/llm/llmChat');
+    const { useSettingsStore } = await import('../services/stores/settingsStore');
+    const { relayAnswers, sse, collect } = await import('../test/streamHelpers');
     const store = useSettingsStore.getState();
     store.setProviderConfig('openai', { apiKey: 'sk-1', baseUrl: 'https://o.test/v1', model: 'gpt-4o' });
     store.setLlmConfig({ provider: 'openai', model: 'gpt-4o' });

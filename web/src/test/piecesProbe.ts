@@ -4,8 +4,8 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { renderToStaticMarkup } from 'react-dom/server';
-import { until } from '../../testing/until';
-import { Markdown, useMarkdownPieces } from './ChatBubble';
+import { until } from './until';
+import { Markdown, useMarkdownPieces } from '../screens/inspiration/ChatBubble';
 
 export const oneShot = (text: string) => renderToStaticMarkup(createElement(Markdown, { text }));
 

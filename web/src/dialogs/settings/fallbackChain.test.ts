@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { addFallback, fallbackCandidates, moveFallback, removeFallback } from '../../src/dialogs/settings/fallbackChain';
-import type { FallbackEntry, ProviderConfigs } from '../../src/services/llm/types';
+import { addFallback, fallbackCandidates, moveFallback, removeFallback } from './fallbackChain';
+import type { FallbackEntry, ProviderConfigs } from '../../services/llm/types';
 
 const e = (provider: string, model: string) => ({ provider, model }) as FallbackEntry;
 

@@ -2,9 +2,9 @@
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fake } from '../fakeBridge';
+import { fake } from '../../test/fakeBridge';
 
-vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeModule);
+vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -14,8 +14,8 @@ let onClose: ReturnType<typeof vi.fn>;
 
 async function mount() {
   vi.resetModules();
-  const { SettingsDialog } = await import('../../src/dialogs/settings');
-  const { useSettingsStore } = await import('../../src/services/stores/settingsStore');
+  const { SettingsDialog } = await import('.');
+  const { useSettingsStore } = await import('../../services/stores/settingsStore');
   onClose = vi.fn();
   container = document.createElement('div');
   document.body.appendChild(container);
@@ -37,7 +37,7 @@ const type = (el: Element, value: string) => act(async () => setValue(el as HTML
 
 // The first import transforms the dialog's modules; done once, outside the tests' time limits.
 beforeAll(async () => {
-  await import('../../src/dialogs/settings');
+  await import('.');
 });
 
 beforeEach(() => {

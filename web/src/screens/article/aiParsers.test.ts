@@ -6,7 +6,7 @@ import {
   parseKeywordList,
   parseTagList,
   parseTitleSuggestions,
-} from '../../src/screens/article/aiParsers';
+} from './aiParsers';
 
 describe('parseKeywordList', () => {
   const cases: { name: string; reply: string; want: string[] }[] = [

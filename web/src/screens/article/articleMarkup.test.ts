@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { childParts, markupParts, type MarkupPart } from '../../src/screens/article/articleMarkup';
+import { childParts, markupParts, type MarkupPart } from './articleMarkup';
 
 /** A small seeded generator, so that a failing case can be run again. */
 function random(seed: number): () => number {

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fake } from '../fakeBridge';
+import { fake } from '../../test/fakeBridge';
 
-vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeModule);
+vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
-const { copyArticleHtml, RICH_CLIPBOARD_UNAVAILABLE } = await import('../../src/screens/article/clipboard');
-const { htmlFileText } = await import('../../src/screens/article/htmlExport');
+const { copyArticleHtml, RICH_CLIPBOARD_UNAVAILABLE } = await import('./clipboard');
+const { htmlFileText } = await import('./htmlExport');
 
 // jsdom's Blob has no text(); FileReader reads it.
 const blobText = (blob: Blob) =>

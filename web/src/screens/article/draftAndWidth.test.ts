@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { loadMarkdownDraft, MARKDOWN_DRAFT_KEY, removeMarkdownDraft, SAMPLE_ARTICLE, writeMarkdownDraft } from '../../src/screens/article/draft';
-import { dragUpperLimit, draggedEditorWidth, expandedEditorWidth, initialEditorWidth } from '../../src/screens/article/editorWidth';
+import { loadMarkdownDraft, MARKDOWN_DRAFT_KEY, removeMarkdownDraft, SAMPLE_ARTICLE, writeMarkdownDraft } from './draft';
+import { dragUpperLimit, draggedEditorWidth, expandedEditorWidth, initialEditorWidth } from './editorWidth';
 
 afterEach(() => {
   localStorage.clear();

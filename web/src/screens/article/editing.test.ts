@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { applyLineFormat, insertImageLine, insertRule, wrapSelection, type LineFormat } from '../../src/screens/article/editing';
-import { changedStretch } from '../../src/screens/article/undoableEdit';
+import { applyLineFormat, insertImageLine, insertRule, wrapSelection, type LineFormat } from './editing';
+import { changedStretch } from './undoableEdit';
 
 const selected = (e: { text: string; selectionStart: number; selectionEnd: number }) => e.text.slice(e.selectionStart, e.selectionEnd);
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { readArticle, updateArticle, updateDocument, type ArticlePage } from '../../src/screens/article/frameUpdate';
+import { readArticle, updateArticle, updateDocument, type ArticlePage } from './frameUpdate';
 
 const page = (body: string, title = '预览') =>
   `<!DOCTYPE html>\n<html lang="zh-CN">\n<head>\n<meta charset="utf-8">\n<title>${title}</title>\n<style>body{margin:0}</style>\n</head>\n<body>\n  <div id="content">${body}</div>\n</body>\n</html>`;

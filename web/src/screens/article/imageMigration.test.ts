@@ -1,8 +1,8 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { migrateInlineImagesReusing, replaceInlineImages, storeInlineImages } from '../../src/screens/article/imageMigration';
-import { IMAGE_DB_NAME, IMAGE_STORE_NAME, loadLocalImage, resolveImageRefs, storeLocalImage } from '../../src/services/stores/imageStore';
+import { migrateInlineImagesReusing, replaceInlineImages, storeInlineImages } from './imageMigration';
+import { IMAGE_DB_NAME, IMAGE_STORE_NAME, loadLocalImage, resolveImageRefs, storeLocalImage } from '../../services/stores/imageStore';
 
 const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 const GIF = 'data:image/gif;base64,R0lGODlh+/8=';

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { articleModelGroups, resolveModelChoice } from '../../src/screens/article/modelGroups';
-import type { ProviderConfigs } from '../../src/services/llm/types';
+import { articleModelGroups, resolveModelChoice } from './modelGroups';
+import type { ProviderConfigs } from '../../services/llm/types';
 
 describe('articleModelGroups', () => {
   it('usable providers in map order; model, pinned, discovered; blanks and repeats dropped', () => {

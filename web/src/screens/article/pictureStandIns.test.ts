@@ -1,8 +1,8 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { createPicturePreparer, pictureLines, preparePictures } from '../../src/screens/article/pictureStandIns';
-import { resolveImageRefs, storeLocalImage } from '../../src/services/stores/imageStore';
+import { createPicturePreparer, pictureLines, preparePictures } from './pictureStandIns';
+import { resolveImageRefs, storeLocalImage } from '../../services/stores/imageStore';
 
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
 const GIF = 'data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==';

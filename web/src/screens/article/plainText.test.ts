@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest';
-import { articlePlainText } from '../../src/screens/article/plainText';
+import { articlePlainText } from './plainText';
 
 // Shapes as the engine writes them: paragraphs of leaf spans, a flex heading row, table rows of
 // inline-block cells, a code block with a dotted title bar and one paragraph per code line.

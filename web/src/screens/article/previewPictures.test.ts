@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createPreviewPictures, type ObjectUrls } from '../../src/screens/article/previewPictures';
+import { createPreviewPictures, type ObjectUrls } from './previewPictures';
 
 function fakeUrls() {
   const live = new Map<string, Blob>();

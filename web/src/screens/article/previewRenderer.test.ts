@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createPreviewRenderer, FULL_TEXT_RENDER_MARK, pauseLeft, RENDER_DEBOUNCE_MS, type PreviewRendererDeps } from '../../src/screens/article/previewRenderer';
-import { preparePictures } from '../../src/screens/article/pictureStandIns';
-import { buildRenderArgs, type RenderInputs } from '../../src/screens/article/renderArgs';
-import type { GzhRenderArgs, GzhReportDto, ThemeMeta } from '../../src/services/host/wireTypes';
+import { createPreviewRenderer, FULL_TEXT_RENDER_MARK, pauseLeft, RENDER_DEBOUNCE_MS, type PreviewRendererDeps } from './previewRenderer';
+import { preparePictures } from './pictureStandIns';
+import { buildRenderArgs, type RenderInputs } from './renderArgs';
+import type { GzhRenderArgs, GzhReportDto, ThemeMeta } from '../../services/host/wireTypes';
 
 const DETAIL: ThemeMeta = {
   id: 'wexa-green',

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } from '../../src/screens/article/draft';
-import { handOverArticle, hasUnsavedArticle, openArticleText, resetArticleText, setArticleText, useArticleSession } from '../../src/screens/article/session';
+import { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } from './draft';
+import { handOverArticle, hasUnsavedArticle, openArticleText, resetArticleText, setArticleText, useArticleSession } from './session';
 
 beforeEach(() => {
   localStorage.clear();

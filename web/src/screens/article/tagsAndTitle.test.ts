@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { replaceArticleTitle } from '../../src/screens/article/articleTitle';
-import { applyTagsBlock, normaliseTags, removeTagsBlock, splitTagInput, TAGS_END, TAGS_START } from '../../src/screens/article/tagsBlock';
+import { replaceArticleTitle } from './articleTitle';
+import { applyTagsBlock, normaliseTags, removeTagsBlock, splitTagInput, TAGS_END, TAGS_START } from './tagsBlock';
 
 const block = (line: string) => '\n\n' + TAGS_START + '\n' + line + '\n' + TAGS_END + '\n';
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { annotationStyleFromTheme, annotationStyleToCss, type AnnotationStyle } from '../../src/screens/article/annotationStyle';
+import { annotationStyleFromTheme, annotationStyleToCss, type AnnotationStyle } from './annotationStyle';
 import {
   galleryIndex,
   ringOffset,
@@ -10,8 +10,8 @@ import {
   thumbnailLook,
   thumbnailPlacement,
   wheelStep,
-} from '../../src/screens/article/gallery';
-import type { ThemeMetaList } from '../../src/services/host/wireTypes';
+} from './gallery';
+import type { ThemeMetaList } from '../../services/host/wireTypes';
 
 describe('annotation style', () => {
   it('writes the golden CSS with and without underline', () => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createToast, TOAST_DURATION_MS, type ToastState } from '../../src/screens/article/toast';
+import { createToast, TOAST_DURATION_MS, type ToastState } from './toast';
 
 describe('toast', () => {
   beforeEach(() => vi.useFakeTimers());

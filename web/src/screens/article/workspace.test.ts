@@ -4,17 +4,17 @@ import { IDBFactory } from 'fake-indexeddb';
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
-import { fake } from '../fakeBridge';
-import type { GzhRenderArgs, ThemeMeta } from '../../src/services/host/wireTypes';
+import { fake } from '../../test/fakeBridge';
+import type { GzhRenderArgs, ThemeMeta } from '../../services/host/wireTypes';
 
-vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeModule);
+vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
-const { ArticleWorkspace } = await import('../../src/screens/article/ArticleWorkspace');
-const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('../../src/screens/article/draft');
-const { useLanguageStore } = await import('../../src/services/stores/languageStore');
-const { useArticleSession } = await import('../../src/screens/article/session');
+const { ArticleWorkspace } = await import('./ArticleWorkspace');
+const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('./draft');
+const { useLanguageStore } = await import('../../services/stores/languageStore');
+const { useArticleSession } = await import('./session');
 
 function detail(id: string, name: string, primary: string): ThemeMeta {
   return {

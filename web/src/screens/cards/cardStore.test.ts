@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { cardIdAt, cardPictureIssue, CARD_STORE_KEY, createCardStore, onCardStoreWriteError, type CardStoreFailure } from '../../src/screens/cards/cardStore';
-import { createPictureStore } from '../../src/screens/cards/pictureStore';
-import { DEFAULT_CUSTOM_PALETTE, SAMPLE_CARD_SOURCE, type CardItem } from '../../src/screens/cards/vocabulary';
-import type { LayoutPreset } from '../../src/services/files/layoutPresetFile';
+import { cardIdAt, cardPictureIssue, CARD_STORE_KEY, createCardStore, onCardStoreWriteError, type CardStoreFailure } from './cardStore';
+import { createPictureStore } from './pictureStore';
+import { DEFAULT_CUSTOM_PALETTE, SAMPLE_CARD_SOURCE, type CardItem } from './vocabulary';
+import type { LayoutPreset } from '../../services/files/layoutPresetFile';
 
 /** A local storage in memory; `quota` bytes of text at most, like the web view's. */
 function memoryStorage(quota = Infinity) {

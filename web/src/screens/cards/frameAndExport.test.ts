@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { exportFileName } from '../../src/screens/cards/exportPng';
-import { carouselOffset, carouselPlacement, previewScale, stepIndex } from '../../src/screens/cards/preview';
-import { fittedPaneWidths, resizedPaneWidth } from '../../src/screens/cards/CardStudio';
-import { dragPosition, scaledImageSize, sliderRanges } from '../../src/screens/cards/pictures';
+import { exportFileName } from './exportPng';
+import { carouselOffset, carouselPlacement, previewScale, stepIndex } from './preview';
+import { fittedPaneWidths, resizedPaneWidth } from './CardStudio';
+import { dragPosition, scaledImageSize, sliderRanges } from './pictures';
 
 const bytes = (s: string) => new TextEncoder().encode(s).length;
 

@@ -7,10 +7,10 @@ import {
   parseHighlightsReply,
   selectModelKey,
   splitModelKey,
-} from '../../src/screens/cards/generation';
-import { cleanManualCopy } from '../../src/screens/cards/useCardGeneration';
-import { numberEntry } from '../../src/screens/cards/presets';
-import type { LlmConfig } from '../../src/services/llm/types';
+} from './generation';
+import { cleanManualCopy } from './useCardGeneration';
+import { numberEntry } from './presets';
+import type { LlmConfig } from '../../services/llm/types';
 
 const cardJson = (title: string, sections = [{ heading: '要点', body: '正文' }]) => ({ title, subtitle: ' 副 ', sections, footer: 7 });
 const reply = (cards: unknown[], highlights: unknown = '整组要点') => JSON.stringify({ highlights, cards });

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { parseLayoutPresetFile, buildLayoutPresetFile, type LayoutPreset } from '../../src/services/files/layoutPresetFile';
-import { clampToRange, currentLayoutConfig, layoutFromConfig, presetToOverwrite, CANVAS_SIDE_RANGE, FONT_SIZE_RANGE } from '../../src/screens/cards/presets';
-import { DEFAULT_LAYOUT_FORM } from '../../src/screens/cards/CardStudio';
-import { DEFAULT_CUSTOM_PALETTE } from '../../src/screens/cards/vocabulary';
+import { parseLayoutPresetFile, buildLayoutPresetFile, type LayoutPreset } from '../../services/files/layoutPresetFile';
+import { clampToRange, currentLayoutConfig, layoutFromConfig, presetToOverwrite, CANVAS_SIDE_RANGE, FONT_SIZE_RANGE } from './presets';
+import { DEFAULT_LAYOUT_FORM } from './CardStudio';
+import { DEFAULT_CUSTOM_PALETTE } from './vocabulary';
 
 const config = (patch: object) => ({ ...currentLayoutConfig(DEFAULT_LAYOUT_FORM, 'custom', DEFAULT_CUSTOM_PALETTE), ...patch });
 

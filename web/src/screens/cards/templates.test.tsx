@@ -2,8 +2,8 @@
 import { act, type ReactElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
-import { CardDecorations, CardStyleBody, extractNumbers, showsStyleComposition } from '../../src/screens/cards/templates';
-import { CARD_STYLES, type CardCopy, type CardPalette } from '../../src/screens/cards/vocabulary';
+import { CardDecorations, CardStyleBody, extractNumbers, showsStyleComposition } from './templates';
+import { CARD_STYLES, type CardCopy, type CardPalette } from './vocabulary';
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 

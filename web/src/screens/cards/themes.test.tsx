@@ -2,10 +2,10 @@
 import { act, useState, type ReactElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fake } from '../fakeBridge';
-import type { ThemeMeta, ThemeMetaList } from '../../src/services/host/wireTypes';
+import { fake } from '../../test/fakeBridge';
+import type { ThemeMeta, ThemeMetaList } from '../../services/host/wireTypes';
 
-vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeModule);
+vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -17,9 +17,9 @@ const {
   paletteFromThemeDetail,
   resolveCardPalette,
   useSelectedThemeDetail,
-} = await import('../../src/screens/cards/themes');
-const { CARD_STYLES, CARD_THEMES, DEFAULT_CUSTOM_PALETTE, cardStyleById } = await import('../../src/screens/cards/vocabulary');
-const { ringOffset } = await import('../../src/services/lib/ringGallery');
+} = await import('./themes');
+const { CARD_STYLES, CARD_THEMES, DEFAULT_CUSTOM_PALETTE, cardStyleById } = await import('./vocabulary');
+const { ringOffset } = await import('../../services/lib/ringGallery');
 
 function meta(id: string, primary = '#123456'): ThemeMeta {
   return {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CARD_STYLE_IDS } from '../../src/services/files/layoutPresetFile';
+import { CARD_STYLE_IDS } from '../../services/files/layoutPresetFile';
 import {
   ART_STYLES,
   CANVAS_SIZES,
@@ -18,7 +18,7 @@ import {
   cardToneById,
   takesVisualLayouts,
   type CardPalette,
-} from '../../src/screens/cards/vocabulary';
+} from './vocabulary';
 
 const HEX6 = /^#[0-9A-Fa-f]{6}$/;
 const paletteColours = (p: CardPalette) => [p.background, p.foreground, p.accent, p.muted];

@@ -2,10 +2,10 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { until } from '../../testing/until';
+import { until } from '../../test/until';
 import { ChatBubble, PIECE_CHARS } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
-import { longReply, mountPieces, oneShot } from './piecesProbe';
+import { longReply, mountPieces, oneShot } from '../../test/piecesProbe';
 
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 

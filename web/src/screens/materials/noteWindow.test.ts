@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { chapterWindow, estimateNoteHeight, GEOMETRY, rowWindow, type ChapterBlock, type Slice } from '../../src/screens/materials/noteWindow';
-import type { WereadNote } from '../../src/services/weread/wereadTypes';
+import { chapterWindow, estimateNoteHeight, GEOMETRY, rowWindow, type ChapterBlock, type Slice } from './noteWindow';
+import type { WereadNote } from '../../services/weread/wereadTypes';
 
 const note = (id: string, text = 't'): WereadNote => ({ id, type: 'highlight', chapter: '', chapterPath: [], text, thought: '' });
 // Three chapters of 4, 1 and 6 notes; note n is 50 + n px high, every header 40 px.

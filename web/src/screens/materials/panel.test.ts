@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { loadWereadPanelState, saveWereadPanelState, WEREAD_PANEL_STATE_KEY } from '../../src/screens/materials/panelState';
-import { canSend, chapterTick, idsOfBook, shownBooks, toggleChapter } from '../../src/screens/materials/selection';
-import type { WereadBook, WereadNote } from '../../src/services/weread/wereadTypes';
+import { loadWereadPanelState, saveWereadPanelState, WEREAD_PANEL_STATE_KEY } from './panelState';
+import { canSend, chapterTick, idsOfBook, shownBooks, toggleChapter } from './selection';
+import type { WereadBook, WereadNote } from '../../services/weread/wereadTypes';
 
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());

@@ -6,7 +6,7 @@ import {
   pickImageFile,
   pickedImageName,
   prepareImageDataUrl,
-} from '../src/services/files/imagePicker';
+} from './imagePicker';
 
 const MIB = 1024 * 1024;
 

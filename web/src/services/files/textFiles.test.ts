@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fake } from './fakeBridge';
+import { fake } from '../../test/fakeBridge';
 
 // jsdom has neither object URLs nor Blob.prototype.text; the web view has both.
 const urlApi = URL as unknown as Record<string, unknown>;
@@ -13,11 +13,11 @@ const blobText = (blob: Blob) =>
     reader.readAsText(blob);
   });
 
-vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
+vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
-const { listThemes, getThemeDetail, gzhRender, gzhWrapPreview, lumoraPlan } = await import('../src/services/host/hostCommands');
-const files = await import('../src/services/files/textFiles');
-const presets = await import('../src/services/files/layoutPresetFile');
+const { listThemes, getThemeDetail, gzhRender, gzhWrapPreview, lumoraPlan } = await import('../host/hostCommands');
+const files = await import('./textFiles');
+const presets = await import('./layoutPresetFile');
 
 beforeEach(() => fake.reset());
 afterEach(() => vi.useRealTimers());

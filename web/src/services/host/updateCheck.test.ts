@@ -1,15 +1,15 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { fake } from './fakeBridge';
+import { fake } from '../../test/fakeBridge';
 
-vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
+vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
 beforeEach(() => fake.reset());
 
 describe('loading stored provider keys', () => {
   it('asks all 13 providers and fills only non-empty keys, keeping each entry', async () => {
     vi.resetModules();
-    const { useSettingsStore } = await import('../src/services/stores/settingsStore');
-    const { loadStoredProviderKeys, KEY_PROVIDER_IDS } = await import('../src/services/llm/llmKeys');
+    const { useSettingsStore } = await import('../stores/settingsStore');
+    const { loadStoredProviderKeys, KEY_PROVIDER_IDS } = await import('../llm/llmKeys');
     const store = useSettingsStore.getState();
     store.setLlmConfig({ provider: 'deepseek', model: 'deepseek-chat' });
     store.setProviderConfig('deepseek', { baseUrl: 'https://d/v1', model: 'deepseek-chat' });
@@ -31,7 +31,7 @@ describe('loading stored provider keys', () => {
   });
 
   it('wraps the key commands with their argument keys', async () => {
-    const keys = await import('../src/services/llm/llmKeys');
+    const keys = await import('../llm/llmKeys');
     for (const c of ['llm_key_status', 'llm_save_key', 'llm_clear_key']) fake.handlers.set(c, () => null);
     await keys.llmKeyStatus('openai');
     await keys.llmSaveKey('openai', ' sk ');
@@ -45,7 +45,7 @@ describe('loading stored provider keys', () => {
 });
 
 describe('update check', () => {
-  const load = async () => import('../src/services/host/updateCheck');
+  const load = async () => import('./updateCheck');
 
   it.each([
     ['1.2', '1.2.0', 0],

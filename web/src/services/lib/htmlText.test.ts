@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi } from 'vitest';
-import { parseHtmlInert, plainTextOfHtml } from '../src/services/lib/htmlText';
+import { parseHtmlInert, plainTextOfHtml } from './htmlText';
 
 describe('inert HTML reading', () => {
   it('gives the text of styled article markup', () => {

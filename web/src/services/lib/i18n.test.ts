@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { I18N_EN, I18N_ZH, dictionaryFor } from '../src/services/lib/i18n';
-import { aiUsageLabel } from '../src/services/components/AiUsageMark';
+import { I18N_EN, I18N_ZH, dictionaryFor } from './i18n';
+import { aiUsageLabel } from '../components/AiUsageMark';
 
 const KEY = 'my-app-lang';
 
 async function freshLanguageStore() {
   vi.resetModules();
-  return (await import('../src/services/stores/languageStore')).useLanguageStore;
+  return (await import('../stores/languageStore')).useLanguageStore;
 }
 
 beforeEach(() => localStorage.clear());
@@ -85,7 +85,7 @@ describe('AI usage mark', () => {
   it('renders the mark with its class, label and tooltip', async () => {
     const { renderToStaticMarkup } = await import('react-dom/server');
     const { createElement } = await import('react');
-    const { AiUsageMark } = await import('../src/services/components/AiUsageMark');
+    const { AiUsageMark } = await import('../components/AiUsageMark');
     expect(renderToStaticMarkup(createElement(AiUsageMark, { lang: 'zh' }))).toBe(
       '<span class="ai-usage-mark" aria-label="此功能会使用 AI 大模型" title="此功能会使用 AI 大模型" ' +
         'style="display:inline-flex;align-items:center;margin-right:5px;font-size:0.72em;font-weight:800;' +

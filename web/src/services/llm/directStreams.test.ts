@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { anthropicSystemText, ollamaRoot, streamAnthropicChat, streamOllamaChat } from '../src/services/llm/directStreams';
-import { collect, collectUntilError, streamedResponse } from './streamHelpers';
+import { anthropicSystemText, ollamaRoot, streamAnthropicChat, streamOllamaChat } from './directStreams';
+import { collect, collectUntilError, streamedResponse } from '../../test/streamHelpers';
 
 let fetchMock: ReturnType<typeof vi.fn>;
 beforeEach(() => {

@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fake } from './fakeBridge';
-import { collect, collectUntilError, relayAnswers, sse, streamedResponse } from './streamHelpers';
-import type { ChatSettings } from '../src/services/llm/providerResolve';
-import type { FallbackEntry } from '../src/services/llm/types';
+import { fake } from '../../test/fakeBridge';
+import { collect, collectUntilError, relayAnswers, sse, streamedResponse } from '../../test/streamHelpers';
+import type { ChatSettings } from './providerResolve';
+import type { FallbackEntry } from './types';
 
-vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
+vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
-const chat = await import('../src/services/llm/llmChat');
-const { copilotTokenCache } = await import('../src/services/llm/copilotToken');
+const chat = await import('./llmChat');
+const { copilotTokenCache } = await import('./copilotToken');
 const { createStreamChat, modelCooldowns, NO_MODEL_AVAILABLE, NO_MODEL_CONFIGURED } = chat;
 
 let fetchMock: ReturnType<typeof vi.fn>;
@@ -270,8 +270,8 @@ describe('keys and addresses stay with their provider', () => {
 
   it("does not send the previous provider's key after a provider switch", async () => {
     vi.resetModules();
-    const { useSettingsStore } = await import('../src/services/stores/settingsStore');
-    const { createStreamChat: fresh } = await import('../src/services/llm/llmChat');
+    const { useSettingsStore } = await import('../stores/settingsStore');
+    const { createStreamChat: fresh } = await import('./llmChat');
     const store = useSettingsStore.getState();
     store.setLlmConfig({ provider: 'openai', model: 'gpt-4o', apiKey: 'sk-openai' });
     store.setProviderConfig('custom', { baseUrl: 'http://127.0.0.1:9000/v1', model: 'local' });

@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { fake } from './fakeBridge';
-import { collect, collectUntilError, relayAnswers, sse } from './streamHelpers';
+import { fake } from '../../test/fakeBridge';
+import { collect, collectUntilError, relayAnswers, sse } from '../../test/streamHelpers';
 
-vi.mock('../src/bridge', async () => (await import('./fakeBridge')).bridgeModule);
+vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
-const { invokeLlmStream, streamOpenAiCompatibleChat, chunksOfSseLine } = await import('../src/services/llm/llmRelay');
+const { invokeLlmStream, streamOpenAiCompatibleChat, chunksOfSseLine } = await import('./llmRelay');
 
 beforeEach(() => fake.reset());
 

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { copilotTokenCache } from '../../src/services/llm/copilotToken';
-import { listProviderModels, openAiModelsUrl } from '../../src/services/llm/modelDiscovery';
-import { COPILOT_MODEL_CATALOG, PROVIDER_MODEL_CATALOGS, SILICONFLOW_MODELS_URL } from '../../src/services/llm/providerCatalog';
-import { COPILOT_API_BASE_URL } from '../../src/services/llm/llmEndpoints';
+import { copilotTokenCache } from './copilotToken';
+import { listProviderModels, openAiModelsUrl } from './modelDiscovery';
+import { COPILOT_MODEL_CATALOG, PROVIDER_MODEL_CATALOGS, SILICONFLOW_MODELS_URL } from './providerCatalog';
+import { COPILOT_API_BASE_URL } from './llmEndpoints';
 
 type Answer = { status?: number; body?: unknown; raw?: string } | Error;
 let answers: Record<string, Answer>;

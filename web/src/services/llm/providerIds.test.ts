@@ -1,9 +1,9 @@
 // The provider list on the page against its views and the host's list of key providers.
 import { describe, expect, it } from 'vitest';
-import hostCredentialEntry from '../../host/src/commands/credential_entry.hpp?raw';
-import { KEY_PROVIDER_IDS } from '../src/services/llm/llmKeys';
-import { PROVIDER_MENU_ORDER } from '../src/services/llm/providerCatalog';
-import { PROVIDER_IDS } from '../src/services/llm/types';
+import hostCredentialEntry from '../../../../host/src/commands/credential_entry.hpp?raw';
+import { KEY_PROVIDER_IDS } from './llmKeys';
+import { PROVIDER_MENU_ORDER } from './providerCatalog';
+import { PROVIDER_IDS } from './types';
 
 const sorted = (ids: readonly string[]): string[] => [...ids].sort();
 

@@ -5,9 +5,9 @@ import {
   resolveProviderApiKey,
   resolveProviderBaseUrl,
   type ChatSettings,
-} from '../src/services/llm/providerResolve';
-import { copilotTokenCache, expiryInstant, resolveCopilotToken } from '../src/services/llm/copilotToken';
-import type { ProviderId } from '../src/services/llm/types';
+} from './providerResolve';
+import { copilotTokenCache, expiryInstant, resolveCopilotToken } from './copilotToken';
+import type { ProviderId } from './types';
 
 const base = (over: Partial<ChatSettings> = {}): ChatSettings => ({
   llmConfig: { provider: 'ollama', baseUrl: 'http://127.0.0.1:11434', model: 'gemma3:latest' },

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cleanModelReply, stripCodeFences, stripThinkBlocks } from '../../src/services/llm/replyCleaners';
+import { cleanModelReply, stripCodeFences, stripThinkBlocks } from './replyCleaners';
 
 describe('reply cleaners', () => {
   it('removes think blocks in any case and across lines, to the nearest close', () => {

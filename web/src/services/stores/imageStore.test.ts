@@ -8,7 +8,7 @@ import {
   migrateInlineImages,
   resolveImageRefs,
   storeLocalImage,
-} from '../src/services/stores/imageStore';
+} from './imageStore';
 
 const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 const GIF = 'data:image/gif;base64,R0lGODlh+/8=';

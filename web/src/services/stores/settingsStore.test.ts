@@ -5,7 +5,7 @@ const KEY = 'quorvel-config';
 
 async function freshStore() {
   vi.resetModules();
-  return (await import('../src/services/stores/settingsStore')).useSettingsStore;
+  return (await import('./settingsStore')).useSettingsStore;
 }
 
 interface Persisted {

@@ -1,17 +1,17 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { fake } from '../fakeBridge';
+import { fake } from '../../test/fakeBridge';
 import {
   chapterPaths,
   fetchWereadBookNotes,
   fetchWereadNotebooks,
   fetchWereadReviews,
   toWereadBook,
-} from '../../src/services/weread/wereadClient';
-import { htmlToText, quoteLines, wereadNotesToMarkdown } from '../../src/services/weread/wereadMarkdown';
-import type { WereadNote } from '../../src/services/weread/wereadTypes';
+} from './wereadClient';
+import { htmlToText, quoteLines, wereadNotesToMarkdown } from './wereadMarkdown';
+import type { WereadNote } from './wereadTypes';
 
-vi.mock('../../src/bridge', async () => (await import('../fakeBridge')).bridgeModule);
+vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
 type Call = { apiName: string; params: Record<string, unknown> };
 const calls = (): Call[] => fake.calls.map((c) => c.args as Call);
