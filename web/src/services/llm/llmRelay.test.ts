@@ -10,6 +10,12 @@ beforeEach(() => fake.reset());
 
 const contents = (chunks: { content: string }[]) => chunks.map((c) => c.content).join('');
 
+/** The chunks of a relayed stream whose host sends these payloads as its chunk events, then done. */
+const read = (payloads: string[]) => {
+  fake.handlers.set('llm_stream', relayAnswers([...payloads.map((chunk) => ({ chunk })), { done: true }]));
+  return collect(invokeLlmStream('http://127.0.0.1:1/v1/chat/completions', undefined, {}));
+};
+
 describe('relayed chat stream', () => {
   it('calls llm_stream with the body as JSON text and a fresh 8-character event id', async () => {
     fake.handlers.set('llm_stream', relayAnswers([{ done: true }]));
@@ -125,6 +131,25 @@ describe('relayed chat stream', () => {
     fake.handlers.set('llm_stream', relayAnswers([{ done: true }]));
     await Promise.all([collect(invokeLlmStream('u', 'k', {})), collect(invokeLlmStream('u', 'k', {}))]);
     expect(fake.calls[0].args.eventId).not.toBe(fake.calls[1].args.eventId);
+  });
+
+  it('gives the lines of one event as one piece, reasoning apart and in order', async () => {
+    const event = sse({ content: '<thi' }) + sse({ content: 'nk>想' }) + sse({ reasoning_content: '推理' }) + sse({ content: '</think>答' });
+    expect(await read([event, sse({ content: '案' }) + 'data: [DONE]\n\n'])).toEqual([
+      { content: '<think>想', done: false },
+      { content: '', reasoning: '推理', done: false },
+      { content: '</think>答', done: false },
+      { content: '案', done: false },
+      { content: '', done: true },
+    ]);
+  });
+
+  it('joins a line cut between events', async () => {
+    const whole = sse({ content: '中文' });
+    expect(await read([whole.slice(0, 20), whole.slice(20)])).toEqual([
+      { content: '中文', done: false },
+      { content: '', done: true },
+    ]);
   });
 });
 
