@@ -1,20 +1,17 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake } from '../test/fakeBridge';
+import { mount, unmountAll } from '../test/react';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).bridgeModule);
 vi.mock('../services/host/updateCheck', () => ({ checkForUpdate: async () => null }));
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const { App } = await import('./App');
 const { CLOSE_REQUESTED_EVENT } = await import('./closeGuard');
 const { setArticleText, useArticleSession } = await import('../screens/article/session');
 const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('../screens/article/draft');
 
-let root: Root | null = null;
 let container: HTMLElement;
 
 const commands = (name: string) => fake.calls.filter((c) => c.command === name);
@@ -23,10 +20,7 @@ const dialog = () => container.querySelector('[role="dialog"]');
 const requestClose = () => act(async () => fake.emit(CLOSE_REQUESTED_EVENT, null));
 
 async function mountApp() {
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-  await act(async () => root!.render(createElement(App)));
+  ({ container } = await mount(createElement(App)));
 }
 
 beforeEach(() => {
@@ -37,9 +31,7 @@ beforeEach(() => {
   fake.handlers.set('window:destroy', () => null);
 });
 afterEach(async () => {
-  await act(async () => root?.unmount());
-  root = null;
-  container?.remove();
+  await unmountAll();
   vi.restoreAllMocks();
 });
 

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { act, createElement, Fragment, useLayoutEffect } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { until } from '../test/until';
 import { fake } from '../test/fakeBridge';
+import { click, mount, unmountAll, type View } from '../test/react';
 
 vi.mock('../bridge', async () => (await import('../test/fakeBridge')).bridgeModule);
 const updateMock = vi.hoisted(() => ({ result: null as unknown, fail: false, calls: 0 }));
@@ -19,9 +19,7 @@ vi.mock('../services/llm/llmEndpoints', async (importOriginal) => ({
   PRODUCT_PAGE_URL: 'https://product.test/index.html',
 }));
 
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root | null = null;
+let view: View;
 let container: HTMLElement;
 
 async function mountApp() {
@@ -31,17 +29,14 @@ async function mountApp() {
     settings: (await import('../services/stores/settingsStore')).useSettingsStore,
     language: (await import('../services/stores/languageStore')).useLanguageStore,
   };
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-  await act(async () => root!.render(createElement(App)));
+  view = await mount(createElement(App));
+  container = view.container;
   return stores;
 }
 
 const byTitle = (title: string) => container.querySelector(`button[title="${title}"]`) as HTMLButtonElement;
 const byTestId = (id: string) => container.querySelector(`[data-testid="${id}"]`) as HTMLElement;
 const navLabels = () => [...container.querySelectorAll('nav button')].map((b) => b.textContent);
-const click = async (el: Element) => act(async () => (el as HTMLElement).click());
 
 // The first import transforms the whole page (every screen and dialog); done once here, it is
 // not charged to the first test when many test files run side by side.
@@ -58,9 +53,7 @@ beforeEach(() => {
   updateMock.calls = 0;
 });
 afterEach(async () => {
-  await act(async () => root?.unmount());
-  root = null;
-  container?.remove();
+  await unmountAll();
   vi.useRealTimers();
 });
 
@@ -91,10 +84,7 @@ describe('application shell', () => {
       }, []);
       return null;
     };
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
-    await act(async () => root!.render(createElement(Fragment, null, createElement(App), createElement(Probe))));
+    await mount(createElement(Fragment, null, createElement(App), createElement(Probe)));
     expect(seen).toBe('light');
   });
 
@@ -113,8 +103,7 @@ describe('application shell', () => {
     expect(navLabels()).toEqual(['💡Inspire', '🗃️Materials', '📝Article', '🖼️Cards']);
     expect(byTitle('切换到中文').querySelector('img')?.getAttribute('src')).toBe('/flag-cn.svg');
     expect(byTitle('Light mode')).not.toBeNull();
-    await act(async () => root?.unmount());
-    container.remove();
+    await view.unmount();
     await mountApp();
     expect(navLabels()).toEqual(['💡Inspire', '🗃️Materials', '📝Article', '🖼️Cards']);
   });
@@ -297,10 +286,7 @@ describe('useLlmChat', () => {
       seen.push(useLlmChat().chat);
       return null;
     }
-    container = document.createElement('div');
-    document.body.appendChild(container);
-    root = createRoot(container);
-    await act(async () => root!.render(createElement(Probe)));
+    await mount(createElement(Probe));
     const first = seen[seen.length - 1] as ReturnType<typeof useLlmChat>['chat'];
     fake.handlers.set('llm_stream', relayAnswers([{ chunk: sse({ content: 'x' }) }, { done: true }]));
     const running = first([{ role: 'user', content: 'hi' }]);

@@ -1,9 +1,9 @@
-// Test support: a reply's page drawn in pieces by `useMarkdownPieces`, mounted in a detached
-// root, and whether it shows the whole text yet; the renderer's one-shot drawing to compare it
+// Test support: a reply's page drawn in pieces by `useMarkdownPieces`, mounted in the
+// document, and whether it shows the whole text yet; the renderer's one-shot drawing to compare it
 // with; and a long reply of the kinds of blocks a model writes.
-import { act, createElement } from 'react';
-import { createRoot } from 'react-dom/client';
+import { createElement } from 'react';
 import { renderToStaticMarkup } from 'react-dom/server';
+import { mount } from './react';
 import { until } from './until';
 import { Markdown, useMarkdownPieces } from '../screens/inspiration/ChatBubble';
 
@@ -30,15 +30,13 @@ function Probe({ text, streaming }: { text: string; streaming: boolean }) {
 
 /** With `streaming`, the text is a reply still coming in. */
 export async function mountPieces(text: string, streaming = false) {
-  const container = document.createElement('div');
-  const root = createRoot(container);
-  await act(async () => root.render(createElement(Probe, { text, streaming })));
-  const probe = () => container.firstElementChild as HTMLElement;
+  const view = await mount(createElement(Probe, { text, streaming }));
+  const probe = () => view.container.firstElementChild as HTMLElement;
   return {
     probe,
-    render: (next: string, still = streaming) => act(async () => root.render(createElement(Probe, { text: next, streaming: still }))),
+    render: (next: string, still = streaming) => view.render(createElement(Probe, { text: next, streaming: still })),
     // Lets the drawing go on task after task until the whole text is on the page.
     finish: () => until(() => probe().dataset.complete === 'true'),
-    unmount: () => act(async () => root.unmount()),
+    unmount: () => view.unmount(),
   };
 }

@@ -1,14 +1,11 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake } from '../../test/fakeBridge';
+import { click, flush, mount as mountView, setValue, type, unmountAll } from '../../test/react';
 
 vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
 
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
-
-let root: Root | null = null;
 let container: HTMLElement;
 let onClose: ReturnType<typeof vi.fn>;
 
@@ -17,23 +14,11 @@ async function mount() {
   const { SettingsDialog } = await import('.');
   const { useSettingsStore } = await import('../../services/stores/settingsStore');
   onClose = vi.fn();
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-  await act(async () => root!.render(createElement(SettingsDialog, { onClose })));
+  ({ container } = await mountView(createElement(SettingsDialog, { onClose })));
   return useSettingsStore;
 }
 
 const $ = <T extends Element = HTMLElement>(sel: string) => container.querySelector(sel) as T;
-const click = async (el: Element) => act(async () => (el as HTMLElement).click());
-const flush = () => act(async () => new Promise((r) => setTimeout(r, 0)));
-
-function setValue(el: HTMLInputElement | HTMLSelectElement, value: string) {
-  const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-  Object.getOwnPropertyDescriptor(proto, 'value')!.set!.call(el, value);
-  el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
-}
-const type = (el: Element, value: string) => act(async () => setValue(el as HTMLInputElement, value));
 
 // The first import transforms the dialog's modules; done once, outside the tests' time limits.
 beforeAll(async () => {
@@ -45,9 +30,7 @@ beforeEach(() => {
   localStorage.clear();
 });
 afterEach(async () => {
-  await act(async () => root?.unmount());
-  root = null;
-  container?.remove();
+  await unmountAll();
   vi.unstubAllGlobals();
 });
 

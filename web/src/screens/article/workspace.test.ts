@@ -2,14 +2,12 @@
 import 'fake-indexeddb/auto';
 import { IDBFactory } from 'fake-indexeddb';
 import { act, createElement } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { fake } from '../../test/fakeBridge';
+import { click, mount as mountView, type, unmountAll, type View } from '../../test/react';
 import type { GzhRenderArgs, ThemeMeta } from '../../services/host/wireTypes';
 
 vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const { ArticleWorkspace } = await import('./ArticleWorkspace');
 const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('./draft');
@@ -44,7 +42,7 @@ function detail(id: string, name: string, primary: string): ThemeMeta {
 
 const THEMES = [detail('wexa-green', '翡翠', '#059669'), detail('red-white', '朱红', '#DC2626'), detail('zuvi-fluorite', '萤石', '#7C3AED')];
 
-let root: Root | null = null;
+let view: View;
 let container: HTMLElement;
 let renders: GzhRenderArgs[];
 let detailDelay: Record<string, number>;
@@ -70,25 +68,16 @@ function installHost() {
 }
 
 async function mount() {
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-  await act(async () => root!.render(createElement(ArticleWorkspace)));
+  view = await mountView(createElement(ArticleWorkspace));
+  container = view.container;
 }
 
 const advance = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
 const q = <T extends Element = HTMLElement>(sel: string) => container.querySelector(sel) as T | null;
 const buttonByText = (text: string) => [...container.querySelectorAll('button')].find((b) => b.textContent === text) as HTMLButtonElement | undefined;
-const click = (el: Element) => act(async () => (el as HTMLElement).click());
 const status = () => q('[data-testid="article-status"]')!.textContent;
 const toastText = () => q('[data-testid="article-toast"]')?.textContent ?? null;
 const editor = () => q<HTMLTextAreaElement>('textarea[data-testid="markdown-editor"]')!;
-
-function typeInto(el: HTMLInputElement | HTMLTextAreaElement, value: string) {
-  const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-  Object.getOwnPropertyDescriptor(proto, 'value')!.set!.call(el, value);
-  el.dispatchEvent(new Event('input', { bubbles: true }));
-}
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
@@ -104,9 +93,7 @@ beforeEach(() => {
 });
 
 afterEach(async () => {
-  await act(async () => root?.unmount());
-  root = null;
-  container?.remove();
+  await unmountAll();
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
@@ -136,7 +123,7 @@ describe('article workspace', () => {
     await advance(400);
     renders.length = 0;
     for (const text of ['# 一', '# 一二', '# 一二三']) {
-      await act(async () => typeInto(editor(), text));
+      await type(editor(), text);
       await advance(200);
     }
     expect(renders).toHaveLength(0);
@@ -169,7 +156,7 @@ describe('article workspace', () => {
       }
       const [event, at] = step;
       clock = start + at;
-      if (event === 'input') await act(async () => typeInto(editor(), '# 改'));
+      if (event === 'input') await type(editor(), '# 改');
       else editor().dispatchEvent(new Event(event, { bubbles: true }));
     }
     await advance(wait - 1);
@@ -192,7 +179,7 @@ describe('article workspace', () => {
     const observer = new MutationObserver(() => seen.push(status() + ' | ' + shown()));
     observer.observe(container, { subtree: true, childList: true, attributes: true, characterData: true });
     for (const text of ['一', '一二三']) {
-      await act(async () => typeInto(editor(), text));
+      await type(editor(), text);
       await advance(400);
     }
     observer.disconnect();
@@ -226,7 +213,7 @@ describe('article workspace', () => {
     expect(q('[data-testid="theme-caption"]')!.textContent).toBe('朱红');
 
     const primary = [...container.querySelectorAll('input[type="text"][aria-label="主色"]')][0] as HTMLInputElement;
-    await act(async () => typeInto(primary, '#123456'));
+    await type(primary, '#123456');
     await advance(400);
     const edited = renders[renders.length - 1];
     expect(edited.theme_override).toEqual({ ...THEMES[1], primary: '#123456' });
@@ -248,7 +235,7 @@ describe('article workspace', () => {
     await advance(3000);
     const primary = [...container.querySelectorAll('input[type="text"][aria-label="主色"]')][0] as HTMLInputElement;
     expect(primary.value).toBe('#7C3AED');
-    await act(async () => typeInto(primary, '#000001'));
+    await type(primary, '#000001');
     await advance(400);
     expect(renders[renders.length - 1].theme_override?.id).toBe('zuvi-fluorite');
   });
@@ -260,7 +247,7 @@ describe('article workspace', () => {
     const weight = [...container.querySelectorAll('select[aria-label="三级标题"]')][1] as HTMLSelectElement;
     expect(weight.value).toBe('');
     const primary = [...container.querySelectorAll('input[type="text"][aria-label="主色"]')][0] as HTMLInputElement;
-    await act(async () => typeInto(primary, '#000002'));
+    await type(primary, '#000002');
     await advance(400);
     expect(renders[renders.length - 1].theme_override?.h3_font_weight).toBe(760);
   });
@@ -326,7 +313,7 @@ describe('article workspace', () => {
 
   it('Save writes the editor text and alerts; reset restores the sample and removes the draft', async () => {
     await mount();
-    await act(async () => typeInto(editor(), '# 新文'));
+    await type(editor(), '# 新文');
     await click(buttonByText('保存')!);
     expect(localStorage.getItem(MARKDOWN_DRAFT_KEY)).toBe('# 新文');
     expect(alert).toHaveBeenCalledWith('Markdown 草稿已保存');
@@ -359,13 +346,13 @@ describe('article workspace', () => {
     await mount();
     await click(q('button[data-tab="keyword"]')!);
     const input = q<HTMLInputElement>('input[placeholder^="标签以逗号"]')!;
-    await act(async () => typeInto(input, '#人工智能，效率工具、a'));
+    await type(input, '#人工智能，效率工具、a');
     await click(buttonByText('更新至文末')!);
     expect(input.value).toBe('人工智能、效率工具');
     await click(q('button[data-tab="markdown"]')!);
     expect(editor().value).toBe(SAMPLE_ARTICLE.trimEnd() + '\n\n<!-- quorvel-tags:start -->\n\\#人工智能\u3000\\#效率工具\n<!-- quorvel-tags:end -->\n');
     await click(q('button[data-tab="keyword"]')!);
-    await act(async () => typeInto(q<HTMLInputElement>('input[placeholder^="标签以逗号"]')!, ''));
+    await type(q<HTMLInputElement>('input[placeholder^="标签以逗号"]')!, '');
     await click(buttonByText('更新至文末')!);
     await click(q('button[data-tab="markdown"]')!);
     expect(editor().value).toBe(SAMPLE_ARTICLE.trimEnd());
@@ -373,15 +360,11 @@ describe('article workspace', () => {
 });
 
 describe('article text for the page\'s life', () => {
-  const unmount = async () => {
-    await act(async () => root?.unmount());
-    root = null;
-    container.remove();
-  };
+  const unmount = () => view.unmount();
 
   it('unsaved edits come back after the screen was left; a draft written meanwhile replaces them', async () => {
     await mount();
-    await act(async () => typeInto(editor(), '# 未保存'));
+    await type(editor(), '# 未保存');
     await unmount();
     await mount();
     expect(editor().value).toBe('# 未保存');
@@ -395,7 +378,7 @@ describe('article text for the page\'s life', () => {
 
   it('a Save that storage refuses says so with the reason and keeps the text, still unsaved', async () => {
     await mount();
-    await act(async () => typeInto(editor(), '# 存不下'));
+    await type(editor(), '# 存不下');
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
     });
@@ -415,7 +398,7 @@ describe('article text for the page\'s life', () => {
     await mount();
     await advance(400);
     expect(status()).toBe('leaf 7 · 错误 0 · 警告 2');
-    await act(async () => typeInto(editor(), '# 图\n\n![丢失](qv-image://gone)\n'));
+    await type(editor(), '# 图\n\n![丢失](qv-image://gone)\n');
     await advance(400);
     await vi.waitFor(() => expect(q('[data-testid="article-render-failure"]')?.textContent).toBe('❌ 渲染失败: 找不到本地图片：gone'));
     expect(status()).toBe('渲染失败');
@@ -428,7 +411,7 @@ describe('article text for the page\'s life', () => {
     await vi.waitFor(() => expect(toastText()).toBe('导出失败: 找不到本地图片：gone'));
     expect(fake.dialogSave).not.toHaveBeenCalled();
     // Mended text renders again and the failure goes.
-    await act(async () => typeInto(editor(), '# 图\n'));
+    await type(editor(), '# 图\n');
     await advance(400);
     await vi.waitFor(() => expect(status()).toBe('leaf 7 · 错误 0 · 警告 2'));
     expect(q('[data-testid="article-render-failure"]')).toBeNull();
@@ -444,7 +427,7 @@ describe('article text for the page\'s life', () => {
     });
     await mount();
     await advance(400);
-    await act(async () => typeInto(editor(), '刚改的'));
+    await type(editor(), '刚改的');
     await click(buttonByText('复制到公众号')!);
     await advance(0);
     expect(writes).toEqual([{ html: '<p><span leaf="">刚改的</span></p>', text: '刚改的\n' }]);

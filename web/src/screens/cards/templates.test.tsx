@@ -1,11 +1,9 @@
 // @vitest-environment jsdom
-import { act, type ReactElement } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
+import { mountNow, unmountAll, type View } from '../../test/react';
 import { CardDecorations, CardStyleBody, extractNumbers, showsStyleComposition } from './templates';
 import { CARD_STYLES, type CardCopy, type CardPalette } from './vocabulary';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const PALETTE: CardPalette = { background: '#101010', foreground: '#F0F0F0', accent: '#42D39A', muted: '#888888' };
 
@@ -19,22 +17,14 @@ function copyOf(sections: number, extra: Partial<CardCopy> = {}): CardCopy {
   };
 }
 
-let root: Root | null = null;
-let host: HTMLElement;
+let view: View | null = null;
 
 function render(element: ReactElement): HTMLElement {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  act(() => root!.render(element));
-  return host;
+  view = mountNow(element);
+  return view.container;
 }
 
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  host?.remove();
-});
+afterEach(unmountAll);
 
 const body = (style: string, copy: CardCopy, emphasisMode = 'default', palette = PALETTE) =>
   render(<CardStyleBody style={style} copy={copy} palette={palette} titleFont={64} bodyFont={28} emphasisMode={emphasisMode} />);
@@ -156,7 +146,7 @@ describe('visual layouts in CardStyleBody', () => {
   it('caps the numbers strip at three columns', () => {
     const strip = (n: number) => body('editorial', copyOf(n), 'numbers').querySelector<HTMLElement>('[data-card-strip]')!;
     expect(strip(1).style.gridTemplateColumns).toBe('repeat(1, 1fr)');
-    act(() => root?.unmount());
+    view?.unmountNow();
     expect(strip(6).style.gridTemplateColumns).toBe('repeat(3, 1fr)');
   });
 
@@ -164,7 +154,7 @@ describe('visual layouts in CardStyleBody', () => {
     let el = body('swiss', copyOf(1), 'quote');
     expect(el.querySelector('[data-card-rest]')!.children).toHaveLength(0);
     expect(el.querySelector('[data-card-statement]')!.textContent).toBe('说明A');
-    act(() => root?.unmount());
+    view?.unmountNow();
     el = body('swiss', copyOf(1), 'contrast');
     const rest = el.querySelector<HTMLElement>('[data-card-rest]')!;
     expect(rest.style.gridTemplateRows).toBe('repeat(1, 1fr)');
@@ -182,7 +172,7 @@ describe('visual layouts in CardStyleBody', () => {
   it('shows the subtitle as the statement when there is no section, and the fallback footer', () => {
     const el = body('editorial', copyOf(0, { subtitle: '' }), 'contrast');
     expect(el.textContent).toContain('READ / THINK / CREATE');
-    act(() => root?.unmount());
+    view?.unmountNow();
     const quote = body('editorial', copyOf(0), 'quote');
     expect(quote.querySelector('[data-card-statement]')!.textContent).toBe('副标题');
   });
@@ -221,7 +211,7 @@ describe('CardDecorations', () => {
     const chinese = pieces('chinese', red);
     expect(chinese[0].style.border).toBe('');
     expect(chinese[1].style.color).toBe('red');
-    act(() => root?.unmount());
+    view?.unmountNow();
     expect(pieces('chinese')[0].style.borderColor).toBe('rgba(66, 211, 154, 0.4)');
   });
 });

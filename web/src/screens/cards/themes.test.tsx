@@ -1,13 +1,11 @@
 // @vitest-environment jsdom
 import { act, useState, type ReactElement } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake } from '../../test/fakeBridge';
+import { mountNow, setValue, unmountAll } from '../../test/react';
 import type { ThemeMeta, ThemeMetaList } from '../../services/host/wireTypes';
 
 vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 const {
   CardThemeGallery,
@@ -57,23 +55,10 @@ const allDetails = () => Object.fromEntries(ENGINE.map((m) => [m.id, m]));
 const options = (details: Record<string, ThemeMeta> = allDetails(), lang = 'zh') =>
   cardThemeOptions({ style: editorial, themes: ENGINE.map(listing), details, customPalette: DEFAULT_CUSTOM_PALETTE, lang });
 
-let root: Root | null = null;
-let host: HTMLElement;
-
-function render(element: ReactElement): HTMLElement {
-  host = document.createElement('div');
-  document.body.append(host);
-  root = createRoot(host);
-  act(() => root!.render(element));
-  return host;
-}
+const render = (element: ReactElement): HTMLElement => mountNow(element).container;
 
 beforeEach(() => fake.reset());
-afterEach(() => {
-  act(() => root?.unmount());
-  root = null;
-  host?.remove();
-});
+afterEach(unmountAll);
 
 describe('theme options', () => {
   it('lists family default, the card palettes, every engine theme and custom', () => {
@@ -337,12 +322,7 @@ describe('CustomPaletteEditor', () => {
     expect(texts.map((t) => t.getAttribute('aria-label'))).toEqual(['背景', '文字', '强调', '次要文字']);
     expect(pickers[0].value).toBe('#17202a');
 
-    const type = (input: HTMLInputElement, value: string) =>
-      act(() => {
-        const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
-        setter.call(input, value);
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-      });
+    const type = (input: HTMLInputElement, value: string) => act(() => setValue(input, value));
     type(texts[2], '#112233');
     type(texts[2], '');
     type(pickers[3], '#aabbcc');
