@@ -3,30 +3,9 @@ import { createPreviewRenderer, FULL_TEXT_RENDER_MARK, pauseLeft, RENDER_DEBOUNC
 import { preparePictures } from './pictureStandIns';
 import { buildRenderArgs, type RenderInputs } from './renderArgs';
 import type { GzhRenderArgs, GzhReportDto, ThemeMeta } from '../../services/host/wireTypes';
+import { themeMeta } from '../../test/themeMeta';
 
-const DETAIL: ThemeMeta = {
-  id: 'wexa-green',
-  name: '翡翠',
-  primary: '#059669',
-  light_bg: '#ECFDF5',
-  light_tag: '#A7F3D0',
-  dark_text: '#065F46',
-  title_color: '#065F46',
-  h1_font_size: 22,
-  h1_font_weight: 700,
-  h2_font_size: 19,
-  h2_font_weight: 700,
-  h3_font_size: 16,
-  h3_font_weight: 700,
-  body_font_size: 15,
-  list_font_size: 15,
-  quote_font_size: 15,
-  tip_font_size: 14,
-  body_color: '#374151',
-  rule_color: '#A7F3D0',
-  underline_css: 'color:#A7F3D0;',
-  minimal: false,
-};
+const DETAIL = themeMeta();
 
 const inputs = (patch: Partial<RenderInputs> = {}): RenderInputs => ({
   markdown: '# 标题',
@@ -125,6 +104,15 @@ describe('pause left after a change', () => {
   });
 });
 
+// What the screen is told for a render of one picture line: the report and the page have the
+// picture back in place of its stand-in.
+const ONE_PICTURE_SHOWN = [
+  'rendering true',
+  'report <img src="data:image/png;base64,AA==">',
+  'preview <page title="公众号文章预览"><img src="data:image/png;base64,AA=="></page>',
+  'rendering false',
+];
+
 describe('preview renderer', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
@@ -149,12 +137,7 @@ describe('preview renderer', () => {
     expect(h.renders[0].markdown).toBe('![x](data:image/png;base64,qvpicfixedn0z)');
     h.pending[0].resolve(report('<img src="data:image/png;base64,qvpicfixedn0z">'));
     await flush();
-    expect(h.log).toEqual([
-      'rendering true',
-      'report <img src="data:image/png;base64,AA==">',
-      'preview <page title="公众号文章预览"><img src="data:image/png;base64,AA=="></page>',
-      'rendering false',
-    ]);
+    expect(h.log).toEqual(ONE_PICTURE_SHOWN);
   });
 
   it('with preview pictures the page names them by their URLs; the report keeps the data URLs', async () => {
@@ -245,12 +228,7 @@ describe('preview renderer', () => {
     expect(h.renders.map((a) => a.markdown)).toEqual(['![x](data:image/png;base64,qvpicfixedn0z)', '![x](data:image/png;base64,AA==)']);
     h.pending[1].resolve(report('<img src="data:image/png;base64,AA==">'));
     await flush();
-    expect(h.log).toEqual([
-      'rendering true',
-      'report <img src="data:image/png;base64,AA==">',
-      'preview <page title="公众号文章预览"><img src="data:image/png;base64,AA=="></page>',
-      'rendering false',
-    ]);
+    expect(h.log).toEqual(ONE_PICTURE_SHOWN);
   });
 
   it('the newest input wins: a render overtaken by a newer one is dropped', async () => {

@@ -28,6 +28,17 @@ export interface PreviewState {
   settle: () => Promise<RenderOutcome | null>;
 }
 
+/** The object of an earlier render while every field of `value` is the same (Object.is) as there. */
+function useFieldwiseStable<T extends object>(value: T): T {
+  const kept = useRef(value);
+  const before = kept.current as Record<string, unknown>;
+  const now = value as Record<string, unknown>;
+  const keys = Object.keys(now);
+  const same = keys.length === Object.keys(before).length && keys.every((key) => Object.is(before[key], now[key]));
+  if (!same) kept.current = value;
+  return kept.current;
+}
+
 /**
  * `takeChangeBegan` gives, once, when the newest change of the inputs began where that was
  * before it reached this hook (an edit the editor took a while to apply); null where unknown.
@@ -73,38 +84,12 @@ export function usePreview(inputs: RenderInputs, takeChangeBegan?: () => number 
     };
   }, []);
 
-  const {
-    markdown,
-    themeId,
-    keywordMode,
-    aiKeywords,
-    author,
-    bio,
-    fullwidthPunct,
-    autoNumber,
-    toc,
-    overridden,
-    themeDetail,
-    previewTitle,
-  } = inputs;
-
+  // The caller builds a new inputs object every render; a render is scheduled only when one of
+  // its fields changed.
+  const current = useFieldwiseStable(inputs);
   useEffect(() => {
-    const next: RenderInputs = {
-      markdown,
-      themeId,
-      keywordMode,
-      aiKeywords,
-      author,
-      bio,
-      fullwidthPunct,
-      autoNumber,
-      toc,
-      overridden,
-      themeDetail,
-      previewTitle,
-    };
-    renderer.current?.schedule(next, takeChangeBegan?.());
-  }, [takeChangeBegan, markdown, themeId, keywordMode, aiKeywords, author, bio, fullwidthPunct, autoNumber, toc, overridden, themeDetail, previewTitle]);
+    renderer.current?.schedule(current, takeChangeBegan?.());
+  }, [takeChangeBegan, current]);
 
   const outcome = useCallback(() => renderer.current?.outcome() ?? null, []);
   const settle = useCallback(() => renderer.current?.settle() ?? Promise.resolve(null), []);

@@ -5,6 +5,7 @@ import { act, createElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { fake } from '../../test/fakeBridge';
 import { click, mount as mountView, type, unmountAll, type View } from '../../test/react';
+import { themeMeta } from '../../test/themeMeta';
 import type { GzhRenderArgs, ThemeMeta } from '../../services/host/wireTypes';
 
 vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
@@ -14,31 +15,8 @@ const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('./draft');
 const { useLanguageStore } = await import('../../services/stores/languageStore');
 const { useArticleSession } = await import('./session');
 
-function detail(id: string, name: string, primary: string): ThemeMeta {
-  return {
-    id,
-    name,
-    primary,
-    light_bg: '#ECFDF5',
-    light_tag: '#A7F3D0',
-    dark_text: '#065F46',
-    title_color: '#065F46',
-    h1_font_size: 22,
-    h1_font_weight: 700,
-    h2_font_size: 19,
-    h2_font_weight: 700,
-    h3_font_size: 16,
-    h3_font_weight: 760,
-    body_font_size: 15,
-    list_font_size: 15,
-    quote_font_size: 15,
-    tip_font_size: 14,
-    body_color: '#374151',
-    rule_color: '#A7F3D0',
-    underline_css: 'border-bottom:2px solid #A7F3D0;color:#065F46;font-weight:700;',
-    minimal: false,
-  };
-}
+const detail = (id: string, name: string, primary: string): ThemeMeta =>
+  themeMeta({ id, name, primary, h3_font_weight: 760, underline_css: 'border-bottom:2px solid #A7F3D0;color:#065F46;font-weight:700;' });
 
 const THEMES = [detail('wexa-green', '翡翠', '#059669'), detail('red-white', '朱红', '#DC2626'), detail('zuvi-fluorite', '萤石', '#7C3AED')];
 

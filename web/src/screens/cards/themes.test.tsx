@@ -3,6 +3,7 @@ import { act, useState, type ReactElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake } from '../../test/fakeBridge';
 import { mountNow, setValue, unmountAll } from '../../test/react';
+import { themeMeta } from '../../test/themeMeta';
 import type { ThemeMeta, ThemeMetaList } from '../../services/host/wireTypes';
 
 vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).bridgeModule);
@@ -19,8 +20,8 @@ const {
 const { CARD_STYLES, CARD_THEMES, DEFAULT_CUSTOM_PALETTE, cardStyleById } = await import('./vocabulary');
 const { ringOffset } = await import('../../services/lib/ringGallery');
 
-function meta(id: string, primary = '#123456'): ThemeMeta {
-  return {
+const meta = (id: string, primary = '#123456'): ThemeMeta =>
+  themeMeta({
     id,
     name: 'T-' + id,
     primary,
@@ -28,22 +29,10 @@ function meta(id: string, primary = '#123456'): ThemeMeta {
     light_tag: '#EEEEEE',
     dark_text: '#222222',
     title_color: '#111111',
-    h1_font_size: 22,
-    h1_font_weight: 700,
-    h2_font_size: 19,
-    h2_font_weight: 700,
-    h3_font_size: 16,
-    h3_font_weight: 700,
-    body_font_size: 15,
-    list_font_size: 15,
-    quote_font_size: 15,
-    tip_font_size: 14,
     body_color: '#444444',
     rule_color: '#DDDDDD',
     underline_css: '',
-    minimal: false,
-  };
-}
+  });
 
 const listing = (m: ThemeMeta): ThemeMetaList => ({ id: m.id, name: m.name, primary: m.primary });
 // 22 themes, four of the imagery family.
