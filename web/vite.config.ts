@@ -30,6 +30,6 @@ export default defineConfig({
     // over half a minute.
     testTimeout: 300_000,
     hookTimeout: 300_000,
-    include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'tests/**/*.test.ts', 'tests/**/*.test.tsx'],
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
   },
 });

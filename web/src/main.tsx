@@ -2,7 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/global.css';
 import { App } from './shell/App';
-import { startupMark } from './services/firstPaint';
+import { startupMark } from './services/lib/firstPaint';
 
 startupMark('script-run');
 

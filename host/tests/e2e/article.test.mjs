@@ -6,10 +6,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
 import path from 'node:path';
-import { useApp, By, Key } from './harness.mjs';
-import { asShown, dismissMessageBoxes, editorValue, framePictures, openArticleScreen, previewPage, shownPage, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
+import { mockServer, reloadPage, setFieldValue, useApp, By, Key } from './harness.mjs';
+import { EDITOR, asShown, dismissMessageBoxes, editorValue, framePictures, openArticleScreen, previewPage, shownPage, renderArgs, sleep, typeArticle, waitFor } from './article_helpers.mjs';
 import { answerFileDialog, dialogNamed } from './nativeDialogs.mjs';
 
 const ARTICLE = '# 排版引擎的诞生\n\n> 结构决定层级。\n\n## 第一步\n\n自己写的**排版引擎**没有运行时依赖。';
@@ -67,12 +66,7 @@ test('edits anywhere in a longer article: after each, the frame shows the docume
     ['back to the first article', ARTICLE],
   ];
   for (const [label, text] of [['the longer article', base], ...edits]) {
-    await app.driver.executeScript(
-      `const area = document.querySelector('[data-testid="markdown-editor"]');
-       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, arguments[0]);
-       area.dispatchEvent(new Event('input', { bubbles: true }));`,
-      text,
-    );
+    await setFieldValue(app.driver, EDITOR, text);
     const { page } = await expectedPreview(app, renderArgs(text));
     // A picture shows from an object URL standing for its data URL.
     await waitFor(`the preview after ${label}`, async () => (await previewPage(app, page)).same);
@@ -156,7 +150,7 @@ test('an inserted local picture is stored, referenced and rendered', async () =>
   const file = path.join(app.profile.root, 'photo (final).png');
   execFileSync('convert', ['-size', '64x48', 'xc:#ff8800', file]);
   await typeArticle(app, '第一段文字');
-  const area = await app.driver.findElement(By.css('[data-testid="markdown-editor"]'));
+  const area = await app.driver.findElement(By.css(EDITOR));
   await area.sendKeys(Key.END);
   // Under automation the web view answers a file input's chooser itself, from the files the
   // driver sent to that input; so the input is kept from opening it and gets the path instead.
@@ -193,36 +187,22 @@ test('an inserted local picture is stored, referenced and rendered', async () =>
 });
 
 test('AI keywords from a model on 127.0.0.1 are matched and sent to the engine', async () => {
-  const asked = [];
-  const server = createServer((req, res) => {
-    res.setHeader('Access-Control-Allow-Origin', '*');
-    res.setHeader('Access-Control-Allow-Headers', 'content-type');
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204).end();
-      return;
-    }
-    let body = '';
-    req.on('data', (d) => (body += d));
-    req.on('end', () => {
-      asked.push({ url: req.url, body: JSON.parse(body) });
-      res.writeHead(200, { 'Content-Type': 'application/x-ndjson' });
-      const reply = '```json\n["排版 引擎", "运行时依赖", "不存在的词"]\n```';
-      res.write(JSON.stringify({ message: { content: reply.slice(0, 10) }, done: false }) + '\n');
-      res.end(JSON.stringify({ message: { content: reply.slice(10) }, done: true }) + '\n');
-    });
+  const server = await mockServer(async (_req, _record, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/x-ndjson' });
+    const reply = '```json\n["排版 引擎", "运行时依赖", "不存在的词"]\n```';
+    res.write(JSON.stringify({ message: { content: reply.slice(0, 10) }, done: false }) + '\n');
+    res.end(JSON.stringify({ message: { content: reply.slice(10) }, done: true }) + '\n');
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const port = server.address().port;
+  const asked = server.requests;
   try {
     // A configured local model; the settings store is read once at page start.
     await app.driver.executeScript(
       `localStorage.setItem('quorvel-config', JSON.stringify({ version: 0, state: {
          llmConfig: { provider: 'ollama', baseUrl: arguments[0], model: 'mock:latest' },
          providerConfigs: { ollama: { baseUrl: arguments[0], model: 'mock:latest' } }, fallbacks: [], theme: 'dark' } }));`,
-      `http://127.0.0.1:${port}`,
+      server.origin,
     );
-    await app.driver.navigate().refresh();
-    await waitFor('the page', () => app.driver.executeScript("return document.getElementById('root')?.childElementCount > 0"));
+    await reloadPage(app.driver);
     await openArticleScreen(app);
     await typeArticle(app, ARTICLE);
     await app.driver.findElement(By.css('button[data-tab="keyword"]')).click();
@@ -231,13 +211,13 @@ test('AI keywords from a model on 127.0.0.1 are matched and sent to the engine',
       (await app.driver.executeScript("return document.querySelector('[data-testid=\"annotation-result\"]')?.textContent")) === '标注结果: 排版引擎、运行时依赖');
     assert.equal(asked.length, 1);
     assert.equal(asked[0].url, '/api/chat');
-    assert.equal(asked[0].body.model, 'mock:latest');
-    assert.deepEqual(asked[0].body.messages.at(-1), { role: 'user', content: ARTICLE });
+    assert.equal(asked[0].json.model, 'mock:latest');
+    assert.deepEqual(asked[0].json.messages.at(-1), { role: 'user', content: ARTICLE });
     const { report, page } = await expectedPreview(app, renderArgs(ARTICLE, { keyword_mode: 'ai', ai_keywords: ['排版引擎', '运行时依赖'] }));
     await waitFor('the preview with AI keywords', async () => shows(app, page));
     assert.ok(report.html.includes('运行时依赖'));
   } finally {
-    server.close();
+    await server.close();
   }
 });
 

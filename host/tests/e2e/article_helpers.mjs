@@ -87,11 +87,14 @@ export const framePictures = (app) =>
      };`,
   );
 
-export const editorValue = (app) => app.driver.executeScript("return document.querySelector('[data-testid=\"markdown-editor\"]').value");
+/** The Markdown editor of the article screen. */
+export const EDITOR = '[data-testid="markdown-editor"]';
+
+export const editorValue = (app) => app.driver.executeScript('return document.querySelector(arguments[0]).value', EDITOR);
 export const toastText = (app) => app.driver.executeScript("return document.querySelector('[data-testid=\"article-toast\"]')?.textContent ?? null");
 
 export async function typeArticle(app, text) {
-  const area = await app.driver.findElement(By.css('[data-testid="markdown-editor"]'));
+  const area = await app.driver.findElement(By.css(EDITOR));
   await area.click();
   await area.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.DELETE);
   // A line feed is the Return key to the driver.

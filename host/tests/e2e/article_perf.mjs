@@ -8,7 +8,8 @@
 // change. Median of 5.
 // Meanwhile the page calls a small host command over and over; the longest of those calls
 // shows how long the pictures keep the bridge and the page's main thread busy.
-import { startApp, makeProfile, By, Key, sleep } from './harness.mjs';
+import { setFieldValue, startApp, makeProfile, By, Key, sleep } from './harness.mjs';
+import { EDITOR } from './article_helpers.mjs';
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -25,15 +26,6 @@ function article(bytes) {
     parts.push(`- 列表项一：解析 Markdown\n- 列表项二：装配组件\n- 列表项三：平台校验`);
   }
   return parts.join('\n\n') + '\n';
-}
-
-async function setEditorText(driver, text) {
-  await driver.executeScript(
-    `const area = document.querySelector('[data-testid="markdown-editor"]');
-     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, arguments[0]);
-     area.dispatchEvent(new Event('input', { bubbles: true }));`,
-    text,
-  );
 }
 
 // The text the preview frame shows; the page it was given where its document is out of reach.
@@ -169,7 +161,7 @@ try {
     // An ending of its own for each article, so that the preview of the one before never
     // passes for this one's.
     const end = '结尾' + '甲乙丙丁戊己'[c];
-    await setEditorText(driver, text + '\n\n' + end);
+    await setFieldValue(driver, EDITOR, text + '\n\n' + end);
     await settle(driver, end);
     const area = await driver.findElement(By.css('[data-testid="markdown-editor"]'));
     await area.click();

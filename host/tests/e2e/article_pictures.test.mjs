@@ -5,8 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { useApp, By } from './harness.mjs';
-import { framePictures, openArticleScreen, previewPage, renderArgs, waitFor } from './article_helpers.mjs';
+import { setFieldValue, useApp, By } from './harness.mjs';
+import { EDITOR, framePictures, openArticleScreen, previewPage, renderArgs, waitFor } from './article_helpers.mjs';
 
 const app = useApp({ ready: openArticleScreen });
 
@@ -46,14 +46,7 @@ async function storePictures(urls) {
   );
 }
 
-async function setEditorText(text) {
-  await run(
-    `const area = document.querySelector('[data-testid="markdown-editor"]');
-     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, arguments[0]);
-     area.dispatchEvent(new Event('input', { bubbles: true }));`,
-    text,
-  );
-}
+const setEditorText = (text) => setFieldValue(app.driver, EDITOR, text);
 
 
 async function directRender(markdown) {

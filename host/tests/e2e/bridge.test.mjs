@@ -4,7 +4,7 @@
 // here that post to the application scheme's call path check what it refuses.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { PATIENCE_MS, useApp, sleep, waitFor } from './harness.mjs';
+import { PATIENCE_MS, localServer, useApp, sleep, waitFor } from './harness.mjs';
 
 const app = useApp();
 
@@ -103,16 +103,14 @@ test('the host object cannot be replaced by the page', async () => {
 
 // A local server that counts the requests reaching it: a call that ran would show there.
 async function countingServer() {
-  const { createServer } = await import('node:http');
-  const server = createServer(async (req, res) => {
+  const server = await localServer(async (req, res) => {
     server.hits += 1;
     for await (const _ of req) { /* drain the body */ }
     res.writeHead(200, { 'content-type': 'text/event-stream' });
     res.end('data: [DONE]\n\n');
   });
   server.hits = 0;
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  server.url = `http://127.0.0.1:${server.address().port}/v1/chat/completions`;
+  server.url = `${server.origin}/v1/chat/completions`;
   return server;
 }
 
@@ -164,7 +162,7 @@ test('a call from a sandboxed srcdoc frame is refused', async () => {
     for (const result of r.results) assert.match(result, /^(opaque|failed: )/);
     assert.equal(server.hits, 0);
   } finally {
-    server.close();
+    await server.close();
   }
 });
 
@@ -200,7 +198,7 @@ test('the call path refuses what the page script would never send', async () => 
     assert.equal(server.hits, 0);
     assert.deepEqual(await app.invoke('app:name'), { ok: true, value: 'Quorvel' });
   } finally {
-    server.close();
+    await server.close();
   }
 });
 
@@ -253,9 +251,8 @@ test('several calls in flight are each answered', async () => {
 });
 
 test('stream events reach the page in order, before the stream ends', async () => {
-  const { createServer } = await import('node:http');
   const pieces = ['data: {"a":1}\n\n', 'data: {"b":"中文"}\n\n', 'data: [DONE]\n\n'];
-  const server = createServer(async (req, res) => {
+  const server = await localServer(async (req, res) => {
     for await (const _ of req) { /* drain the body */ }
     res.writeHead(200, { 'content-type': 'text/event-stream' });
     for (const p of pieces) {
@@ -264,8 +261,7 @@ test('stream events reach the page in order, before the stream ends', async () =
     }
     res.end();
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const url = `http://127.0.0.1:${server.address().port}/v1/chat/completions`;
+  const url = `${server.origin}/v1/chat/completions`;
   try {
     const r = await app.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
@@ -290,7 +286,7 @@ test('stream events reach the page in order, before the stream ends', async () =
     assert.ok(chunks.every(([p]) => p === 'llm-chunk-'));
     assert.equal(chunks.map(([, t]) => t).join(''), pieces.join(''));
   } finally {
-    server.close();
+    await server.close();
   }
 });
 
@@ -301,11 +297,10 @@ const fnv = (h, t) => {
 };
 
 test('a reply sent at full speed reaches the page whole and in order, the end event last', async () => {
-  const { createServer } = await import('node:http');
   const unit = 'data: {"c":"流式回复 😀 é"}\n\n';
   const text = unit.repeat(Math.ceil((48 << 20) / Buffer.byteLength(unit)));
   const bytes = Buffer.from(text);
-  const server = createServer(async (req, res) => {
+  const server = await localServer(async (req, res) => {
     for await (const _ of req) { /* drain the body */ }
     res.writeHead(200, { 'content-type': 'text/event-stream' });
     // Frames of an odd size cut through many characters.
@@ -314,8 +309,7 @@ test('a reply sent at full speed reaches the page whole and in order, the end ev
     }
     res.end();
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const url = `http://127.0.0.1:${server.address().port}/v1/chat/completions`;
+  const url = `${server.origin}/v1/chat/completions`;
   try {
     await app.driver.executeScript(
       `const host = window.__QUORVEL_HOST__;
@@ -338,7 +332,7 @@ test('a reply sent at full speed reaches the page whole and in order, the end ev
     assert.equal(r.chars, text.length);
     assert.equal(r.hash, fnv(2166136261, text));
   } finally {
-    server.close();
+    await server.close();
   }
 });
 

@@ -4,7 +4,7 @@
 // the card says that it is too full and its export is refused with the card named.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useApp, By } from './harness.mjs';
+import { reloadPage, useApp, By } from './harness.mjs';
 import path from 'node:path';
 import { clearDownloads, downloads, openStudio, spread, waitFor, waitForDownloads } from './cards_helpers.mjs';
 
@@ -85,8 +85,7 @@ test('a six-section card stays inside its content box in every style and layout,
     "localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: { cards: [{ copy: arguments[0], plan: null }], activeCardIndex: 0 } }))",
     SIX,
   );
-  await app.driver.navigate().refresh();
-  await waitFor('the page', () => js("return document.getElementById('root')?.childElementCount > 0"));
+  await reloadPage(app.driver);
   await openStudio(app);
   const faults = [];
   let tooFull = 0;
@@ -136,8 +135,7 @@ test('a card that does not fit even at the smallest step says so and is not expo
     long,
     SIX,
   );
-  await app.driver.navigate().refresh();
-  await waitFor('the page', () => js("return document.getElementById('root')?.childElementCount > 0"));
+  await reloadPage(app.driver);
   await openStudio(app);
   await pick('editorial', 'default');
   await waitFor('the notice', async () => /文字太多/.test(await js("return document.querySelector('[data-card-index=\"0\"] [data-card-notice]')?.textContent ?? ''")));

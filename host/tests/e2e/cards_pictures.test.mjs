@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { useApp, By, fillLocalStorage, Key, removeFillers, sleep } from './harness.mjs';
+import { reloadPage, useApp, By, fillLocalStorage, Key, removeFillers, sleep } from './harness.mjs';
 import { clearDownloads, noiseJpeg, openStudio, pngSize, spread, uploadPicture, waitFor, waitForDownloads } from './cards_helpers.mjs';
 
 const app = useApp();
@@ -78,8 +78,7 @@ async function startWithCards(titles) {
     "localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: { cards: arguments[0], activeCardIndex: 0 } }))",
     titles.map((title) => ({ copy: copy(title), plan: null })),
   );
-  await app.driver.navigate().refresh();
-  await waitFor('the page', () => js("return document.getElementById('root')?.childElementCount > 0"));
+  await reloadPage(app.driver);
   await openStudio(app);
 }
 

@@ -4,30 +4,9 @@
 // page's storage.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { PATIENCE_MS, useApp, waitFor, withApp, withProfile, sleep } from './harness.mjs';
-
-/** A mock chat-completions server; `reply(req, body, res)` answers each request. */
-async function mockServer(reply) {
-  const requests = [];
-  const server = createServer(async (req, res) => {
-    let body = '';
-    for await (const part of req) body += part;
-    requests.push({ method: req.method, url: req.url, headers: req.headers, body });
-    await reply(req, body, res);
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return {
-    requests,
-    base: `http://127.0.0.1:${server.address().port}/v1`,
-    close: () => new Promise((r) => server.close(r)),
-  };
-}
-
-const sse = (delta) => `data: ${JSON.stringify({ choices: [{ index: 0, delta }] })}\n\n`;
+import { PATIENCE_MS, clearSecret, mockServer, reloadPage, sse, useApp, waitFor, withApp, withProfile, sleep } from './harness.mjs';
 
 // Subscribes the way the page's bridge does (one listener per event name, removed at the end),
 // then calls llm_stream without waiting for its answer, as the page's chat client does.
@@ -79,13 +58,13 @@ test('an OpenAI-compatible stream arrives through llm_stream in order, piece by 
   // held back, not replaced.
   let release;
   const held = new Promise((resolve) => (release = resolve));
-  const server = await mockServer(async (_req, _body, res) => {
+  const server = await mockServer(async (_req, _record, res) => {
     res.writeHead(200, { 'content-type': 'text/event-stream' });
     for (const frame of frames.slice(0, 3)) res.write(frame);
     await held;
     for (const frame of frames.slice(3)) res.write(frame);
     res.end();
-  });
+  }, { cors: false });
   const chunksSoFar = () =>
     app.driver.executeScript(
       "return (window.__seen?.[arguments[0]] ?? []).filter((e) => e.prefix === 'llm-chunk-').map((e) => e.payload).join('')",
@@ -97,7 +76,7 @@ test('an OpenAI-compatible stream arrives through llm_stream in order, piece by 
       `${STREAM_FN}
        window.__result = null;
        stream(...arguments, (result) => { window.__result = result; });`,
-      `${server.base}/chat/completions`,
+      `${server.origin}/v1/chat/completions`,
       'sk-e2e-stream',
       JSON.stringify(body),
       'e2es0001',
@@ -133,8 +112,7 @@ test('an OpenAI-compatible stream arrives through llm_stream in order, piece by 
 });
 
 test('two streams at once keep their own events', async () => {
-  const server = await mockServer(async (req, body, res) => {
-    const { model } = JSON.parse(body);
+  const server = await mockServer(async (req, { json: { model } }, res) => {
     res.writeHead(200, { 'content-type': 'text/event-stream' });
     for (let i = 0; i < 4; i++) {
       res.write(sse({ content: `${model}-${i};` }));
@@ -142,9 +120,9 @@ test('two streams at once keep their own events', async () => {
     }
     res.write('data: [DONE]\n\n');
     res.end();
-  });
+  }, { cors: false });
   try {
-    const url = `${server.base}/chat/completions`;
+    const url = `${server.origin}/v1/chat/completions`;
     const r = await app.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        ${STREAM_FN}
@@ -166,12 +144,12 @@ test('two streams at once keep their own events', async () => {
 });
 
 test('a refused request comes back as one error event with the status and the body', async () => {
-  const server = await mockServer(async (_req, _body, res) => {
+  const server = await mockServer(async (_req, _record, res) => {
     res.writeHead(401, { 'content-type': 'application/json' });
     res.end('{"error":"invalid key"}');
-  });
+  }, { cors: false });
   try {
-    const r = await app.driver.executeAsyncScript(STREAM, `${server.base}/chat/completions`, 'sk-wrong', '{"model":"m"}', 'e2eerr01');
+    const r = await app.driver.executeAsyncScript(STREAM, `${server.origin}/v1/chat/completions`, 'sk-wrong', '{"model":"m"}', 'e2eerr01');
     assert.equal(r.rejected, undefined, JSON.stringify(r));
     const events = r.seen.filter((e) => e.prefix !== 'answer');
     assert.deepEqual(
@@ -184,23 +162,14 @@ test('a refused request comes back as one error event with the status and the bo
 });
 
 test('a server that cannot be reached rejects the call and emits no event', async () => {
-  const server = await mockServer(async () => undefined);
-  const url = `${server.base}/chat/completions`;
+  const server = await mockServer(async () => undefined, { cors: false });
+  const url = `${server.origin}/v1/chat/completions`;
   await server.close(); // nothing listens on the port any more
   const r = await app.driver.executeAsyncScript(STREAM, url, null, '{"model":"m"}', 'e2econ01');
   assert.equal(typeof r.rejected, 'string', JSON.stringify(r));
   assert.notEqual(r.rejected, '');
   assert.deepEqual(r.seen, []);
 });
-
-/** Removes a provider's key from the session's credential store, where the next test would see it. */
-function clearStoredKey(provider) {
-  try {
-    execFileSync('secret-tool', ['clear', 'service', 'quorvel', 'account', `llm-key-${provider}`]);
-  } catch {
-    // nothing stored
-  }
-}
 
 /** Every file below `dir`, read as bytes. */
 function filesBelow(dir) {
@@ -245,8 +214,7 @@ async function seedSettings(app, state, extra = {}) {
       JSON.stringify({ state, version: 0 }),
       extra,
     );
-    await app.driver.navigate().refresh();
-    await waitFor('the page', () => app.driver.executeScript("return document.getElementById('root')?.childElementCount > 0"));
+    await reloadPage(app.driver);
     const stored = JSON.parse((await app.driver.executeScript("return localStorage.getItem('quorvel-config')")) ?? 'null');
     return JSON.stringify(stored?.state?.llmConfig) === JSON.stringify(state.llmConfig);
   });
@@ -308,7 +276,7 @@ test('a saved key is loaded into the settings but never reaches local storage', 
       }
     });
   } finally {
-    clearStoredKey('openai');
+    clearSecret('llm-key-openai');
   }
 });
 
@@ -324,7 +292,7 @@ test("the page's chat client streams an article action through llm_stream with t
   // arrives, in order; a reasoning delta comes first and must not enter the reply.
   const pieces = [];
   for (let i = 0; i < reply.length; i += 7) pieces.push(reply.slice(i, i + 7));
-  const server = await mockServer(async (_req, _body, res) => {
+  const server = await mockServer(async (_req, _record, res) => {
     res.writeHead(200, { 'content-type': 'text/event-stream' });
     res.write(sse({ role: 'assistant', reasoning_content: '先读文章' }));
     for (const [i, piece] of pieces.entries()) {
@@ -333,7 +301,7 @@ test("the page's chat client streams an article action through llm_stream with t
     }
     res.write('data: [DONE]\n\n');
     res.end();
-  });
+  }, { cors: false });
   const article = '# 流式回复\n\n本地模型的回复一段一段地到达页面。';
   try {
     await withProfile(async (own) => {
@@ -341,8 +309,8 @@ test("the page's chat client streams an article action through llm_stream with t
         await seedSettings(
           first,
           {
-            llmConfig: { provider: 'openai', baseUrl: server.base, model: 'mock-model' },
-            providerConfigs: { openai: { baseUrl: server.base, model: 'mock-model' } },
+            llmConfig: { provider: 'openai', baseUrl: `${server.origin}/v1`, model: 'mock-model' },
+            providerConfigs: { openai: { baseUrl: `${server.origin}/v1`, model: 'mock-model' } },
             fallbacks: [],
             theme: 'dark',
           },
@@ -392,6 +360,6 @@ test("the page's chat client streams an article action through llm_stream with t
     });
   } finally {
     await server.close();
-    clearStoredKey('openai');
+    clearSecret('llm-key-openai');
   }
 });

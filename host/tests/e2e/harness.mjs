@@ -2,8 +2,9 @@
 // Each session gets its own data and cache folders unless a test hands it the ones of an
 // earlier session (to check what survives a restart).
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -55,6 +56,109 @@ export function afterFrames(driver, count = 2) {
      requestAnimationFrame(step);`,
     count,
   );
+}
+
+/**
+ * An HTTP server on 127.0.0.1 at a free port, standing in for a remote service; `handler(req, res)`
+ * answers each request. `close` also ends connections a stream left open.
+ */
+export async function localServer(handler) {
+  const server = createHttpServer(handler);
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    server,
+    origin: `http://127.0.0.1:${server.address().port}`,
+    close: () => {
+      server.closeAllConnections();
+      return new Promise((r) => server.close(r));
+    },
+  };
+}
+
+/**
+ * A local server that records every request ({ method, url, headers, body, json }) and hands it
+ * to `handle(req, record, res)`; a handler that throws ends the connection. With `cors`, it lets
+ * the page's own fetches through: preflights are answered and every answer allows any origin.
+ */
+export async function mockServer(handle, { cors = true } = {}) {
+  const requests = [];
+  const { origin, close } = await localServer(async (req, res) => {
+    if (cors) {
+      res.setHeader('access-control-allow-origin', '*');
+      if (req.method === 'OPTIONS') {
+        res.writeHead(204, {
+          'access-control-allow-methods': 'POST, GET',
+          'access-control-allow-headers': 'content-type, authorization',
+        });
+        res.end();
+        return;
+      }
+    }
+    const body = await readBody(req);
+    const record = { method: req.method, url: req.url, headers: req.headers, body, json: null };
+    try {
+      record.json = JSON.parse(body);
+    } catch {
+      // not JSON
+    }
+    requests.push(record);
+    try {
+      await handle(req, record, res);
+    } catch {
+      res.destroy();
+    }
+  });
+  return { requests, origin, close };
+}
+
+/** The whole body of a request, as text. */
+export async function readBody(req) {
+  let body = '';
+  for await (const part of req) body += part;
+  return body;
+}
+
+/** One chat-completion event of a streamed reply, as an OpenAI-compatible server writes it. */
+export const sse = (delta) => `data: ${JSON.stringify({ choices: [{ index: 0, delta }] })}\n\n`;
+
+/** The secret the test session's keyring holds for our service under `account`, or null. */
+export function secretOf(account) {
+  try {
+    return execFileSync('secret-tool', ['lookup', 'service', 'quorvel', 'account', account], { encoding: 'utf8' });
+  } catch {
+    return null;
+  }
+}
+
+/** Removes the secret stored under `account`, if there is one. */
+export function clearSecret(account) {
+  try {
+    execFileSync('secret-tool', ['clear', 'service', 'quorvel', 'account', account]);
+  } catch {
+    // nothing stored
+  }
+}
+
+/**
+ * Gives the form field `css` names the value `value` as the user would: through the element's
+ * own value setter, which React's change tracking sees, then "change" on a select, else "input".
+ */
+export function setFieldValue(driver, css, value) {
+  return driver.executeScript(
+    `const field = document.querySelector(arguments[0]);
+     const proto = field instanceof HTMLSelectElement ? HTMLSelectElement.prototype
+       : field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, arguments[1]);
+     field.dispatchEvent(new Event(field instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));`,
+    css,
+    value,
+  );
+}
+
+/** Reloads the page and waits until it has mounted again (the stores read what was seeded). */
+export async function reloadPage(driver) {
+  await driver.navigate().refresh();
+  await waitFor('the page', () => driver.executeScript("return document.getElementById('root')?.childElementCount > 0"));
 }
 
 /** Polls `fn` every 100 ms until it gives a truthy value, which it returns. */

@@ -6,8 +6,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
-import { PATIENCE_MS, afterFrames, useApp, By, Key, START_URL, sleep, waitFor as waitUntil } from './harness.mjs';
-import { mockServer, writeNdjson, writeSse } from './inspiration_mocks.mjs';
+import { PATIENCE_MS, afterFrames, mockServer, setFieldValue, useApp, By, Key, START_URL, sleep, waitFor as waitUntil } from './harness.mjs';
+import { writeNdjson, writeSse } from './inspiration_mocks.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
 
 let openai, ollama;
@@ -274,9 +274,7 @@ test('a long reply is parsed in workers under the page policy and drawn as the p
     );
   }
   const prompt = '# 长回答\n\n' + sections.join('\n\n');
-  await js(`const area = document.querySelector('.inspiration-page textarea');
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, arguments[0]);
-    area.dispatchEvent(new Event('input', { bubbles: true }));`, prompt);
+  await setFieldValue(app.driver, '.inspiration-page textarea', prompt);
   await app.driver.findElement(By.css('.inspiration-send-button')).click();
   await idle();
   await waitFor("return !!document.querySelector('.chat-response-actions')", 'no actions under the reply');

@@ -1,49 +1,7 @@
-// Stand-ins for the model servers the inspiration screen talks to: an OpenAI-compatible chat
-// server (server-sent events, reached through the host's relay) and an Ollama server (native
-// chat as NDJSON and embeddings, fetched by the page itself, so it answers CORS preflights).
-import { createServer } from 'node:http';
-import { sleep } from './harness.mjs';
-
-export const sse = (delta) => `data: ${JSON.stringify({ choices: [{ index: 0, delta }] })}\n\n`;
-
-/** `handle(req, body, res)` answers each request; every request is recorded. */
-export async function mockServer(handle) {
-  const requests = [];
-  const server = createServer(async (req, res) => {
-    res.setHeader('access-control-allow-origin', '*');
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204, {
-        'access-control-allow-methods': 'POST, GET',
-        'access-control-allow-headers': 'content-type, authorization',
-      });
-      res.end();
-      return;
-    }
-    let body = '';
-    for await (const part of req) body += part;
-    const record = { method: req.method, url: req.url, headers: req.headers, body, json: null };
-    try {
-      record.json = JSON.parse(body);
-    } catch {
-      // not JSON
-    }
-    requests.push(record);
-    try {
-      await handle(req, record, res);
-    } catch {
-      res.destroy();
-    }
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return {
-    requests,
-    origin: `http://127.0.0.1:${server.address().port}`,
-    close: () => {
-      server.closeAllConnections?.();
-      return new Promise((r) => server.close(r));
-    },
-  };
-}
+// Answers of the model servers the inspiration screen talks to (the servers themselves are the
+// harness's mockServer): an OpenAI-compatible chat stream (server-sent events, reached through
+// the host's relay) and Ollama's native chat as NDJSON, fetched by the page itself.
+import { sleep, sse } from './harness.mjs';
 
 /** Writes a reply as chat-completion events, `size` characters a piece. */
 export async function writeSse(res, text, { size = 12, pause = 5, reasoning } = {}) {

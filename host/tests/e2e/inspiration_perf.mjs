@@ -12,8 +12,7 @@
 //  - with PAINT set, what a frame of the finished conversation costs after a scroll or an
 //    added block (style, layout, paint and layer commit together)
 import { readFileSync } from 'node:fs';
-import { startApp, makeProfile, By, Key, START_URL, sleep } from './harness.mjs';
-import { mockServer } from './inspiration_mocks.mjs';
+import { mockServer, startApp, makeProfile, By, Key, START_URL, sleep } from './harness.mjs';
 
 function markdownReply(bytes) {
   const parts = ['<think>先列提纲，再展开。</think># 五十千字节的回答\n'];

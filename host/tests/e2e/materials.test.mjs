@@ -5,10 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
-import { PATIENCE_MS, settling, useApp, sleep } from './harness.mjs';
+import { PATIENCE_MS, clearSecret, localServer, readBody, setFieldValue, settling, useApp, sleep } from './harness.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
-import { clearWereadKey } from './materials_mocks.mjs';
 
 const COVER = 'data:image/svg+xml;base64,' + Buffer.from('<svg xmlns="http://www.w3.org/2000/svg" width="42" height="58"><rect width="42" height="58" fill="#c84"/></svg>').toString('base64');
 
@@ -47,10 +45,8 @@ let gateway, requests, failNext;
 async function startGateway() {
   requests = [];
   failNext = null;
-  const server = createServer(async (req, res) => {
-    let body = '';
-    for await (const part of req) body += part;
-    const json = JSON.parse(body);
+  const { origin, close } = await localServer(async (req, res) => {
+    const json = JSON.parse(await readBody(req));
     requests.push({ url: req.url, auth: req.headers.authorization, body: json });
     const send = (status, value) => {
       res.writeHead(status, { 'content-type': 'application/json' });
@@ -68,8 +64,7 @@ async function startGateway() {
     if (json.api_name === '/review/list/mine') return send(200, { reviews: REVIEWS[json.bookid] ?? [], hasMore: false, synckey: 1 });
     return send(404, 'unknown');
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return { url: `http://127.0.0.1:${server.address().port}/api/agent/gateway`, close: () => new Promise((r) => server.close(r)) };
+  return { url: `${origin}/api/agent/gateway`, close };
 }
 
 function isDialog(id) {
@@ -82,8 +77,8 @@ function isDialog(id) {
 
 const app = useApp({
   async setup(_profile, handle) {
-    clearWereadKey();
-    handle.defer(clearWereadKey);
+    clearSecret('weread-api-key');
+    handle.defer(() => clearSecret('weread-api-key'));
     gateway = await startGateway();
     handle.defer(() => gateway.close());
     process.env.QUORVEL_TEST_WEREAD_GATEWAY = gateway.url;
@@ -135,9 +130,7 @@ test('books come over two pages through the host, most notes first, with search 
   await $('[data-testid="weread-search"]').sendKeys('卡尼曼');
   assert.deepEqual(await titles(), ['思考，快与慢']);
   assert.equal((await stored()).query, '卡尼曼');
-  await js(`const el = document.querySelector('[data-testid="weread-search"]');
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, '');
-    el.dispatchEvent(new Event('input', { bubbles: true }));`);
+  await setFieldValue(app.driver, '[data-testid="weread-search"]', '');
   assert.equal((await texts('[data-testid="weread-book"]')).length, 3);
   assert.equal((await stored()).query, '');
 });

@@ -3,14 +3,14 @@
 // window size too, and the long book scrolls as one list, drawn wherever the user looks.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { settling, useApp } from './harness.mjs';
-import { bigGateway, BOOK_COUNT, clearWereadKey, NOTE_COUNT } from './materials_mocks.mjs';
+import { clearSecret, settling, useApp } from './harness.mjs';
+import { bigGateway, BOOK_COUNT, NOTE_COUNT } from './materials_mocks.mjs';
 
 let gateway;
 const app = useApp({
   async setup(_profile, handle) {
-    clearWereadKey();
-    handle.defer(clearWereadKey);
+    clearSecret('weread-api-key');
+    handle.defer(() => clearSecret('weread-api-key'));
     gateway = await bigGateway();
     handle.defer(() => gateway.close());
     process.env.QUORVEL_TEST_WEREAD_GATEWAY = gateway.url;

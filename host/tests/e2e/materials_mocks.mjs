@@ -1,9 +1,7 @@
 // A stand-in for the reading service's gateway at the size of a heavy reader's account: 512
 // books that hold notes (six pages of the notebook list) and one book with 2,300 notes (1,800
 // highlights and 500 thoughts, the thoughts over five pages) in 60 chapters of two levels.
-// Also the helper that clears the stored WeRead key between test files.
-import { execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
+import { localServer, readBody } from './harness.mjs';
 
 export const BOOK_COUNT = 512;
 export const BIG_BOOK = 'b-big';
@@ -64,10 +62,8 @@ export async function bigGateway() {
   let failing = null;
   let held = null;
   const state = { lastReplyAt: 0, requests: 0, waiting: 0 };
-  const server = createServer(async (req, res) => {
-    let body = '';
-    for await (const part of req) body += part;
-    const json = JSON.parse(body);
+  const { origin, close } = await localServer(async (req, res) => {
+    const json = JSON.parse(await readBody(req));
     state.requests++;
     if (held) {
       state.waiting++;
@@ -97,9 +93,8 @@ export async function bigGateway() {
     }
     return send(404, 'unknown');
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
   return Object.assign(state, {
-    url: `http://127.0.0.1:${server.address().port}/api/agent/gateway`,
+    url: `${origin}/api/agent/gateway`,
     failNext(answer, apiName) {
       failing = { ...answer, apiName };
     },
@@ -111,15 +106,6 @@ export async function bigGateway() {
         release();
       };
     },
-    close: () => new Promise((r) => server.close(r)),
+    close,
   });
-}
-
-/** Removes the stored WeRead key from the test session's keyring. */
-export function clearWereadKey() {
-  try {
-    execFileSync('secret-tool', ['clear', 'service', 'quorvel', 'account', 'weread-api-key']);
-  } catch {
-    // nothing stored
-  }
 }

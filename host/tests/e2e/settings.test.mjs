@@ -4,18 +4,16 @@
 // gives the page's origin), the fallback chain, and the WeRead key with its link.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { createServer } from 'node:http';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { PATIENCE_MS, settling, useApp } from './harness.mjs';
+import { PATIENCE_MS, clearSecret, localServer, readBody, secretOf, setFieldValue, settling, sse, useApp } from './harness.mjs';
 
 const ORIGIN = 'app://localhost';
 
 /** A local HTTP server; `cors` decides which CORS headers it sends to the page's origin. */
-async function mockServer(routes, { cors = 'echo' } = {}) {
+async function routeServer(routes, { cors = 'echo' } = {}) {
   const requests = [];
-  const server = createServer((req, res) => {
+  const { origin, close } = await localServer((req, res) => {
     requests.push({ method: req.method, url: req.url, headers: req.headers });
     const headers = {};
     if (cors === 'echo' && req.headers.origin === ORIGIN) {
@@ -37,39 +35,12 @@ async function mockServer(routes, { cors = 'echo' } = {}) {
     res.writeHead(route.status ?? 200, { ...headers, 'content-type': 'application/json' });
     res.end(JSON.stringify(route.body));
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return {
-    requests,
-    origin: `http://127.0.0.1:${server.address().port}`,
-    close: () => new Promise((r) => server.close(r)),
-  };
-}
-
-
-function secret(account) {
-  try {
-    return execFileSync('secret-tool', ['lookup', 'service', 'quorvel', 'account', account], { encoding: 'utf8' });
-  } catch {
-    return null;
-  }
-}
-function clearSecret(account) {
-  try {
-    execFileSync('secret-tool', ['clear', 'service', 'quorvel', 'account', account]);
-  } catch {
-    // nothing stored
-  }
+  return { requests, origin, close };
 }
 
 const READ_STORAGE = `const out = {};
   for (let i = 0; i < localStorage.length; i++) { const k = localStorage.key(i); out[k] = localStorage.getItem(k); }
   return out;`;
-
-// Sets a select or field the way a user's choice does, so React sees a change event.
-const SET_VALUE = `const el = document.querySelector(arguments[0]);
-  const proto = el instanceof HTMLSelectElement ? HTMLSelectElement.prototype : HTMLInputElement.prototype;
-  Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, arguments[1]);
-  el.dispatchEvent(new Event(el instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));`;
 
 let browserLog;
 const app = useApp({
@@ -137,13 +108,13 @@ test('a model key is saved to the Secret Service, never to local storage, and cl
   clearSecret('llm-key-deepseek');
   const key = `sk-e2e-settings-${process.pid}-${Date.now()}`;
   await openSettings();
-  await js(SET_VALUE, '[data-testid="provider-select"]', 'deepseek');
+  await setFieldValue(app.driver, '[data-testid="provider-select"]', 'deepseek');
   await waitFor(async () => (await $$('[data-testid="api-key-input"]')).length === 1, 'no key field');
   assert.equal(await $('[data-testid="base-url-input"]').getAttribute('placeholder'), 'https://api.deepseek.com/v1');
   await $('[data-testid="api-key-input"]').sendKeys(`  ${key}  `);
   await $('[data-testid="api-key-save"]').click();
   await waitFor(async () => (await text('[data-testid="key-message"]')) === '连接成功', 'the key was not saved');
-  assert.equal(secret('llm-key-deepseek'), key);
+  assert.equal(secretOf('llm-key-deepseek'), key);
   assert.match(await $('[data-testid="key-block"]').getText(), /●已配置/);
   const stored = await js(READ_STORAGE);
   for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes(key), `the key is stored under ${k}`);
@@ -155,18 +126,18 @@ test('a model key is saved to the Secret Service, never to local storage, and cl
   await waitFor(async () => (await $$('[data-testid="api-key-clear"]')).length === 1, 'the stored key is not shown');
   await $('[data-testid="api-key-clear"]').click();
   await waitFor(async () => (await $$('[data-testid="api-key-clear"]')).length === 0, 'the key was not cleared');
-  assert.equal(secret('llm-key-deepseek'), null);
+  assert.equal(secretOf('llm-key-deepseek'), null);
   await $('[data-testid="settings-close"]').click();
 });
 
 test('models are discovered from an Ollama stand-in, and a server that refuses the page’s origin is reported', async () => {
-  const ollama = await mockServer({ '/api/tags': { body: { models: [{ name: 'qwen3:8b' }, { name: 'gemma3:latest' }] } } });
-  const closed = await mockServer({ '/api/tags': { body: { models: [{ name: 'hidden' }] } } }, { cors: 'none' });
+  const ollama = await routeServer({ '/api/tags': { body: { models: [{ name: 'qwen3:8b' }, { name: 'gemma3:latest' }] } } });
+  const closed = await routeServer({ '/api/tags': { body: { models: [{ name: 'hidden' }] } } }, { cors: 'none' });
   try {
     await openSettings();
-    await js(SET_VALUE, '[data-testid="provider-select"]', 'ollama');
+    await setFieldValue(app.driver, '[data-testid="provider-select"]', 'ollama');
     await waitFor(async () => (await $$('[data-testid="base-url-input"]')).length === 1, 'no base field');
-    await js(SET_VALUE, '[data-testid="base-url-input"]', `${ollama.origin}/v1/`);
+    await setFieldValue(app.driver, '[data-testid="base-url-input"]', `${ollama.origin}/v1/`);
     await runTest();
     assert.equal(await text('[data-testid="test-status"]'), null);
     // Switching back to Ollama left no model chosen (it has no saved one), so an empty
@@ -177,7 +148,7 @@ test('models are discovered from an Ollama stand-in, and a server that refuses t
     assert.deepEqual((await storedConfig()).providerConfigs.ollama.models, ['qwen3:8b', 'gemma3:latest']);
 
     // Without an Access-Control-Allow-Origin answer the web view refuses the reply.
-    await js(SET_VALUE, '[data-testid="base-url-input"]', closed.origin);
+    await setFieldValue(app.driver, '[data-testid="base-url-input"]', closed.origin);
     await runTest();
     const status = await text('[data-testid="test-status"]');
     assert.match(status, /^连接失败: /);
@@ -188,10 +159,10 @@ test('models are discovered from an Ollama stand-in, and a server that refuses t
     assert.ok((await modelOptions()).includes('qwen3:8b'));
 
     // A refused list: the status line names the HTTP status; the next good test clears it.
-    await js(SET_VALUE, '[data-testid="base-url-input"]', `${ollama.origin}/nothing-here`);
+    await setFieldValue(app.driver, '[data-testid="base-url-input"]', `${ollama.origin}/nothing-here`);
     await runTest();
     assert.equal(await text('[data-testid="test-status"]'), '连接失败: Error: HTTP 404');
-    await js(SET_VALUE, '[data-testid="base-url-input"]', ollama.origin);
+    await setFieldValue(app.driver, '[data-testid="base-url-input"]', ollama.origin);
     await runTest();
     assert.equal(await text('[data-testid="test-status"]'), null);
   } finally {
@@ -203,17 +174,17 @@ test('models are discovered from an Ollama stand-in, and a server that refuses t
 
 test('an OpenAI-compatible list is asked with the key after a preflight; without CORS the catalog is offered', async () => {
   clearSecret('llm-key-openai');
-  const open = await mockServer({ '/v1/models': { body: { data: [{ id: 'mock-gpt' }, { id: 'mock-mini' }] } } });
-  const ark = await mockServer({ '/api/v3/models': { body: { data: [{ id: 'doubao-seed-1-6' }] } } });
-  const closed = await mockServer({ '/v1/models': { body: { data: [{ id: 'hidden' }] } } }, { cors: 'none' });
+  const open = await routeServer({ '/v1/models': { body: { data: [{ id: 'mock-gpt' }, { id: 'mock-mini' }] } } });
+  const ark = await routeServer({ '/api/v3/models': { body: { data: [{ id: 'doubao-seed-1-6' }] } } });
+  const closed = await routeServer({ '/v1/models': { body: { data: [{ id: 'hidden' }] } } }, { cors: 'none' });
   try {
     await openSettings();
-    await js(SET_VALUE, '[data-testid="provider-select"]', 'openai');
+    await setFieldValue(app.driver, '[data-testid="provider-select"]', 'openai');
     await waitFor(async () => (await $$('[data-testid="api-key-input"]')).length === 1, 'no key field');
     await $('[data-testid="api-key-input"]').sendKeys('sk-e2e-models');
     await $('[data-testid="api-key-save"]').click();
     await waitFor(async () => (await text('[data-testid="key-message"]')) === '连接成功', 'the key was not saved');
-    await js(SET_VALUE, '[data-testid="base-url-input"]', `${open.origin}/v1`);
+    await setFieldValue(app.driver, '[data-testid="base-url-input"]', `${open.origin}/v1`);
     await runTest();
     assert.deepEqual((await storedConfig()).providerConfigs.openai.models, ['mock-gpt', 'mock-mini']);
     const get = open.requests.find((r) => r.method === 'GET');
@@ -221,25 +192,25 @@ test('an OpenAI-compatible list is asked with the key after a preflight; without
     assert.equal(get.headers.authorization, 'Bearer sk-e2e-models');
     assert.ok(open.requests.some((r) => r.method === 'OPTIONS'), 'no preflight was made');
 
-    await js(SET_VALUE, '[data-testid="base-url-input"]', `${closed.origin}/v1`);
+    await setFieldValue(app.driver, '[data-testid="base-url-input"]', `${closed.origin}/v1`);
     await runTest();
     assert.equal(await text('[data-testid="test-status"]'), null);
     assert.deepEqual((await storedConfig()).providerConfigs.openai.models, ['gpt-4o', 'gpt-4o-mini', 'gpt-4.1', 'gpt-4.1-mini', 'o4-mini', 'o3-mini']);
     assert.equal(closed.requests.filter((r) => r.method === 'GET').length, 0, 'the refused preflight still let the request through');
 
     // A base ending in another API version is asked below that version.
-    await js(SET_VALUE, '[data-testid="provider-select"]', 'volcengine');
+    await setFieldValue(app.driver, '[data-testid="provider-select"]', 'volcengine');
     await waitFor(async () => (await $$('[data-testid="api-key-input"]')).length === 1, 'no key field');
     assert.equal(await $('[data-testid="base-url-input"]').getAttribute('placeholder'), 'https://ark.cn-beijing.volces.com/api/v3');
     await $('[data-testid="api-key-input"]').sendKeys('ark-e2e');
     await $('[data-testid="api-key-save"]').click();
     await waitFor(async () => (await text('[data-testid="key-message"]')) === '连接成功', 'the key was not saved');
-    await js(SET_VALUE, '[data-testid="base-url-input"]', `${ark.origin}/api/v3`);
+    await setFieldValue(app.driver, '[data-testid="base-url-input"]', `${ark.origin}/api/v3`);
     await runTest();
     assert.deepEqual(ark.requests.filter((r) => r.method === 'GET').map((r) => r.url), ['/api/v3/models']);
     assert.deepEqual(await modelOptions(), ['', 'doubao-seed-1-6']);
     await $('[data-testid="api-key-clear"]').click();
-    await waitFor(async () => secret('llm-key-volcengine') === null, 'the key was not cleared');
+    await waitFor(async () => secretOf('llm-key-volcengine') === null, 'the key was not cleared');
     await $('[data-testid="settings-close"]').click();
   } finally {
     await open.close();
@@ -249,12 +220,10 @@ test('an OpenAI-compatible list is asked with the key after a preflight; without
 });
 
 test('the fallback tab adds, moves and removes models, and a chat falls back along the chain', async () => {
-  const sse = (content) => `data: ${JSON.stringify({ choices: [{ index: 0, delta: { content } }] })}\n\n`;
   const titles = JSON.stringify({ titles: [1, 2, 3].map((i) => ({ title: `备用模型写的标题${i}`, style: '稳健准确型', reason: 'r' })) });
   const asked = [];
-  const server = createServer(async (req, res) => {
-    let body = '';
-    for await (const part of req) body += part;
+  const server = await localServer(async (req, res) => {
+    const body = await readBody(req);
     const cors = { 'access-control-allow-origin': ORIGIN, 'access-control-allow-headers': 'content-type', 'access-control-allow-methods': 'POST' };
     if (req.method === 'OPTIONS') {
       res.writeHead(204, cors);
@@ -268,10 +237,9 @@ test('the fallback tab adds, moves and removes models, and a chat falls back alo
       return;
     }
     res.writeHead(200, { 'content-type': 'text/event-stream' });
-    res.end(sse(titles) + 'data: [DONE]\n\n');
+    res.end(sse({ content: titles }) + 'data: [DONE]\n\n');
   });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const base = `http://127.0.0.1:${server.address().port}`;
+  const base = server.origin;
   try {
     // The current model is a local Ollama model whose server fails; a custom endpoint offers two more.
     await js(
@@ -291,8 +259,8 @@ test('the fallback tab adds, moves and removes models, and a chat falls back alo
     assert.match(await $('[data-testid="tab-fallback"]').getText(), /尚未配置备用模型/);
     const offered = () => js(`return [...document.querySelectorAll('[data-testid="fallback-add"] option')].map((o) => o.textContent)`);
     assert.deepEqual(await offered(), ['添加备用模型', 'custom · fb-a', 'custom · fb-b']);
-    await js(SET_VALUE, '[data-testid="fallback-add"]', 'custom::fb-a');
-    await js(SET_VALUE, '[data-testid="fallback-add"]', 'custom::fb-b');
+    await setFieldValue(app.driver, '[data-testid="fallback-add"]', 'custom::fb-a');
+    await setFieldValue(app.driver, '[data-testid="fallback-add"]', 'custom::fb-b');
     assert.deepEqual(await offered(), ['没有其他已配置模型']);
     assert.equal(await $('[data-testid="fallback-add"]').isEnabled(), false);
     await (await $$('button[aria-label="下移"]'))[0].click();
@@ -313,7 +281,7 @@ test('the fallback tab adds, moves and removes models, and a chat falls back alo
       ['/good/v1/chat/completions', 'fb-b'],
     ]);
   } finally {
-    await new Promise((r) => server.close(r));
+    await server.close();
   }
 });
 
@@ -335,17 +303,17 @@ test('the WeRead key: a key without the prefix is refused, a good one connects, 
   await $('[data-testid="weread-save"]').click();
   await waitFor(async () => (await text('[data-testid="weread-status"]')) === '已连接', 'not connected');
   assert.equal(await text('[data-testid="weread-message"]'), '连接成功');
-  assert.equal(secret('weread-api-key'), 'wrk_e2e_first');
+  assert.equal(secretOf('weread-api-key'), 'wrk_e2e_first');
   assert.equal(await $('[data-testid="weread-save"]').getText(), '更新');
   await $('[data-testid="weread-key-input"]').sendKeys('wrk_e2e_second');
   await $('[data-testid="weread-save"]').click();
-  await waitFor(async () => secret('weread-api-key') === 'wrk_e2e_second', 'the key was not replaced');
+  await waitFor(async () => secretOf('weread-api-key') === 'wrk_e2e_second', 'the key was not replaced');
   const stored = await js(READ_STORAGE);
   for (const [k, v] of Object.entries(stored)) assert.ok(!v.includes('wrk_e2e'), `the WeRead key is stored under ${k}`);
 
   await $('[data-testid="weread-clear"]').click();
   await waitFor(async () => (await text('[data-testid="weread-status"]')) === '未连接', 'not disconnected');
-  assert.equal(secret('weread-api-key'), null);
+  assert.equal(secretOf('weread-api-key'), null);
 
   // The key page opens in the system browser, not in the program's window.
   const link = await $('[data-testid="weread-key-link"]');

@@ -3,24 +3,11 @@
 // service, with the QR code read back from the page and the order followed to its end.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
-import { PATIENCE_MS, settling, useApp, withApp, PRODUCT_BINARY, BINARY, By, Key, sleep } from './harness.mjs';
+import { PATIENCE_MS, localServer, readBody, settling, sse, useApp, withApp, PRODUCT_BINARY, BINARY, By, Key, sleep } from './harness.mjs';
 import { decodeQrSvg } from './qr_decode.mjs';
 
 const ENV_NAME = 'QUORVEL_TEST_PAYMENT_BASE_URL';
-
-async function listen(handler) {
-  const server = createServer(handler);
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return { base: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
-}
-
-async function readBody(req) {
-  let body = '';
-  for await (const part of req) body += part;
-  return body;
-}
 
 /** A latch the test opens to let a held answer go. */
 function latch() {
@@ -32,7 +19,7 @@ function latch() {
 /** The payment service's two endpoints; orders keep the status the test gives them. */
 async function paymentService() {
   const svc = { creates: [], polls: [], statuses: new Map(), mode: 'ok', hold: null, answered: 0 };
-  const server = await listen(async (req, res) => {
+  const { origin, close } = await localServer(async (req, res) => {
     const body = await readBody(req);
     const json = (status, value) => {
       res.writeHead(status, { 'content-type': 'application/json' });
@@ -56,24 +43,24 @@ async function paymentService() {
     }
     json(404, { error: 'no such path' });
   });
-  return Object.assign(svc, server);
+  return Object.assign(svc, { base: origin, close });
 }
 
 /** An OpenAI-compatible chat stream whose answers the test releases. */
 async function modelService(replyFor) {
   const svc = { requests: [], gate: null };
-  const server = await listen(async (req, res) => {
+  const { origin, close } = await localServer(async (req, res) => {
     const body = JSON.parse(await readBody(req));
     svc.requests.push(body);
     if (svc.gate) await svc.gate.promise;
     res.writeHead(200, { 'content-type': 'text/event-stream' });
     const text = replyFor(body.messages.at(-1).content);
     for (const piece of [text.slice(0, 3), text.slice(3)]) {
-      res.write(`data: ${JSON.stringify({ choices: [{ index: 0, delta: { content: piece } }] })}\n\n`);
+      res.write(sse({ content: piece }));
     }
     res.end('data: [DONE]\n\n');
   });
-  return Object.assign(svc, server, { base: server.base + '/v1' });
+  return Object.assign(svc, { base: `${origin}/v1`, close });
 }
 
 async function until(driver, fn, message, timeout = PATIENCE_MS) {

@@ -6,9 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { withApp, By } from './harness.mjs';
-import { editorValue, focusMainWindow, openArticleScreen, pressKeys, waitFor } from './article_helpers.mjs';
-
-const EDITOR = '[data-testid="markdown-editor"]';
+import { EDITOR, editorValue, focusMainWindow, openArticleScreen, pressKeys, waitFor } from './article_helpers.mjs';
 
 /** Types ASCII text with real keys into whatever has the focus. */
 function typeKeys(app, text) {

@@ -1,13 +1,13 @@
 // The page's root: title bar, navigation rail, one screen at a time, and the dialogs.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { isDesktopHost } from '../bridge';
-import { PRODUCT_PAGE_URL } from '../services/llmEndpoints';
-import { loadStoredProviderKeys } from '../services/llmKeys';
-import { useSettingsStore } from '../services/settingsStore';
-import type { ColorTheme } from '../services/types';
-import { checkForUpdate } from '../services/updateCheck';
-import { useLanguageStore } from '../services/languageStore';
-import { afterFirstFrame, startupMark } from '../services/firstPaint';
+import { PRODUCT_PAGE_URL } from '../services/llm/llmEndpoints';
+import { loadStoredProviderKeys } from '../services/llm/llmKeys';
+import { useSettingsStore } from '../services/stores/settingsStore';
+import type { ColorTheme } from '../services/llm/types';
+import { checkForUpdate } from '../services/host/updateCheck';
+import { useLanguageStore } from '../services/stores/languageStore';
+import { afterFirstFrame, startupMark } from '../services/lib/firstPaint';
 import { handOverArticle, hasUnsavedArticle, useArticleSession } from '../screens/article/session';
 import { UnsavedChangesDialog } from '../screens/article/UnsavedChangesDialog';
 import { useCloseGuard } from './closeGuard';

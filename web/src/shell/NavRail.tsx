@@ -1,6 +1,6 @@
 // The navigation rail that switches the four screens.
 import type { CSSProperties } from 'react';
-import { useI18n } from '../services/languageStore';
+import { useI18n } from '../services/stores/languageStore';
 
 export type ScreenKey = 'inspiration' | 'materials' | 'gzh' | 'card';
 

@@ -2,8 +2,8 @@
 // the window controls (the native window has no decorations).
 import type { CSSProperties, ReactNode } from 'react';
 import { closeWindow, minimizeWindow, startDraggingWindow, toggleMaximizeWindow } from '../bridge';
-import { useI18n, useLanguageStore } from '../services/languageStore';
-import { useSettingsStore } from '../services/settingsStore';
+import { useI18n, useLanguageStore } from '../services/stores/languageStore';
+import { useSettingsStore } from '../services/stores/settingsStore';
 
 const BAR_STYLE: CSSProperties = {
   height: 36,

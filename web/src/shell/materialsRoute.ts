@@ -1,6 +1,6 @@
 // Where Markdown from the materials screen goes: the article draft or the card studio.
 import { isDesktopHost, loadDialog } from '../bridge';
-import { useLanguageStore } from '../services/languageStore';
+import { useLanguageStore } from '../services/stores/languageStore';
 import { currentArticleText } from '../screens/article';
 import type { ScreenKey } from './NavRail';
 

@@ -1,6 +1,6 @@
 // The fallback tab: the ordered list of models the chat client tries after the current one.
-import { useI18n } from '../../services/languageStore';
-import type { FallbackEntry, ProviderConfigs } from '../../services/types';
+import { useI18n } from '../../services/stores/languageStore';
+import type { FallbackEntry, ProviderConfigs } from '../../services/llm/types';
 import { addFallback, entryKey, fallbackCandidates, moveFallback, removeFallback } from './fallbackChain';
 import { OPTION_STYLE, SELECT_STYLE } from './styles';
 

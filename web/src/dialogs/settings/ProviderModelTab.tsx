@@ -1,10 +1,10 @@
 // The model tab: provider, base URL, the provider's key in the credential store, and the model.
 import { useEffect, useState } from 'react';
-import { errorMessage } from '../../services/errorText';
-import { useI18n } from '../../services/languageStore';
-import { llmClearKey, llmKeyStatus, llmSaveKey } from '../../services/llmKeys';
-import { DEFAULT_BASE_URLS, PROVIDER_MENU_ORDER, providerLabel } from '../../services/providerCatalog';
-import type { LlmConfig, ProviderConfig, ProviderId } from '../../services/types';
+import { errorMessage } from '../../services/lib/errorText';
+import { useI18n } from '../../services/stores/languageStore';
+import { llmClearKey, llmKeyStatus, llmSaveKey } from '../../services/llm/llmKeys';
+import { DEFAULT_BASE_URLS, PROVIDER_MENU_ORDER, providerLabel } from '../../services/llm/providerCatalog';
+import type { LlmConfig, ProviderConfig, ProviderId } from '../../services/llm/types';
 import {
   ACCENT_BUTTON_STYLE,
   FIELD_STYLE,

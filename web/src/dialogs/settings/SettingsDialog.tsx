@@ -1,11 +1,11 @@
 // The modal settings window. Every edit goes to the settings store at once; Save and Cancel
 // only close the dialog.
 import { useCallback, useRef, useState, type CSSProperties } from 'react';
-import { useI18n } from '../../services/languageStore';
-import { listProviderModels } from '../../services/modelDiscovery';
-import { resolveProviderApiKey } from '../../services/providerResolve';
-import { useSettingsStore } from '../../services/settingsStore';
-import type { ProviderId } from '../../services/types';
+import { useI18n } from '../../services/stores/languageStore';
+import { listProviderModels } from '../../services/llm/modelDiscovery';
+import { resolveProviderApiKey } from '../../services/llm/providerResolve';
+import { useSettingsStore } from '../../services/stores/settingsStore';
+import type { ProviderId } from '../../services/llm/types';
 import { FallbackTab } from './FallbackTab';
 import { ProviderModelTab } from './ProviderModelTab';
 import { ACCENT_BUTTON_STYLE, SECONDARY_BUTTON_STYLE, withDisabled } from './styles';

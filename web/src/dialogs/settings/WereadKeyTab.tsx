@@ -1,8 +1,8 @@
 // The WeRead tab: connects the reading service by keeping its key in the credential store.
 import { useEffect, useState } from 'react';
-import { errorMessage } from '../../services/errorText';
-import { useI18n } from '../../services/languageStore';
-import { WEREAD_KEY_PAGE_URL, WEREAD_KEY_PREFIX, wereadClearKey, wereadKeyStatus, wereadSaveKey } from '../../services/wereadKeys';
+import { errorMessage } from '../../services/lib/errorText';
+import { useI18n } from '../../services/stores/languageStore';
+import { WEREAD_KEY_PAGE_URL, WEREAD_KEY_PREFIX, wereadClearKey, wereadKeyStatus, wereadSaveKey } from '../../services/weread/wereadKeys';
 import { ACCENT_BUTTON_STYLE, FIELD_STYLE, SECONDARY_BUTTON_STYLE, STATUS_GREEN, STATUS_RED, withDisabled } from './styles';
 
 export const KEY_NOT_READ_BACK = 'API Key 保存后未能读取';

@@ -1,5 +1,5 @@
 // The fallback tab's logic: which models can join the chain, and the edits of the chain.
-import type { FallbackEntry, ProviderConfigs, ProviderId } from '../../services/types';
+import type { FallbackEntry, ProviderConfigs, ProviderId } from '../../services/llm/types';
 
 export const entryKey = (entry: FallbackEntry): string => entry.provider + '::' + entry.model;
 

@@ -3,8 +3,8 @@
 import { useEffect, useRef, type CSSProperties } from 'react';
 import { QRCodeSVG } from 'qrcode.react';
 import { useStore } from 'zustand';
-import { useI18n, useLanguageStore } from '../../services/languageStore';
-import { useLlmChat } from '../../services/llmChat';
+import { useI18n, useLanguageStore } from '../../services/stores/languageStore';
+import { useLlmChat } from '../../services/llm/llmChat';
 import { energyPercent, isValidAmount, parseAmount } from './amounts';
 import { isTippingAvailable, OFFERED_PAYMENT_PROVIDERS } from './paymentSettings';
 import { tippingTexts, type TippingTexts } from './texts';

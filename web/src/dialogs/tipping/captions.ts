@@ -1,6 +1,6 @@
 // What an amount buys: fixed captions, price brackets, and the model's one-line caption.
-import { stripThinkBlocks } from '../../services/replyCleaners';
-import type { ChatMessage } from '../../services/types';
+import { stripThinkBlocks } from '../../services/llm/replyCleaners';
+import type { ChatMessage } from '../../services/llm/types';
 
 type Lang = string;
 

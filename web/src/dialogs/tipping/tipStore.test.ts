@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { StreamChat } from '../../services/llmChat';
-import type { ChatChunk } from '../../services/types';
+import type { StreamChat } from '../../services/llm/llmChat';
+import type { ChatChunk } from '../../services/llm/types';
 import { PAYMENT_PROVIDERS } from './providers';
 import { createTipStore, ORDER_FAILED, ORDER_UNREADABLE, type TipStore } from './tipStore';
 

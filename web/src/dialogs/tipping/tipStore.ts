@@ -1,7 +1,7 @@
 // The tipping dialog's state for the life of the page: amount, lucky reels, caption, provider
 // and the current payment order with its polling. Closing the dialog resets only the order.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import type { StreamChat } from '../../services/llmChat';
+import type { StreamChat } from '../../services/llm/llmChat';
 import { isValidAmount, orderAmountText, parseAmount, rollLuckyAmounts } from './amounts';
 import { amountBracketCaption, captionRequest, cleanCaptionReply, specialAmountCaption, waitingCaption } from './captions';
 import type { PaymentOrder } from './paymentClient';

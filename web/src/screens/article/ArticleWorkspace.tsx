@@ -1,10 +1,10 @@
 // The article screen: the editor column with its five tabs, the splitter and the live preview.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
-import { errorMessage } from '../../services/errorText';
-import { resolveImageRefs, storeLocalImage } from '../../services/imageStore';
-import { pickImageFile } from '../../services/imagePicker';
-import { useLanguageStore } from '../../services/languageStore';
-import { exportHtmlFile, exportMarkdownFile, openMarkdownFile } from '../../services/textFiles';
+import { errorMessage } from '../../services/lib/errorText';
+import { resolveImageRefs, storeLocalImage } from '../../services/stores/imageStore';
+import { pickImageFile } from '../../services/files/imagePicker';
+import { useLanguageStore } from '../../services/stores/languageStore';
+import { exportHtmlFile, exportMarkdownFile, openMarkdownFile } from '../../services/files/textFiles';
 import { copyArticleHtml } from './clipboard';
 import { CheckboxField, INPUT_STYLE, ONE_LINE, SectionLabel } from './controls';
 import { SAMPLE_ARTICLE } from './draft';

@@ -1,7 +1,7 @@
 // The titles-and-tags tab: AI titles, keyword annotation and its style, tag extraction.
 import type { CSSProperties } from 'react';
-import { AiUsageMark } from '../../services/AiUsageMark';
-import type { ProviderId } from '../../services/types';
+import { AiUsageMark } from '../../services/components/AiUsageMark';
+import type { ProviderId } from '../../services/llm/types';
 import type { ModelGroup } from './modelGroups';
 import { BUTTON_STYLE, INPUT_STYLE, SectionLabel } from './controls';
 import type { ArticleTexts } from './texts';

@@ -2,7 +2,7 @@
 // report's messages; or, collapsed, a narrow button that opens it again.
 import { useLayoutEffect, useRef, type CSSProperties } from 'react';
 import { readArticle, updateArticle, updateDocument, type ShownArticle } from './frameUpdate';
-import type { GzhReportDto } from '../../services/wireTypes';
+import type { GzhReportDto } from '../../services/host/wireTypes';
 import { BUTTON_STYLE, ONE_LINE } from './controls';
 import type { ArticleTexts } from './texts';
 import type { ToastState } from './toast';

@@ -1,8 +1,8 @@
 // The theme carousel: miniature articles on a ring, arrows, a caption and a quick-jump select.
 import type { CSSProperties } from 'react';
-import { ringItemStyle } from '../../services/ringGallery';
-import { RingGalleryControls, ringArrowKeys, type ArrowLook } from '../../services/RingGalleryControls';
-import type { ThemeMeta, ThemeMetaList } from '../../services/wireTypes';
+import { ringItemStyle } from '../../services/lib/ringGallery';
+import { RingGalleryControls, ringArrowKeys, type ArrowLook } from '../../services/components/RingGalleryControls';
+import type { ThemeMeta, ThemeMetaList } from '../../services/host/wireTypes';
 import {
   galleryIndex,
   ringOffset,

@@ -1,6 +1,6 @@
 // The theme tab: gallery and the per-article override editor; and the annotation-style editor
 // shown on the keyword tab.
-import type { ThemeMeta } from '../../services/wireTypes';
+import type { ThemeMeta } from '../../services/host/wireTypes';
 import { DEFAULT_ANNOTATION_COLOR } from './annotationStyle';
 import { BUTTON_STYLE, CheckboxField, ColorField, FontSizeField, HeadingSizeField, SectionLabel } from './controls';
 import type { ArticleTexts } from './texts';

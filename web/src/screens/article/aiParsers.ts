@@ -1,5 +1,5 @@
 // Reading the models' replies (keywords, tags, titles) and matching phrases in the article.
-import { cleanModelReply } from '../../services/replyCleaners';
+import { cleanModelReply } from '../../services/llm/replyCleaners';
 
 export interface TitleSuggestion {
   title: string;

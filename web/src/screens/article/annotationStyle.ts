@@ -1,5 +1,5 @@
 // The look of emphasised keywords, read from and written to a theme's underline_css.
-import type { ThemeMeta } from '../../services/wireTypes';
+import type { ThemeMeta } from '../../services/host/wireTypes';
 
 export interface AnnotationStyle {
   underline: boolean;

@@ -1,6 +1,6 @@
 // The article draft: one plain local-storage text, written only on Save (and by the shell's
 // materials routing), removed only by the article reset.
-import { errorMessage } from '../../services/errorText';
+import { errorMessage } from '../../services/lib/errorText';
 
 export const MARKDOWN_DRAFT_KEY = 'quorvel-markdown-draft';
 

@@ -1,10 +1,10 @@
 // Geometry and colours of the theme carousel.
-import type { ThemeMeta, ThemeMetaList } from '../../services/wireTypes';
-import { ringFrame, ringPlacement, selectedPosition, type RingPlacement } from '../../services/ringGallery';
+import type { ThemeMeta, ThemeMetaList } from '../../services/host/wireTypes';
+import { ringFrame, ringPlacement, selectedPosition, type RingPlacement } from '../../services/lib/ringGallery';
 
 export const IMAGERY_PREFIX = 'zuvi-';
 
-export { ringOffset, steppedIndex, wheelStep } from '../../services/ringGallery';
+export { ringOffset, steppedIndex, wheelStep } from '../../services/lib/ringGallery';
 
 export const galleryIndex = (themes: ThemeMetaList[], selectedId: string): number => selectedPosition(themes, selectedId);
 

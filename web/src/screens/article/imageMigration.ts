@@ -8,7 +8,7 @@ import {
   INLINE_IMAGE_PATTERN,
   openImageDatabase,
   storeLocalImage,
-} from '../../services/imageStore';
+} from '../../services/stores/imageStore';
 
 /** The ids of stored records whose data URL is one of `wanted`, found in one pass over the store. */
 export async function findStoredImages(wanted: Set<string>): Promise<Map<string, string>> {

@@ -1,5 +1,5 @@
 // The models the article's AI actions may use, and the choice among them.
-import type { LlmConfig, ProviderConfigs, ProviderId } from '../../services/types';
+import type { LlmConfig, ProviderConfigs, ProviderId } from '../../services/llm/types';
 
 export interface ModelGroup {
   provider: ProviderId;

@@ -1,7 +1,7 @@
 // The plain-text twin of the copied article: its text with a line break after every block, so
 // that a paste into a plain-text field keeps titles, paragraphs, list items and table rows
 // apart. Read from the inert parse, so nothing in the markup loads or runs.
-import { parseHtmlInert } from '../../services/htmlText';
+import { parseHtmlInert } from '../../services/lib/htmlText';
 
 const BLOCK_TAGS = new Set([
   'ADDRESS', 'ARTICLE', 'ASIDE', 'BLOCKQUOTE', 'DD', 'DIV', 'DL', 'DT', 'FIGCAPTION', 'FIGURE', 'FOOTER',

@@ -1,7 +1,7 @@
 // Debounced preview renders in which the newest input wins: a render that ends after a newer
 // one has started is dropped, so a slow early answer never replaces a later preview.
-import { errorMessage } from '../../services/errorText';
-import type { GzhRenderArgs, GzhReportDto } from '../../services/wireTypes';
+import { errorMessage } from '../../services/lib/errorText';
+import type { GzhRenderArgs, GzhReportDto } from '../../services/host/wireTypes';
 import { randomNonce, type PreparedText } from './pictureStandIns';
 import type { ArticlePage } from './frameUpdate';
 import type { PreviewPictures } from './previewPictures';

@@ -1,5 +1,5 @@
 // The render request built from the screen's state.
-import type { GzhRenderArgs, ThemeMeta } from '../../services/wireTypes';
+import type { GzhRenderArgs, ThemeMeta } from '../../services/host/wireTypes';
 
 export type KeywordMode = 'rule' | 'ai';
 

@@ -1,9 +1,9 @@
 // The keyword tab's state and its three model actions: keywords, tags and titles.
 import { useCallback, useEffect, useMemo, useRef, useState, type MutableRefObject } from 'react';
-import { errorMessage } from '../../services/errorText';
-import { useLlmChat, type StreamChat } from '../../services/llmChat';
-import { useSettingsStore } from '../../services/settingsStore';
-import type { ProviderId } from '../../services/types';
+import { errorMessage } from '../../services/lib/errorText';
+import { useLlmChat, type StreamChat } from '../../services/llm/llmChat';
+import { useSettingsStore } from '../../services/stores/settingsStore';
+import type { ProviderId } from '../../services/llm/types';
 import { annotationSystemPrompt, DEFAULT_ANNOTATION_PROMPT, tagSystemPrompt, titleSystemPrompt } from './aiPrompts';
 import { markdownToPlainText, matchedKeywords, parseKeywordList, parseTagList, parseTitleSuggestions, type TitleSuggestion } from './aiParsers';
 import { articleModelGroups, resolveModelChoice, type ModelChoice, type ModelGroup } from './modelGroups';

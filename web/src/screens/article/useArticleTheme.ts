@@ -1,7 +1,7 @@
 // Theme list, the selected theme's detail with the user's edits, and the annotation style.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { getThemeDetail, listThemes } from '../../services/hostCommands';
-import type { ThemeMeta, ThemeMetaList } from '../../services/wireTypes';
+import { getThemeDetail, listThemes } from '../../services/host/hostCommands';
+import type { ThemeMeta, ThemeMetaList } from '../../services/host/wireTypes';
 import {
   annotationStyleFromTheme,
   annotationStyleToCss,

@@ -1,11 +1,11 @@
 // The live preview: a render 350 ms after the last change of any input, newest input wins.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
-import { gzhRender, gzhWrapPreview } from '../../services/hostCommands';
-import { loadLocalImage } from '../../services/imageStore';
+import { gzhRender, gzhWrapPreview } from '../../services/host/hostCommands';
+import { loadLocalImage } from '../../services/stores/imageStore';
 import { createPicturePreparer } from './pictureStandIns';
 import { createPreviewPictures } from './previewPictures';
-import type { GzhReportDto } from '../../services/wireTypes';
+import type { GzhReportDto } from '../../services/host/wireTypes';
 import type { ArticlePage } from './frameUpdate';
 import { createPreviewRenderer, type PreviewRenderer, type RenderOutcome } from './previewRenderer';
 import type { RenderInputs } from './renderArgs';
@@ -26,6 +26,17 @@ export interface PreviewState {
   outcome: () => RenderOutcome | null;
   /** Renders what is pending now and gives the outcome for the newest input. */
   settle: () => Promise<RenderOutcome | null>;
+}
+
+/** The object of an earlier render while every field of `value` is the same (Object.is) as there. */
+function useFieldwiseStable<T extends object>(value: T): T {
+  const kept = useRef(value);
+  const before = kept.current as Record<string, unknown>;
+  const now = value as Record<string, unknown>;
+  const keys = Object.keys(now);
+  const same = keys.length === Object.keys(before).length && keys.every((key) => Object.is(before[key], now[key]));
+  if (!same) kept.current = value;
+  return kept.current;
 }
 
 /**
@@ -73,38 +84,12 @@ export function usePreview(inputs: RenderInputs, takeChangeBegan?: () => number 
     };
   }, []);
 
-  const {
-    markdown,
-    themeId,
-    keywordMode,
-    aiKeywords,
-    author,
-    bio,
-    fullwidthPunct,
-    autoNumber,
-    toc,
-    overridden,
-    themeDetail,
-    previewTitle,
-  } = inputs;
-
+  // The caller builds a new inputs object every render; a render is scheduled only when one of
+  // its fields changed.
+  const current = useFieldwiseStable(inputs);
   useEffect(() => {
-    const next: RenderInputs = {
-      markdown,
-      themeId,
-      keywordMode,
-      aiKeywords,
-      author,
-      bio,
-      fullwidthPunct,
-      autoNumber,
-      toc,
-      overridden,
-      themeDetail,
-      previewTitle,
-    };
-    renderer.current?.schedule(next, takeChangeBegan?.());
-  }, [takeChangeBegan, markdown, themeId, keywordMode, aiKeywords, author, bio, fullwidthPunct, autoNumber, toc, overridden, themeDetail, previewTitle]);
+    renderer.current?.schedule(current, takeChangeBegan?.());
+  }, [takeChangeBegan, current]);
 
   const outcome = useCallback(() => renderer.current?.outcome() ?? null, []);
   const settle = useCallback(() => renderer.current?.settle() ?? Promise.resolve(null), []);

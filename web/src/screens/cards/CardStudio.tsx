@@ -1,10 +1,10 @@
 // The card studio: content and generation on the left, the preview in the centre, layout,
 // theme, presets, picture and export on the right.
 import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from 'react';
-import { errorMessage } from '../../services/errorText';
-import type { LayoutPresetConfig } from '../../services/layoutPresetFile';
-import { useLanguageStore } from '../../services/languageStore';
-import { useSettingsStore } from '../../services/settingsStore';
+import { errorMessage } from '../../services/lib/errorText';
+import type { LayoutPresetConfig } from '../../services/files/layoutPresetFile';
+import { useLanguageStore } from '../../services/stores/languageStore';
+import { useSettingsStore } from '../../services/stores/settingsStore';
 import { onCardStoreWriteError, useCardStore, type CardStoreFailure } from './cardStore';
 import { ContentPane } from './ContentPane';
 import { followPointer } from './followPointer';

@@ -1,6 +1,6 @@
 // The studio's left pane: source or manual form, generation settings, actions, key points.
 import type { CSSProperties } from 'react';
-import { AiUsageMark } from '../../services/AiUsageMark';
+import { AiUsageMark } from '../../services/components/AiUsageMark';
 import { useCardStore } from './cardStore';
 import { BUTTON, ERROR_RED, Field, INPUT, NumberField, SELECT, PANE_TITLE, PRIMARY_BUTTON } from './controls';
 import { MAX_CARDS, MAX_SECTIONS } from './generation';

@@ -1,7 +1,7 @@
 // The studio's right pane: style, visual layout, theme, canvas, sizes, presets, picture, plan
 // and export.
 import type { CSSProperties, ReactNode } from 'react';
-import type { LayoutPresetConfig } from '../../services/layoutPresetFile';
+import type { LayoutPresetConfig } from '../../services/files/layoutPresetFile';
 import { useCardStore } from './cardStore';
 import { BUTTON, Field, HINT, NumberField, SELECT, PANE_TITLE, Section } from './controls';
 import type { ModelOption } from './generation';

@@ -1,8 +1,8 @@
 // The active card's picture: image model, upload, AI picture, display mode, restyle, sliders.
 import { useRef } from 'react';
-import { AiUsageMark } from '../../services/AiUsageMark';
-import { useSettingsStore } from '../../services/settingsStore';
-import type { ProviderId } from '../../services/types';
+import { AiUsageMark } from '../../services/components/AiUsageMark';
+import { useSettingsStore } from '../../services/stores/settingsStore';
+import type { ProviderId } from '../../services/llm/types';
 import { useCardStore } from './cardStore';
 import { BUTTON, ERROR_RED, Field, HINT, SELECT, Section } from './controls';
 import { modelKey, splitModelKey, type ModelOption } from './generation';

@@ -1,7 +1,7 @@
 // Saved layout presets: choose, apply, save, delete, export and import.
 import { useState } from 'react';
-import { errorMessage } from '../../services/errorText';
-import { exportLayoutPresetFile, importLayoutPresetFile, type LayoutPresetConfig } from '../../services/layoutPresetFile';
+import { errorMessage } from '../../services/lib/errorText';
+import { exportLayoutPresetFile, importLayoutPresetFile, type LayoutPresetConfig } from '../../services/files/layoutPresetFile';
 import { useCardStore } from './cardStore';
 import { BUTTON, Field, INPUT, SELECT, Section } from './controls';
 import { newPresetId, presetToOverwrite } from './presets';

@@ -3,8 +3,8 @@
 // "qv-image://" references; in memory every picture is its data URL again.
 import { create, type StoreApi } from 'zustand';
 import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
-import { isRecord, mergeStoredMembers, readEnvelope, STORE_VERSION } from '../../services/persistedStorage';
-import type { LayoutPreset } from '../../services/layoutPresetFile';
+import { isRecord, mergeStoredMembers, readEnvelope, STORE_VERSION } from '../../services/stores/persistedStorage';
+import type { LayoutPreset } from '../../services/files/layoutPresetFile';
 import {
   DEFAULT_CUSTOM_PALETTE,
   SAMPLE_CARD_SOURCE,

@@ -1,6 +1,6 @@
 // Making cards by model: the system prompt, the reply parsers and the models on offer.
-import { cleanModelReply } from '../../services/replyCleaners';
-import type { LlmConfig, ProviderConfigs, ProviderId } from '../../services/types';
+import { cleanModelReply } from '../../services/llm/replyCleaners';
+import type { LlmConfig, ProviderConfigs, ProviderId } from '../../services/llm/types';
 import { cardToneById, type CardCopy, type CardSection } from './vocabulary';
 
 export const MAX_CARDS = 10;

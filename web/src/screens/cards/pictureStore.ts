@@ -1,7 +1,7 @@
 // Card pictures in the image store: which data URL has which "qv-image://" reference. A new
 // picture gets its reference at once and its record is written in the background, so the cards
 // that name it are stored without waiting for the picture.
-import { IMAGE_REF_SCHEME, loadLocalImage, newImageId, storeLocalImageAs } from '../../services/imageStore';
+import { IMAGE_REF_SCHEME, loadLocalImage, newImageId, storeLocalImageAs } from '../../services/stores/imageStore';
 
 /** Why a picture is not in the image store. */
 export type PictureIssue =

@@ -1,6 +1,6 @@
 // Card pictures: reading an uploaded file, the image endpoint, the picture prompt and the
 // defaults of a new picture.
-import type { LlmConfig, ProviderConfigs, ProviderId } from '../../services/types';
+import type { LlmConfig, ProviderConfigs, ProviderId } from '../../services/llm/types';
 import type { CardCopy, CardImage } from './vocabulary';
 import type { CardStudioTexts } from './texts';
 

@@ -1,6 +1,6 @@
 // Layout presets: the form as a preset, a preset back into the form, and the number ranges that
 // keep every saved preset importable again.
-import type { CardPalette, LayoutPreset, LayoutPresetConfig } from '../../services/layoutPresetFile';
+import type { CardPalette, LayoutPreset, LayoutPresetConfig } from '../../services/files/layoutPresetFile';
 import { CARD_STYLES, VISUAL_LAYOUTS, takesVisualLayouts } from './vocabulary';
 
 /** The ranges the preset file accepts; the studio's inputs stay within them. */

@@ -1,11 +1,11 @@
 // Both ways of making cards: by model from the source text, and by hand from the manual form.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { lumoraPlan } from '../../services/hostCommands';
-import { errorMessage } from '../../services/errorText';
-import { useLlmChat } from '../../services/llmChat';
-import { useSettingsStore } from '../../services/settingsStore';
+import { lumoraPlan } from '../../services/host/hostCommands';
+import { errorMessage } from '../../services/lib/errorText';
+import { useLlmChat } from '../../services/llm/llmChat';
+import { useSettingsStore } from '../../services/stores/settingsStore';
 import { writeClipboardText } from './clipboardText';
-import type { LumoraPlanResult } from '../../services/wireTypes';
+import type { LumoraPlanResult } from '../../services/host/wireTypes';
 import { useCardStore } from './cardStore';
 import {
   DEFAULT_EXTRA_INSTRUCTIONS,

@@ -2,9 +2,9 @@
 // was started for by identity, so a picture that finishes after its card moved still lands on
 // it, and one whose card is gone is dropped with a message.
 import { useState } from 'react';
-import { errorMessage } from '../../services/errorText';
-import { imageGenerate, imageStyleTransfer } from '../../services/imageCommands';
-import { useSettingsStore } from '../../services/settingsStore';
+import { errorMessage } from '../../services/lib/errorText';
+import { imageGenerate, imageStyleTransfer } from '../../services/host/imageCommands';
+import { useSettingsStore } from '../../services/stores/settingsStore';
 import { cardIdAt, useCardStore } from './cardStore';
 import { cardImagePrompt, importCardImage, newCardImage, resolveImageEndpoint } from './pictures';
 import type { CardStudioTexts } from './texts';

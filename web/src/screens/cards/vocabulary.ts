@@ -1,10 +1,10 @@
 // The card studio's records and fixed tables: writing styles, canvas sizes, card palettes, card
 // styles, visual layouts, picture modes, art styles and the sample texts. Other card modules look
 // rows up here by id.
-import type { CardPalette } from '../../services/layoutPresetFile';
-import type { LumoraPlanResult } from '../../services/wireTypes';
+import type { CardPalette } from '../../services/files/layoutPresetFile';
+import type { LumoraPlanResult } from '../../services/host/wireTypes';
 
-export type { CardPalette } from '../../services/layoutPresetFile';
+export type { CardPalette } from '../../services/files/layoutPresetFile';
 
 /** One paragraph of a card. */
 export interface CardSection {

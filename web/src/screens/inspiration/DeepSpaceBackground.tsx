@@ -1,8 +1,8 @@
 // The home view's backdrop: a CSS sky at once, the WebGL star field once its code has loaded,
 // and the energy star that opens the tipping dialog.
 import { useEffect, useRef, useState, type AnimationEvent, type CSSProperties } from 'react';
-import { afterFirstFrame, startupMark } from '../../services/firstPaint';
-import { useLanguageStore } from '../../services/languageStore';
+import { afterFirstFrame, startupMark } from '../../services/lib/firstPaint';
+import { useLanguageStore } from '../../services/stores/languageStore';
 import { makeStarFlight, type StarFlight } from './starFlight';
 import type { SpaceScene } from './spaceScene';
 

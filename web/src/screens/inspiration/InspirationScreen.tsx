@@ -1,12 +1,12 @@
 // The home screen: a chat with a chosen model over the deep-space backdrop, with prompt
 // suggestions while the conversation is empty, and the history of saved conversations.
 import { Component, lazy, Suspense, useCallback, useEffect, useMemo, useState, type CSSProperties, type ReactNode } from 'react';
-import { AiUsageMark } from '../../services/AiUsageMark';
-import { afterFirstFrame } from '../../services/firstPaint';
-import { useI18n, useLanguageStore } from '../../services/languageStore';
-import { useLlmChat } from '../../services/llmChat';
-import { useSettingsStore } from '../../services/settingsStore';
-import type { ChatMessage } from '../../services/types';
+import { AiUsageMark } from '../../services/components/AiUsageMark';
+import { afterFirstFrame } from '../../services/lib/firstPaint';
+import { useI18n, useLanguageStore } from '../../services/stores/languageStore';
+import { useLlmChat } from '../../services/llm/llmChat';
+import { useSettingsStore } from '../../services/stores/settingsStore';
+import type { ChatMessage } from '../../services/llm/types';
 import { useKnowledgeBaseStore, useSkillsStore } from './contextStores';
 import { DeepSpaceBackground } from './DeepSpaceBackground';
 import { useChatHistoryStore } from './historyStore';

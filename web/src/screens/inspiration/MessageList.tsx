@@ -1,7 +1,7 @@
 // The conversation: one bubble per message and, while a reply streams, the reply so far.
 // Loaded on demand with the Markdown renderer, after the home view is on screen.
 import { useEffect, useRef } from 'react';
-import type { ChatMessage } from '../../services/types';
+import type { ChatMessage } from '../../services/llm/types';
 import { ChatBubble } from './ChatBubble';
 import { splitThinkBlock } from './thinkBlock';
 export { warmUpMarkdown } from './ChatBubble';

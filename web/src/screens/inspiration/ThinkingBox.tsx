@@ -1,7 +1,7 @@
 // A reasoning model's think block: collapsed once the model has finished thinking, open and
 // blinking while it still thinks.
 import { useState } from 'react';
-import { useI18n } from '../../services/languageStore';
+import { useI18n } from '../../services/stores/languageStore';
 
 export function ThinkingBox({ content, thinking }: { content: string; thinking: boolean }) {
   const t = useI18n();

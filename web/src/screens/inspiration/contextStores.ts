@@ -2,7 +2,7 @@
 // only reads them; what local storage holds under their keys is what they hold.
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
-import { envelopeStorage, isRecord, mergeStoredMembers } from '../../services/persistedStorage';
+import { envelopeStorage, isRecord, mergeStoredMembers } from '../../services/stores/persistedStorage';
 
 export const SKILLS_STORAGE_KEY = 'my-app-skills';
 export const MEMORY_STORAGE_KEY = 'my-app-memory';

@@ -3,7 +3,7 @@
 // out until the rest fits, and the session being saved is never one of them.
 import { create } from 'zustand';
 import { persist, type PersistStorage } from 'zustand/middleware';
-import { envelopeStorage, isRecord, mergeStoredMembers, STORE_VERSION } from '../../services/persistedStorage';
+import { envelopeStorage, isRecord, mergeStoredMembers, STORE_VERSION } from '../../services/stores/persistedStorage';
 import { upsertInto, type ChatSession } from './sessions';
 
 export const HISTORY_STORAGE_KEY = 'my-app-chat-history';

@@ -6,7 +6,7 @@ import { cosineSimilarity, embedText, embeddingUrl, topKChunks, vectorOfReply } 
 import { buildSession, historyRowText, newSessionId, redoTarget, sessionTitle, upsertInto, HISTORY_LIMIT, type ChatSession } from './sessions';
 import { makeStarFlight } from './starFlight';
 import { splitThinkBlock } from './thinkBlock';
-import type { LlmConfig } from '../../services/types';
+import type { LlmConfig } from '../../services/llm/types';
 
 describe('splitThinkBlock', () => {
   it.each([

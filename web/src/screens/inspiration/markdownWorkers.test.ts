@@ -1,17 +1,15 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
-import { createRoot } from 'react-dom/client';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { until } from '../../testing/until';
+import { until } from '../../test/until';
+import { mount } from '../../test/react';
 import { ChatBubble, PIECE_CHARS, drawTree } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
-import { longReply, mountPieces, oneShot } from './piecesProbe';
+import { longReply, mountPieces, oneShot } from '../../test/piecesProbe';
 import { IDLE_RELEASE_MS, createMarkdownParsers, markdownParsers, replaceMarkdownParsers, type TreeWorker } from './markdownParsers';
 import { answerTreeRequest, parseMarkdownTree, type TreeAnswer, type TreeRequest } from './markdownTree';
 import { splitThinkBlock } from './thinkBlock';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 // A tree as the page receives it from a worker: copied across by the structured clone.
 const throughWorker = (text: string) => structuredClone(parseMarkdownTree(text));
@@ -267,16 +265,15 @@ describe('a reply parsed by workers', () => {
   it('shows the actions only once the whole reply is drawn', async () => {
     const { answerAll } = heldParsers(3);
     const text = longReply(6);
-    const container = document.createElement('div');
-    const root = createRoot(container);
     const message = { role: 'assistant' as const, content: '<think>想</think>' + text };
-    await act(async () => root.render(createElement(ChatBubble, { message, showActions: true })));
+    const view = await mount(createElement(ChatBubble, { message, showActions: true }));
+    const { container } = view;
     expect(container.querySelector('.chat-thinking-box')).not.toBeNull();
     expect(container.querySelector('.chat-response-actions')).toBeNull();
     await answerAll();
     await until(() => container.querySelector('.chat-response-actions') !== null);
     expect(container.querySelector('.chat-markdown')!.innerHTML).toBe(oneShot(text));
-    await act(async () => root.unmount());
+    await view.unmount();
   });
 });
 

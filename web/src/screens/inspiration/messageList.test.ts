@@ -1,20 +1,18 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
-import { createRoot } from 'react-dom/client';
 import { describe, expect, it } from 'vitest';
-import type { ChatMessage } from '../../services/types';
+import type { ChatMessage } from '../../services/llm/types';
+import { mount } from '../../test/react';
 import MessageList from './MessageList';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 describe('the conversation follows its bottom', () => {
   it('while the user has not scrolled up, and again from a new prompt', async () => {
-    const container = document.createElement('div');
-    const root = createRoot(container);
-    const show = (messages: ChatMessage[], streamingText: string, sending: boolean) =>
-      act(async () => root.render(createElement(MessageList, { messages, streamingText, sending, onRedo: () => undefined })));
+    const listOf = (messages: ChatMessage[], streamingText: string, sending: boolean) =>
+      createElement(MessageList, { messages, streamingText, sending, onRedo: () => undefined });
     const asked: ChatMessage[] = [{ role: 'user', content: '写一篇长文' }];
-    await show(asked, '# 开始', true);
+    const view = await mount(listOf(asked, '# 开始', true));
+    const { container } = view;
+    const show = (messages: ChatMessage[], streamingText: string, sending: boolean) => view.render(listOf(messages, streamingText, sending));
     // A stand-in for the layout jsdom does not do: the list is as tall as its text.
     const list = container.querySelector<HTMLElement>('.inspiration-messages')!;
     let top = 0;
@@ -52,7 +50,7 @@ describe('the conversation follows its bottom', () => {
     await act(async () => list.dispatchEvent(new Event('scroll')));
     await show([...replied, { role: 'user', content: '再来' }, { role: 'assistant', content: '好' }, { role: 'user', content: '还要' }], '', true);
     expect(atBottom()).toBe(true);
-    await act(async () => root.unmount());
+    await view.unmount();
   });
   it('keeps the bottom in view when the window shrinks, unless the user has scrolled up', async () => {
     const watchers: Array<() => void> = [];
@@ -66,13 +64,12 @@ describe('the conversation follows its bottom', () => {
       disconnect() {}
     } as unknown as typeof ResizeObserver;
     try {
-      const container = document.createElement('div');
-      const root = createRoot(container);
       const messages: ChatMessage[] = [
         { role: 'user', content: '写一篇长文' },
         { role: 'assistant', content: '# 开始\n\n第一段，很长的一段。\n\n第二段。' },
       ];
-      await act(async () => root.render(createElement(MessageList, { messages, streamingText: '', sending: false, onRedo: () => undefined })));
+      const view = await mount(createElement(MessageList, { messages, streamingText: '', sending: false, onRedo: () => undefined }));
+      const { container } = view;
       const list = container.querySelector<HTMLElement>('.inspiration-messages')!;
       let top = 0;
       let height = 400;
@@ -90,7 +87,7 @@ describe('the conversation follows its bottom', () => {
       await act(async () => list.dispatchEvent(new Event('scroll')));
       await resize(150);
       expect(top).toBe(0);
-      await act(async () => root.unmount());
+      await view.unmount();
     } finally {
       globalThis.ResizeObserver = saved;
     }

@@ -1,6 +1,6 @@
 // The models the inspiration screen offers: every configured model of every provider, the
 // current model first.
-import type { LlmConfig, ProviderConfigs, ProviderId } from '../../services/types';
+import type { LlmConfig, ProviderConfigs, ProviderId } from '../../services/llm/types';
 
 export interface ModelOption {
   provider: ProviderId;

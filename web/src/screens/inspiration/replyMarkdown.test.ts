@@ -1,13 +1,11 @@
 // @vitest-environment jsdom
-import { act, createElement } from 'react';
-import { createRoot } from 'react-dom/client';
+import { createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { until } from '../../testing/until';
+import { until } from '../../test/until';
+import { mount } from '../../test/react';
 import { ChatBubble, PIECE_CHARS } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
-import { longReply, mountPieces, oneShot } from './piecesProbe';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+import { longReply, mountPieces, oneShot } from '../../test/piecesProbe';
 
 async function inPieces(text: string): Promise<string> {
   const view = await mountPieces(text);
@@ -104,13 +102,12 @@ describe('a reply drawn in pieces', () => {
     let clock = 0;
     vi.spyOn(performance, 'now').mockImplementation(() => (clock += 1000));
     const text = longReply(12);
-    const container = document.createElement('div');
-    const root = createRoot(container);
     const message = { role: 'assistant' as const, content: '<think>想</think>' + text };
-    await act(async () => root.render(createElement(ChatBubble, { message, showActions: true })));
+    const view = await mount(createElement(ChatBubble, { message, showActions: true }));
+    const { container } = view;
     expect(container.querySelector('.chat-response-actions')).toBeNull();
     await until(() => container.querySelector('.chat-response-actions') !== null);
     expect(container.querySelector('.chat-markdown')!.innerHTML).toBe(oneShot(text));
-    await act(async () => root.unmount());
+    await view.unmount();
   });
 });

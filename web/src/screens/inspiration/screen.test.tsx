@@ -1,10 +1,8 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ChatChunk, ChatMessage } from '../../services/types';
-
-(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+import type { ChatChunk, ChatMessage } from '../../services/llm/types';
+import { mount as mountView, type as typeInto, unmountAll } from '../../test/react';
 
 /** A stream the test feeds piece by piece; each call of the chat function makes one. */
 class FedStream {
@@ -37,7 +35,7 @@ class FedStream {
 }
 
 const chatMock = vi.hoisted(() => ({ streams: [] as unknown[] }));
-vi.mock('../../services/llmChat', () => ({
+vi.mock('../../services/llm/llmChat', () => ({
   useLlmChat: () => ({
     chat: (messages: ChatMessage[], systemPrompt?: string, model?: string, provider?: string) => {
       const s = new FedStream(messages, systemPrompt, model, provider);
@@ -50,7 +48,6 @@ vi.mock('../../services/llmChat', () => ({
 const streams = () => chatMock.streams as FedStream[];
 const piece = (content: string): ChatChunk => ({ content, done: false });
 
-let root: Root | null = null;
 let container: HTMLElement;
 
 async function mount(seed: Record<string, unknown> = {}) {
@@ -60,10 +57,7 @@ async function mount(seed: Record<string, unknown> = {}) {
   const history = (await import('./historyStore')).useChatHistoryStore;
   // The conversation's renderer is loaded on demand; here it is ready before the first reply.
   await import('./MessageList');
-  container = document.createElement('div');
-  document.body.appendChild(container);
-  root = createRoot(container);
-  await act(async () => root!.render(createElement(InspirationScreen, { entityId: null, onOpenSupport: () => undefined })));
+  ({ container } = await mountView(createElement(InspirationScreen, { entityId: null, onOpenSupport: () => undefined })));
   return { history };
 }
 
@@ -71,13 +65,7 @@ const q = <T extends Element = HTMLElement>(css: string) => container.querySelec
 const all = (css: string) => [...container.querySelectorAll(css)] as HTMLElement[];
 const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 30))));
 
-async function type(text: string) {
-  const area = q<HTMLTextAreaElement>('textarea')!;
-  await act(async () => {
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!.call(area, text);
-    area.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-}
+const type = (text: string) => typeInto(q('textarea')!, text);
 
 async function send(text: string) {
   await type(text);
@@ -99,9 +87,7 @@ beforeEach(() => {
   chatMock.streams = [];
 });
 afterEach(async () => {
-  await act(async () => root?.unmount());
-  root = null;
-  container?.remove();
+  await unmountAll();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });

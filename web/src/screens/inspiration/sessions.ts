@@ -1,5 +1,5 @@
 // Chat sessions as the history keeps them, and the rules for saving and redoing a reply.
-import type { ChatMessage } from '../../services/types';
+import type { ChatMessage } from '../../services/llm/types';
 import { messageText } from './thinkBlock';
 
 export interface ChatSession {

@@ -2,10 +2,10 @@
 // saving to the history. Each send holds a token; once another send, a stop, a new chat,
 // another session or leaving the screen has taken its place, its stream writes nothing more.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorMessage } from '../../services/errorText';
-import { dictionaryFor } from '../../services/i18n';
-import type { StreamChat } from '../../services/llmChat';
-import type { ChatMessage, LlmConfig, ProviderConfigs } from '../../services/types';
+import { errorMessage } from '../../services/lib/errorText';
+import { dictionaryFor } from '../../services/lib/i18n';
+import type { StreamChat } from '../../services/llm/llmChat';
+import type { ChatMessage, LlmConfig, ProviderConfigs } from '../../services/llm/types';
 import { buildAssistantSystemPrompt, formatKnowledgeAppendix, formatMemoryAppendix, formatSkillsAppendix } from './appendices';
 import { GLOBAL_ENTITY, useKnowledgeBaseStore, useMemoryStore, useSkillsStore } from './contextStores';
 import { useChatHistoryStore } from './historyStore';

@@ -1,7 +1,7 @@
 // The books that hold notes, two to a row. Only the rows in sight are drawn (see listWindow):
 // an account can hold hundreds of books.
 import { memo, useMemo, useState, type RefObject } from 'react';
-import { noteTotal, type WereadBook } from '../../services/wereadTypes';
+import { noteTotal, type WereadBook } from '../../services/weread/wereadTypes';
 import { Space, useListWindow } from './listWindow';
 import { rowWindow } from './noteWindow';
 import type { MaterialsTexts } from './texts';

@@ -3,7 +3,7 @@
 // noteWindow), and a tick draws again only its chapter and that note, so a book of thousands
 // of notes opens and answers a press at once.
 import { memo, useEffect, useRef, type RefObject } from 'react';
-import type { WereadNote } from '../../services/wereadTypes';
+import type { WereadNote } from '../../services/weread/wereadTypes';
 import { Space, useListWindow } from './listWindow';
 import { chapterWindow, estimateNoteHeight, GEOMETRY, type ChapterBlock, type Heights } from './noteWindow';
 import { chapterTick } from './selection';

@@ -1,5 +1,5 @@
 // The materials screen: outside sources whose content goes on to an article or to cards.
-import { useLanguageStore } from '../../services/languageStore';
+import { useLanguageStore } from '../../services/stores/languageStore';
 import { materialsTexts } from './texts';
 import { WereadImportPanel, type OutputKind } from './WereadImportPanel';
 

@@ -1,11 +1,11 @@
 // Imports WeRead highlights and thoughts: the books that hold notes, one book's notes by
 // chapter with ticks, and the ticked notes sent on as Markdown.
 import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
-import { errorMessage } from '../../services/errorText';
-import { fetchWereadBookNotes, fetchWereadNotebooks } from '../../services/wereadClient';
-import { wereadKeyStatus } from '../../services/wereadKeys';
-import { wereadNotesToMarkdown } from '../../services/wereadMarkdown';
-import type { WereadBook, WereadNote } from '../../services/wereadTypes';
+import { errorMessage } from '../../services/lib/errorText';
+import { fetchWereadBookNotes, fetchWereadNotebooks } from '../../services/weread/wereadClient';
+import { wereadKeyStatus } from '../../services/weread/wereadKeys';
+import { wereadNotesToMarkdown } from '../../services/weread/wereadMarkdown';
+import type { WereadBook, WereadNote } from '../../services/weread/wereadTypes';
 import { loadWereadPanelState, saveWereadPanelState, type WereadPanelState } from './panelState';
 import { BookGrid } from './BookGrid';
 import { ChapterList } from './ChapterList';

@@ -2,7 +2,7 @@
 // of the list (with a margin). Everything else stands in as empty space of the height it
 // takes when drawn, as last measured or else estimated, so the list scrolls as if it were
 // all there. A book can hold thousands of notes; only a screenful or two are ever drawn.
-import type { WereadNote } from '../../services/wereadTypes';
+import type { WereadNote } from '../../services/weread/wereadTypes';
 
 export interface ChapterBlock {
   key: string;

@@ -1,6 +1,6 @@
 // Lists and ticks the WeRead panel derives from its books and notes.
-import { groupByChapter } from '../../services/wereadMarkdown';
-import type { WereadBook, WereadNote } from '../../services/wereadTypes';
+import { groupByChapter } from '../../services/weread/wereadMarkdown';
+import type { WereadBook, WereadNote } from '../../services/weread/wereadTypes';
 
 /** Books whose "title author", lower-cased in the user's locale, contain the trimmed query. */
 export function shownBooks(books: WereadBook[], query: string): WereadBook[] {

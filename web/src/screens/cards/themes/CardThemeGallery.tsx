@@ -1,8 +1,8 @@
 // The card theme gallery: palette tiles on a rotating 3D strip, arrows, a caption and a grouped
 // quick-jump select.
 import { useEffect, useRef } from 'react';
-import { ringFrame, ringItemStyle, ringOffset, ringPlacement, selectedPosition, steppedIndex, wheelStep } from '../../../services/ringGallery';
-import { RingGalleryControls, ringArrowKeys, type ArrowLook } from '../../../services/RingGalleryControls';
+import { ringFrame, ringItemStyle, ringOffset, ringPlacement, selectedPosition, steppedIndex, wheelStep } from '../../../services/lib/ringGallery';
+import { RingGalleryControls, ringArrowKeys, type ArrowLook } from '../../../services/components/RingGalleryControls';
 import { PaletteTile } from './PaletteTile';
 import type { CardThemeGroup, CardThemeOption } from './palette';
 import { themeTexts } from './texts';

@@ -2,8 +2,8 @@
 // the detail of the selected one. Failures are silent: without the host only the card palettes
 // and custom colours are offered.
 import { useEffect, useRef, useState } from 'react';
-import { getThemeDetail, listThemes } from '../../../services/hostCommands';
-import type { ThemeMeta, ThemeMetaList } from '../../../services/wireTypes';
+import { getThemeDetail, listThemes } from '../../../services/host/hostCommands';
+import type { ThemeMeta, ThemeMetaList } from '../../../services/host/wireTypes';
 import { isEngineThemeChoice } from './palette';
 
 export interface ThemeCatalogue {

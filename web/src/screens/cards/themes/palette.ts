@@ -1,5 +1,5 @@
 // The card set's theme choices and the palette every card frame is drawn with.
-import type { ThemeMeta, ThemeMetaList } from '../../../services/wireTypes';
+import type { ThemeMeta, ThemeMetaList } from '../../../services/host/wireTypes';
 import { CARD_THEMES, type CardPalette, type CardStyleDef } from '../vocabulary';
 
 export const FAMILY_DEFAULT_THEME = 'family-default';
