@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "main/start.hpp"
-#include "shell/page_script.hpp"
+#include "page_call/page_script.hpp"
 
 int main() {
     quorvel::main::StartOptions options;

@@ -1,9 +1,9 @@
 #include "shell/main_window.hpp"
 
+#include "page_call/transport.hpp"
 #include "shell/close_guard.hpp"
 #include "shell/edit_keys.hpp"
 #include "shell/navigation.hpp"
-#include "shell/transport.hpp"
 
 namespace quorvel::shell {
 

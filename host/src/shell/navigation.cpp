@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
+#include "page_call/navigation_rules.hpp"
 #include "shell/download_name.hpp"
-#include "shell/navigation_rules.hpp"
 
 namespace quorvel::shell {
 

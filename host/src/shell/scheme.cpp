@@ -3,8 +3,8 @@
 #include <libsoup/soup.h>
 
 #include "assets/response.hpp"
-#include "shell/envelope.hpp"
-#include "shell/transport.hpp"
+#include "page_call/envelope.hpp"
+#include "page_call/transport.hpp"
 
 namespace quorvel::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/envelope.hpp"
+#include "page_call/envelope.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "json/scan.hpp"
 #include "quorvel/engine/text.hpp"
-#include "shell/navigation_rules.hpp"
+#include "page_call/navigation_rules.hpp"
 
 namespace quorvel::shell {
 

@@ -10,9 +10,9 @@
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include "shell/carrier_names.hpp"
-#include "shell/memory_file.hpp"
-#include "shell/navigation_rules.hpp"
+#include "page_call/carrier_names.hpp"
+#include "page_call/memory_file.hpp"
+#include "page_call/navigation_rules.hpp"
 
 namespace {
 

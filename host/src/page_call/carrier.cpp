@@ -1,11 +1,11 @@
-#include "shell/carrier.hpp"
+#include "page_call/carrier.hpp"
 
 #include <unistd.h>
 
 #include "json/scan.hpp"
 #include "quorvel/engine/text.hpp"
 
-#include "shell/memory_file.hpp"
+#include "page_call/memory_file.hpp"
 
 namespace quorvel::shell {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "shell/envelope.hpp"
-#include "shell/navigation_rules.hpp"
-#include "shell/page_script.hpp"
+#include "page_call/envelope.hpp"
+#include "page_call/navigation_rules.hpp"
+#include "page_call/page_script.hpp"
 
 using namespace quorvel::shell;
 namespace bridge = quorvel::bridge;

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/carrier.hpp"
+#include "page_call/carrier.hpp"
 
 using namespace quorvel::shell;
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "bridge/dispatcher.hpp"
-#include "shell/carrier.hpp"
-#include "shell/envelope.hpp"
-#include "shell/memory_file.hpp"
+#include "page_call/carrier.hpp"
+#include "page_call/envelope.hpp"
+#include "page_call/memory_file.hpp"
 
 namespace quorvel::shell {
 namespace {

@@ -1,8 +1,8 @@
-#include "commands/credential_entry.hpp"
+#include "credentials/credential_entry.hpp"
 
 #include <algorithm>
 
-#include "commands/credential_messages.hpp"
+#include "credentials/credential_messages.hpp"
 
 namespace quorvel {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "commands/credential_commands.hpp"
-#include "commands/credential_entry.hpp"
-#include "commands/credential_messages.hpp"
+#include "credentials/credential_commands.hpp"
+#include "credentials/credential_entry.hpp"
+#include "credentials/credential_messages.hpp"
 #include "wire/fake_store.hpp"
 
 namespace quorvel::commands {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/page_script.hpp"
+#include "page_call/page_script.hpp"
 
 namespace {
 

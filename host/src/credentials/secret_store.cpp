@@ -1,4 +1,4 @@
-#include "bridge/secret_store.hpp"
+#include "credentials/secret_store.hpp"
 
 #include <libsecret/secret.h>
 

@@ -1,9 +1,9 @@
-#include "shell/page_script.hpp"
+#include "page_call/page_script.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "shell/carrier_names.hpp"
-#include "shell/envelope.hpp"
+#include "page_call/carrier_names.hpp"
+#include "page_call/envelope.hpp"
 
 namespace quorvel::shell {
 

@@ -1,9 +1,9 @@
-#include "commands/credential_commands.hpp"
+#include "credentials/credential_commands.hpp"
 
 #include <algorithm>
 
-#include "commands/credential_entry.hpp"
-#include "commands/credential_messages.hpp"
+#include "credentials/credential_entry.hpp"
+#include "credentials/credential_messages.hpp"
 #include "quorvel/engine/text.hpp"
 
 namespace quorvel::commands {
