@@ -37,6 +37,7 @@ struct Rng {
     std::string_view pick(const std::array<std::string_view, N>& a) { return a[below(N)]; }
 };
 
+// clang-format off
 constexpr std::array<std::string_view, 24> CJK_WORDS{
     "中文", "效率", "写作", "我们", "方法", "学习方法", "实测", "总结", "背景", "步骤", "原理", "案例",
     "一二三四五六七八九十一二三", "的", "和", "公众号排版", "效率效率", "结语", "思考", "复盘", "指南",
@@ -63,6 +64,7 @@ constexpr std::array<std::string_view, 6> INVALID{"\xFF", "\xC3", "\xE4\xB8", "\
                                                   "\xC0\xAF"};
 constexpr std::array<std::string_view, 6> URLS{"a.png", "b.GIF", "qv-image://img-1", "x.png)) tail",
                                                "data:image/png;base64,AAAA", "https://e.x/p?a=1&b=2"};
+// clang-format on
 
 enum class Flavour { Clean, Full, Invalid };
 

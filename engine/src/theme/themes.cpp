@@ -40,6 +40,7 @@ struct ZuviRow {
     std::uint16_t h1, h2, body;
 };
 
+// clang-format off
 constexpr std::array<ZuviRow, 16> ZUVI = {{
     {"zuvi-white-porcelain", "白瓷", "#0066CC", "#F5F5F7", "#E8E8ED", "#1D1D1F", "#1D1D1F", "#2C2C2E", "#D2D2D7", 1, 30, 22, 17},
     {"zuvi-blueprint", "蓝图", "#533AFD", "#F4F7FB", "#E8EDFF", "#1C1E54", "#0D253D", "#273951", "#D7DFEA", 2, 29, 21, 16},
@@ -58,6 +59,7 @@ constexpr std::array<ZuviRow, 16> ZUVI = {{
     {"zuvi-bamboo-slip", "竹简", "#756044", "#F7F1E5", "#E9DDC5", "#332B21", "#2A241C", "#4E4437", "#C8B797", 15, 29, 21, 16},
     {"zuvi-green-letter", "青笺", "#2F6F5E", "#F2F8F4", "#D3F8B6", "#1F2933", "#1F2933", "#374151", "#BDD4C9", 16, 29, 21, 16},
 }};
+// clang-format on
 
 Theme from_row(const PlainRow& r) {
     Theme t;

@@ -20,6 +20,7 @@ struct Reason {
     std::string_view phrase;
 };
 
+// clang-format off
 constexpr Reason REASONS[] = {
     {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
     {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non-Authoritative Information"},
@@ -41,6 +42,7 @@ constexpr Reason REASONS[] = {
     {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
     {510, "Not Extended"}, {511, "Network Authentication Required"},
 };
+// clang-format on
 
 bool is_http_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -67,6 +69,7 @@ struct Label {
 };
 
 // WHATWG label -> encoding name.
+// clang-format off
 constexpr Label LABELS[] = {
     {"unicode-1-1-utf-8", "UTF-8"}, {"unicode11utf8", "UTF-8"}, {"unicode20utf8", "UTF-8"},
     {"utf-8", "UTF-8"}, {"utf8", "UTF-8"}, {"x-unicode20utf8", "UTF-8"},
@@ -147,6 +150,7 @@ constexpr Label LABELS[] = {
     {"unicode", "UTF-16LE"}, {"unicodefeff", "UTF-16LE"}, {"utf-16", "UTF-16LE"}, {"utf-16le", "UTF-16LE"},
     {"x-user-defined", "x-user-defined"},
 };
+// clang-format on
 
 // WHATWG name -> ICU converter name, for the encodings ICU decodes for us.
 constexpr std::pair<std::string_view, std::string_view> ICU_NAMES[] = {

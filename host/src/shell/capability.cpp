@@ -8,6 +8,7 @@ namespace quorvel::shell {
 namespace {
 // The resolved grant table for window "main". Each family's default set of queries,
 // plus the window actions, dialogs and text-file commands granted one by one.
+// clang-format off
 constexpr std::string_view GRANTED[] = {
     // application information (default set)
     "app:name", "app:version", "app:identifier", "app:bundle_type", "app:supports_multiple_windows",
@@ -52,6 +53,7 @@ constexpr std::string_view GRANTED[] = {
     // the article copy, written with its exact markup
     "clipboard:write_html",
 };
+// clang-format on
 }  // namespace
 
 bool is_shell_command(std::string_view name) {
