@@ -11,8 +11,8 @@ namespace {
 
 // The six plain themes share one set of sizes and weights.
 struct PlainRow {
-    std::string_view id, name, primary, light_bg, light_tag, dark_text, title_color, body_color,
-        rule_color, underline_css;
+    std::string_view id, name, primary, light_bg, light_tag, dark_text, title_color, body_color, rule_color,
+        underline_css;
     bool minimal;
     std::uint8_t style_index;
 };
@@ -34,8 +34,7 @@ constexpr std::array<PlainRow, 6> PLAIN = {{
 
 // The imagery themes: colours plus the arguments of zuvi_theme.
 struct ZuviRow {
-    std::string_view id, name, primary, light_bg, light_tag, dark_text, title_color, body_color,
-        rule_color;
+    std::string_view id, name, primary, light_bg, light_tag, dark_text, title_color, body_color, rule_color;
     std::uint8_t style_index;
     std::uint16_t h1, h2, body;
 };
@@ -89,17 +88,16 @@ Theme from_row(const PlainRow& r) {
 }
 
 Theme from_row(const ZuviRow& r) {
-    return zuvi_theme(r.id, r.name, r.primary, r.light_bg, r.light_tag, r.dark_text, r.title_color,
-                      r.body_color, r.rule_color, r.style_index, r.h1, r.h2, r.body);
+    return zuvi_theme(r.id, r.name, r.primary, r.light_bg, r.light_tag, r.dark_text, r.title_color, r.body_color,
+                      r.rule_color, r.style_index, r.h1, r.h2, r.body);
 }
 
 }  // namespace
 
-Theme zuvi_theme(std::string_view id, std::string_view name, std::string_view primary,
-                 std::string_view light_bg, std::string_view light_tag, std::string_view dark_text,
-                 std::string_view title_color, std::string_view body_color, std::string_view rule_color,
-                 std::uint8_t style_index, std::uint16_t h1_size, std::uint16_t h2_size,
-                 std::uint16_t body_size) {
+Theme zuvi_theme(std::string_view id, std::string_view name, std::string_view primary, std::string_view light_bg,
+                 std::string_view light_tag, std::string_view dark_text, std::string_view title_color,
+                 std::string_view body_color, std::string_view rule_color, std::uint8_t style_index,
+                 std::uint16_t h1_size, std::uint16_t h2_size, std::uint16_t body_size) {
     Theme t;
     t.id = id;
     t.name = name;

@@ -47,7 +47,8 @@ std::optional<std::string> ascii_json(std::string_view json) {
     std::string out;
     out.reserve(json.size() + past_ascii * 4);
     const auto escape = [&](char32_t unit) {
-        const char e[6] = {'\\', 'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF], HEX[(unit >> 4) & 0xF], HEX[unit & 0xF]};
+        const char e[6] = {'\\',           'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF], HEX[(unit >> 4) & 0xF],
+                           HEX[unit & 0xF]};
         out.append(e, 6);
     };
     for (std::size_t at = 0; at < json.size();) {

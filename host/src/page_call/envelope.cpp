@@ -327,7 +327,8 @@ private:
             if (is_high(*unit)) {
                 const std::size_t before = at_;
                 if (const auto next = unit_escape(); next && is_low(*next)) {
-                    engine::text::append_utf8(out, 0x10000 + ((std::uint32_t{*unit} - 0xD800) << 10) + (*next - 0xDC00));
+                    engine::text::append_utf8(out,
+                                              0x10000 + ((std::uint32_t{*unit} - 0xD800) << 10) + (*next - 0xDC00));
                     return true;
                 }
                 at_ = before;  // the next escape stands on its own

@@ -138,8 +138,8 @@ private:
             status = 500;
             size = 0;
         }
-        GVariant* parameters = g_variant_new(CARRIER_REPLY_TYPE, static_cast<guint32>(status), handle,
-                                             static_cast<guint64>(size));
+        GVariant* parameters =
+            g_variant_new(CARRIER_REPLY_TYPE, static_cast<guint32>(status), handle, static_cast<guint64>(size));
         WebKitUserMessage* reply = webkit_user_message_new_with_fd_list(CARRIER_CALL, parameters, fds);
         g_object_unref(fds);
         webkit_user_message_send_reply(message_, reply);  // takes a floating reply
@@ -193,8 +193,8 @@ private:
                 held = new std::function<void()>(std::move(taken));
                 done = on_event_run;
             }
-            webkit_web_view_evaluate_javascript(page->view, script.c_str(), static_cast<gssize>(script.size()),
-                                                nullptr, nullptr, nullptr, done, held);
+            webkit_web_view_evaluate_javascript(page->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, nullptr, done, held);
         });
     }
 
@@ -316,8 +316,8 @@ void read_pollable(std::unique_ptr<BodyRead> read) {
     for (;;) {
         if (!room_for_more(read)) return;
         g_autoptr(GError) error = nullptr;
-        const gssize got = g_pollable_input_stream_read_nonblocking(
-            pollable, read->body.data() + read->filled, read->body.size() - read->filled, nullptr, &error);
+        const gssize got = g_pollable_input_stream_read_nonblocking(pollable, read->body.data() + read->filled,
+                                                                    read->body.size() - read->filled, nullptr, &error);
         if (got > 0) {
             read->filled += static_cast<std::size_t>(got);
             continue;
@@ -433,8 +433,8 @@ void serve_call(PageEnd& page, WebKitURISchemeRequest* request) {
             finish(request, 204, g_memory_input_stream_new(), 0);
             return;
         }
-        if (auto refusal = check_call_request(method ? method : "", header(headers, "Origin"), header(headers, "Referer"),
-                                              page.local_origin)) {
+        if (auto refusal = check_call_request(method ? method : "", header(headers, "Origin"),
+                                              header(headers, "Referer"), page.local_origin)) {
             refuse(request, std::move(*refusal));
             return;
         }

@@ -18,8 +18,8 @@ namespace quorvel::shell {
 // What the transport needs of the window whose page it serves. The window fills it in before
 // install_transport and keeps `view` on the view it shows (null once that view is gone).
 struct PageEnd {
-    std::string local_origin;  // the page's origin; the capability grants only to it
-    std::string secret;        // this run's bridge secret
+    std::string local_origin;      // the page's origin; the capability grants only to it
+    std::string secret;            // this run's bridge secret
     std::string_view call_scheme;  // the scheme whose CALL_PATH takes calls as POST requests
     std::string call_origin;       // that scheme's origin; a page on another one calls across origins
 

@@ -40,19 +40,21 @@ json::Json generation_body(const std::string& model, const std::string& prompt) 
 }
 
 // The attempts, their pauses and the reply reader, all before `deadline`.
-Answer send_image_generation(const ClientSettings& settings, const HttpRequest& request, const ImageReplyContext& context,
-                             const RelayConfig& config) {
+Answer send_image_generation(const ClientSettings& settings, const HttpRequest& request,
+                             const ImageReplyContext& context, const RelayConfig& config) {
     const Clock::time_point deadline = *context.deadline;
     const auto overall = [] { return std::unexpected(std::string(OVERALL_LIMIT_TEXT)); };
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         const bool last = attempt == ATTEMPTS - 1;
-        WholeOutcome reply = perform_whole(settings, request, [last](long status) { return last || !resent_after(status); });
+        WholeOutcome reply =
+            perform_whole(settings, request, [last](long status) { return last || !resent_after(status); });
         if (!reply.head) {
             if (reply.error && reply.error->deadline) return overall();
             return std::unexpected(describe_request_error(reply.error.value_or(TransportError{})));
         }
         if (!last && resent_after(reply.head->status)) {
-            const Clock::time_point resume = Clock::now() + config.image_retry_pauses[static_cast<std::size_t>(attempt)];
+            const Clock::time_point resume =
+                Clock::now() + config.image_retry_pauses[static_cast<std::size_t>(attempt)];
             if (resume >= deadline) {
                 std::this_thread::sleep_until(deadline);
                 return overall();

@@ -49,7 +49,8 @@ bool is_mime_type(std::string_view s) {
     const std::size_t semi = s.find(';');
     const std::string_view essence = s.substr(0, semi);
     const std::size_t slash = essence.find('/');
-    if (slash == std::string_view::npos || !is_token(essence.substr(0, slash)) || !is_token(essence.substr(slash + 1))) {
+    if (slash == std::string_view::npos || !is_token(essence.substr(0, slash)) ||
+        !is_token(essence.substr(slash + 1))) {
         return false;
     }
     std::string_view rest = semi == std::string_view::npos ? std::string_view() : s.substr(semi);

@@ -15,9 +15,7 @@
 
 namespace quorvel::shell {
 
-bool ShellState::is_local_origin(const char* uri) const {
-    return uri != nullptr && on_origin(uri, local_origin);
-}
+bool ShellState::is_local_origin(const char* uri) const { return uri != nullptr && on_origin(uri, local_origin); }
 
 namespace {
 
@@ -54,9 +52,7 @@ void route(ShellState& state, PageMessage msg, bridge::Responder responder) {
     }
 }
 
-std::string origin_of(const ParsedUrl& url) {
-    return url.scheme + "://" + url.host + ":" + std::to_string(url.port);
-}
+std::string origin_of(const ParsedUrl& url) { return url.scheme + "://" + url.host + ":" + std::to_string(url.port); }
 
 // The program's folder under an XDG base folder.
 std::string own_folder(const char* base) {
@@ -69,8 +65,8 @@ std::string own_folder(const char* base) {
 // Local storage and IndexedDB persist under the XDG data and cache folders.
 WebKitWebContext* make_web_context(const std::string& data) {
     const std::string cache = own_folder(g_get_user_cache_dir());
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                        "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     return context;

@@ -23,8 +23,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
             return;
         }
         std::expected<assets::Response, std::string> response =
-            assets::respond(state.context->page_files, path ? path : "", state.context->security_policy,
-                            APP_ORIGIN, assets::system_nonce);
+            assets::respond(state.context->page_files, path ? path : "", state.context->security_policy, APP_ORIGIN,
+                            assets::system_nonce);
         if (!response) {
             finish_not_found(request, response.error());
             return;

@@ -25,12 +25,12 @@ struct ShellState : PageEnd {
     const AppContext* context = nullptr;
     Builder builder;
     RunMode mode = RunMode::Product;
-    std::string start_url;     // where the window's page comes from
+    std::string start_url;  // where the window's page comes from
 
     GtkWindow* window = nullptr;
     WebKitSettings* settings = nullptr;
 
-    PathScope picked;  // files the user picked in a dialog this run
+    PathScope picked;                   // files the user picked in a dialog this run
     int min_width = 0, min_height = 0;  // the window's size limits; max 0 is none
     int max_width = 0, max_height = 0;
     ButtonPress last_press;

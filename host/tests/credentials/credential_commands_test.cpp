@@ -69,9 +69,9 @@ TEST(LlmKeys, BlankKeyComesBeforeTheProviderCheck) {
 
 TEST(LlmKeys, ControlCharactersAreRefusedBeforeAnythingIsWritten) {
     FakeStore store;
-    for (std::string key : {std::string("sk-1\r\nX-Evil: 1"), std::string("sk\n1"), std::string("sk-1\0tail", 9),
-                            std::string("sk\t1"), std::string("sk\x1b[0m"), std::string("sk\x7f"),
-                            std::string("sk\x01")}) {
+    for (std::string key :
+         {std::string("sk-1\r\nX-Evil: 1"), std::string("sk\n1"), std::string("sk-1\0tail", 9), std::string("sk\t1"),
+          std::string("sk\x1b[0m"), std::string("sk\x7f"), std::string("sk\x01")}) {
         EXPECT_EQ(llm_save_key(store, "openai", key).error(), msg::CONTROL_CHARACTER) << key;
         EXPECT_EQ(weread_save_key(store, std::string(msg::WEREAD_KEY_PREFIX) + key).error(), msg::CONTROL_CHARACTER)
             << key;

@@ -51,7 +51,8 @@ std::vector<Part> parts_of(const testing::CapturedRequest& req) {
         const std::size_t head_start = pos + 2;
         const std::size_t head_end = req.body.find("\r\n\r\n", head_start);
         const std::size_t next = req.body.find("\r\n" + boundary, head_end);
-        out.push_back(Part{req.body.substr(head_start, head_end - head_start), req.body.substr(head_end + 4, next - head_end - 4)});
+        out.push_back(Part{req.body.substr(head_start, head_end - head_start),
+                           req.body.substr(head_end + 4, next - head_end - 4)});
         pos = next == std::string::npos ? next : next + 2;
     }
     return out;
@@ -65,12 +66,16 @@ TEST(ImageStyleTransfer, VirelModelsGetTheJsonForm) {
     const auto req = server.requests().at(0);
     const std::string body =
         R"({"extra_body":{"image":["no comma here"],"response_format":"b64_json"},"model":"Virel-Image-2","prompt":"水彩","size":"1K"})";
-    EXPECT_EQ(req.raw_head, "POST /v1/images/generations HTTP/1.1\r\n"
-                            "Host: " + server.authority() + "\r\n"
-                            "Accept: */*\r\n"
-                            "content-type: application/json\r\n"
-                            "authorization: Bearer sk-s\r\n"
-                            "Content-Length: " + std::to_string(body.size()) + "\r\n");
+    EXPECT_EQ(req.raw_head,
+              "POST /v1/images/generations HTTP/1.1\r\n"
+              "Host: " +
+                  server.authority() +
+                  "\r\n"
+                  "Accept: */*\r\n"
+                  "content-type: application/json\r\n"
+                  "authorization: Bearer sk-s\r\n"
+                  "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n");
     EXPECT_EQ(req.body, body);
 }
 
@@ -92,7 +97,8 @@ TEST(ImageStyleTransfer, OtherModelsUploadTheDecodedPicture) {
     EXPECT_EQ(parts[1].body, "水彩");
     EXPECT_EQ(parts[2].head, "Content-Disposition: form-data; name=\"response_format\"");
     EXPECT_EQ(parts[2].body, "b64_json");
-    EXPECT_EQ(parts[3].head, "Content-Disposition: form-data; name=\"image\"; filename=\"source.png\"\r\nContent-Type: image/png");
+    EXPECT_EQ(parts[3].head,
+              "Content-Disposition: form-data; name=\"image\"; filename=\"source.png\"\r\nContent-Type: image/png");
     EXPECT_EQ(parts[3].body, "PNGBYTES");
 }
 
@@ -103,10 +109,10 @@ TEST(ImageStyleTransfer, TheFileTypeFollowsTheDataUrlHeader) {
         std::string type;
     };
     const std::vector<Case> cases = {
-        {"data:image/png;base64", "source.png", "image/png"},   {"data:image/jpeg;base64", "source.jpg", "image/jpeg"},
+        {"data:image/png;base64", "source.png", "image/png"},    {"data:image/jpeg;base64", "source.jpg", "image/jpeg"},
         {"data:image/webp;base64", "source.webp", "image/webp"}, {"data:image/gif;base64", "source.webp", "image/gif"},
-        {"data:image/jpg;base64", "source.webp", "image/jpg"},  {"data:image/png", "source.png", "image/png"},
-        {"DATA:image/png;base64", "source.webp", "image/webp"}, {"image/png;base64", "source.webp", "image/webp"},
+        {"data:image/jpg;base64", "source.webp", "image/jpg"},   {"data:image/png", "source.png", "image/png"},
+        {"DATA:image/png;base64", "source.webp", "image/webp"},  {"image/png;base64", "source.webp", "image/webp"},
     };
     for (const auto& c : cases) {
         MockServer server;
