@@ -3,6 +3,7 @@
 
 #include "relay/base64.hpp"
 #include "relay/commands.hpp"
+#include "relay/image_family.hpp"
 #include "relay/mock_server.hpp"
 #include "relay/test_support.hpp"
 
@@ -211,6 +212,45 @@ TEST(ImageStyleTransfer, DecodingComesAfterTheLookUp) {
     EXPECT_TRUE(restyle({{"baseUrl", "https://img.test/v1"}, {"apiKey", ""}, {"model", "m"}, {"prompt", ""}}, config)
                     ->rejection()
                     .starts_with("invalid args `imageDataUrl` for command `image_style_transfer`"));
+}
+
+TEST(ImageArgs, TextsAreReadInOrderAndTheFirstMissingOneIsNamed) {
+    struct Case {
+        bridge::Json args;
+        bool with_picture;
+        std::string_view missing;
+    };
+    const bridge::Json base = {{"baseUrl", "b"}};
+    const bridge::Json keyed = {{"baseUrl", "b"}, {"apiKey", "k"}};
+    const bridge::Json modelled = {{"baseUrl", "b"}, {"apiKey", "k"}, {"model", "m"}};
+    const bridge::Json pictured = {{"baseUrl", "b"}, {"apiKey", "k"}, {"model", "m"}, {"imageDataUrl", "d"}};
+    for (const Case& c : std::vector<Case>{
+             {bridge::Json::object(), false, "baseUrl"},
+             {{{"apiKey", 1}, {"prompt", "p"}}, true, "baseUrl"},
+             {base, false, "apiKey"},
+             {keyed, true, "model"},
+             {modelled, false, "prompt"},
+             {modelled, true, "imageDataUrl"},
+             {pictured, true, "prompt"},
+         }) {
+        auto read = read_image_args(c.args, "image_style_transfer", c.with_picture);
+        ASSERT_FALSE(read) << c.args.dump();
+        EXPECT_TRUE(read.error().starts_with("invalid args `" + std::string(c.missing) + "`")) << read.error();
+    }
+
+    bridge::Json full = pictured;
+    full["prompt"] = "p";
+    auto read = read_image_args(full, "image_style_transfer", true);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->base_url, "b");
+    EXPECT_EQ(read->api_key, "k");
+    EXPECT_EQ(read->model, "m");
+    EXPECT_EQ(read->image_data_url, "d");
+    EXPECT_EQ(read->prompt, "p");
+    auto without = read_image_args(full, "image_generate", false);
+    ASSERT_TRUE(without) << without.error();
+    EXPECT_EQ(without->image_data_url, "");
+    EXPECT_EQ(without->prompt, "p");
 }
 
 }  // namespace
