@@ -26,9 +26,9 @@ struct Rng {
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
 };
 
-constexpr std::array<std::string_view, 24> WORDS{
-    "公众号", "排版", "效率", "写作", "方法", "我们", "可以", "内容", "读者", "标题", "结构", "段落",
-    "案例", "实践", "思考", "工具", "模板", "细节", "节奏", "观点", "数据", "复盘", "习惯", "表达"};
+constexpr std::array<std::string_view, 24> WORDS{"公众号", "排版", "效率", "写作", "方法", "我们", "可以", "内容",
+                                                 "读者",   "标题", "结构", "段落", "案例", "实践", "思考", "工具",
+                                                 "模板",   "细节", "节奏", "观点", "数据", "复盘", "习惯", "表达"};
 constexpr std::array<std::string_view, 8> PUNCT{"，", "。", "、", "：", "；", "！", " ", "AI "};
 
 // A random CJK character of the basic block, for text with many distinct phrases.
@@ -52,8 +52,7 @@ inline std::string article(std::size_t bytes) {
     std::string out = "---\ntitle: 公众号排版的效率方法\n---\n> 这是一段引言，说明本文的背景。\n\n";
     std::size_t section = 0;
     while (out.size() < bytes) {
-        static constexpr std::array<std::string_view, 6> heads{"背景", "实测步骤", "原理", "案例对比", "思考",
-                                                               "总结"};
+        static constexpr std::array<std::string_view, 6> heads{"背景", "实测步骤", "原理", "案例对比", "思考", "总结"};
         out += "## " + std::string(heads[section++ % heads.size()]) + sentence(rng, 2) + "\n\n";
         out += sentence(rng, 30) + "**" + sentence(rng, 3) + "**" + sentence(rng, 20) + "`code`" +
                "==" + sentence(rng, 2) + "==" + sentence(rng, 25) + "\n" + sentence(rng, 20) + "\n\n";
@@ -71,10 +70,10 @@ inline std::string article(std::size_t bytes) {
 }
 
 constexpr std::array<std::string_view, 40> EN_WORDS{
-    "the", "article", "editor", "keeps", "inline", "styles", "and", "every", "visible", "text", "run",
-    "inside", "a", "leaf", "span", "so", "that", "pasting", "loses", "nothing", "readers", "notice",
-    "when", "headings", "carry", "numbers", "of", "their", "own", "while", "lists", "tables", "quotes",
-    "stay", "readable", "on", "small", "phone", "screens", "today"};
+    "the",     "article", "editor", "keeps",    "inline",   "styles",  "and",   "every",   "visible", "text",
+    "run",     "inside",  "a",      "leaf",     "span",     "so",      "that",  "pasting", "loses",   "nothing",
+    "readers", "notice",  "when",   "headings", "carry",    "numbers", "of",    "their",   "own",     "while",
+    "lists",   "tables",  "quotes", "stay",     "readable", "on",      "small", "phone",   "screens", "today"};
 constexpr std::array<std::string_view, 6> EN_PUNCT{", ", ". ", "; ", ": ", " - ", " (see notes) "};
 
 inline std::string en_sentence(Rng& rng, std::size_t words) {
@@ -90,8 +89,7 @@ inline std::string en_sentence(Rng& rng, std::size_t words) {
 // written the way English authors write Markdown: wrapped lines, links left as text.
 inline std::string english_article(std::size_t bytes) {
     Rng rng{43};
-    std::string out = "---\ntitle: \"Typesetting for the article editor\"\n---\n> " + en_sentence(rng, 18) +
-                      ".\n\n";
+    std::string out = "---\ntitle: \"Typesetting for the article editor\"\n---\n> " + en_sentence(rng, 18) + ".\n\n";
     std::size_t section = 0;
     while (out.size() < bytes) {
         ++section;
@@ -100,8 +98,8 @@ inline std::string english_article(std::size_t bytes) {
                en_sentence(rng, 10) + " `render()` " + en_sentence(rng, 12) + ".\n" + en_sentence(rng, 16) +
                " [docs](https://example.com/docs?a=1&b=2).\n\n";
         out += "### " + en_sentence(rng, 3) + "\n\n";
-        out += "- " + en_sentence(rng, 8) + "\n- **" + en_sentence(rng, 2) + "**: " + en_sentence(rng, 6) +
-               "\n1. " + en_sentence(rng, 7) + "\n\n";
+        out += "- " + en_sentence(rng, 8) + "\n- **" + en_sentence(rng, 2) + "**: " + en_sentence(rng, 6) + "\n1. " +
+               en_sentence(rng, 7) + "\n\n";
         out += "> " + en_sentence(rng, 20) + ".\n\n";
         out += "| Name | Meaning |\n|---|---|\n| " + en_sentence(rng, 2) + " | " + en_sentence(rng, 5) + " |\n\n";
         out += "```js\nconst a = 1;\nconsole.log(a < 2 && a > 0);\n```\n\n";

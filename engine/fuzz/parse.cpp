@@ -35,10 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const md::Document doc = md::parse(input);
     if (doc.title) require(!valid_input || text::is_valid_utf8(*doc.title));
     for (const md::Block& block : doc.blocks) {
-        if (const auto* p = std::get_if<md::Block::Paragraph>(&block.value))
-            check_runs(p->runs, valid_input);
-        else if (const auto* t = std::get_if<md::Block::Tags>(&block.value))
-            check_runs(t->runs, valid_input);
+        if (const auto* p = std::get_if<md::Block::Paragraph>(&block.value)) check_runs(p->runs, valid_input);
+        else if (const auto* t = std::get_if<md::Block::Tags>(&block.value)) check_runs(t->runs, valid_input);
     }
     return 0;
 }

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         gzh::ThemeOverride ov;
         ov.primary = first_chars(markdown, 12);
         ov.light_bg = "\"><b>";
-        ov.underline_css = first_chars(markdown.substr(text::char_offset(markdown, text::char_count(markdown) / 2)), 16);
+        ov.underline_css =
+            first_chars(markdown.substr(text::char_offset(markdown, text::char_count(markdown) / 2)), 16);
         ov.h2_font_size = static_cast<std::uint16_t>(size);
         o.theme_override = ov;
     }

@@ -29,34 +29,23 @@ void PrintTo(const KeywordCase& c, std::ostream* os) { *os << c.name; }
 
 class KeywordTest : public testing::TestWithParam<KeywordCase> {};
 
-TEST_P(KeywordTest, Picks) {
-    EXPECT_EQ(gzh::extract_keywords(GetParam().runs), GetParam().expected);
-}
+TEST_P(KeywordTest, Picks) { EXPECT_EQ(gzh::extract_keywords(GetParam().runs), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Paragraphs, KeywordTest,
     testing::Values(
-        KeywordCase{"NoRuns", {}, {}},
-        KeywordCase{"NoCjk", plain("Plain English text, 123."), {}},
+        KeywordCase{"NoRuns", {}, {}}, KeywordCase{"NoCjk", plain("Plain English text, 123."), {}},
         KeywordCase{"StopWordsSkipped", plain("我们，我们，效率，效率，效率"), {"效率"}},
         KeywordCase{"OnlyTwoCharacterChunksAreStopWords", plain("我们可以"), {"我们可以"}},
-        KeywordCase{"EqualCountsByFirstPosition", plain("学习方法，写作技巧"),
-                    {"学习方法", "写作技巧"}},
+        KeywordCase{"EqualCountsByFirstPosition", plain("学习方法，写作技巧"), {"学习方法", "写作技巧"}},
         KeywordCase{"LongRunCutEveryFive", plain("学习方法和写作技巧"), {"学习方法和", "写作技巧"}},
-        KeywordCase{"TwelveGivesFiveFiveTwo", plain("一二三四五六七八九十甲乙"),
-                    {"一二三四五", "六七八九十", "甲乙"}},
-        KeywordCase{"ElevenDropsTheLastSingle", plain("一二三四五六七八九十甲"),
-                    {"一二三四五", "六七八九十"}},
+        KeywordCase{"TwelveGivesFiveFiveTwo", plain("一二三四五六七八九十甲乙"), {"一二三四五", "六七八九十", "甲乙"}},
+        KeywordCase{"ElevenDropsTheLastSingle", plain("一二三四五六七八九十甲"), {"一二三四五", "六七八九十"}},
         KeywordCase{"SingleCharactersSkipped", plain("我 你 他"), {}},
-        KeywordCase{"RunKindsDoNotMatter",
-                    {Inline{Inline::Bold, "效率"}, Inline{Inline::Text, "效率"}},
-                    {"效率效率"}},
-        KeywordCase{"CodeRunsCount",
-                    {Inline{Inline::Code, "代码"}, Inline{Inline::Text, "，代码"}},
-                    {"代码"}},
+        KeywordCase{"RunKindsDoNotMatter", {Inline{Inline::Bold, "效率"}, Inline{Inline::Text, "效率"}}, {"效率效率"}},
+        KeywordCase{"CodeRunsCount", {Inline{Inline::Code, "代码"}, Inline{Inline::Text, "，代码"}}, {"代码"}},
         KeywordCase{"AtMostThree", plain("甲乙，丙丁，戊己，庚辛"), {"甲乙", "丙丁", "戊己"}},
-        KeywordCase{"HigherCountFirst", plain("乙丙，甲乙，甲乙，丁戊，丁戊，丁戊"),
-                    {"丁戊", "甲乙", "乙丙"}},
+        KeywordCase{"HigherCountFirst", plain("乙丙，甲乙，甲乙，丁戊，丁戊，丁戊"), {"丁戊", "甲乙", "乙丙"}},
         KeywordCase{"ChineseFullStopIsNotCjk", plain("效率。效率"), {"效率"}},
         KeywordCase{"ExtensionACounts", plain("\xE3\x90\x80\xE3\x90\x81"), {"\xE3\x90\x80\xE3\x90\x81"}},
         KeywordCase{"ExtensionBDoesNotCount", plain("\xF0\xA0\x80\x80\xF0\xA0\x80\x81"), {}},
@@ -71,9 +60,8 @@ std::vector<std::string> reference_keywords(const std::string& s) {
         std::size_t first;
         std::size_t count;
     };
-    const std::vector<std::string> stops = {"我们", "可以", "一个", "这个", "那个", "因为",
-                                            "所以", "但是", "如果", "这些", "那些", "已经",
-                                            "就是", "这样", "那样", "什么", "怎么"};
+    const std::vector<std::string> stops = {"我们", "可以", "一个", "这个", "那个", "因为", "所以", "但是", "如果",
+                                            "这些", "那些", "已经", "就是", "这样", "那样", "什么", "怎么"};
     std::vector<std::pair<char32_t, std::string>> chars;
     for (std::size_t pos = 0; pos < s.size();) {
         const text::Char c = text::decode(s, pos);
@@ -89,17 +77,12 @@ std::vector<std::string> reference_keywords(const std::string& s) {
         }
         const std::size_t start = i;
         std::string chunk;
-        while (i < chars.size() && i - start < 5 && text::is_cjk(chars[i].first))
-            chunk += chars[i++].second;
+        while (i < chars.size() && i - start < 5 && text::is_cjk(chars[i].first)) chunk += chars[i++].second;
         const std::size_t n = i - start;
-        if (n == 1 || (n == 2 && std::find(stops.begin(), stops.end(), chunk) != stops.end()))
-            continue;
-        auto it = std::find_if(tally.begin(), tally.end(),
-                               [&](const Entry& e) { return e.phrase == chunk; });
-        if (it == tally.end())
-            tally.push_back({chunk, start, 1});
-        else
-            ++it->count;
+        if (n == 1 || (n == 2 && std::find(stops.begin(), stops.end(), chunk) != stops.end())) continue;
+        auto it = std::find_if(tally.begin(), tally.end(), [&](const Entry& e) { return e.phrase == chunk; });
+        if (it == tally.end()) tally.push_back({chunk, start, 1});
+        else ++it->count;
     }
     std::stable_sort(tally.begin(), tally.end(), [](const Entry& a, const Entry& b) {
         return a.count != b.count ? a.count > b.count : a.first < b.first;
@@ -110,8 +93,8 @@ std::vector<std::string> reference_keywords(const std::string& s) {
 }
 
 TEST(KeywordTally, AgreesWithListTallyOnRandomTexts) {
-    const std::vector<std::string> pieces = {"效", "率", "我", "们", "写", "作", "，", "a", " ",
-                                             "\xE3\x90\x80", "\xFF"};
+    const std::vector<std::string> pieces = {"效", "率", "我", "们",           "写",  "作",
+                                             "，", "a",  " ",  "\xE3\x90\x80", "\xFF"};
     std::mt19937 rng(2024);
     for (int round = 0; round < 5000; ++round) {
         std::string s;
@@ -124,18 +107,17 @@ TEST(KeywordTally, AgreesWithListTallyOnRandomTexts) {
 // Characters at both ends of the counted ranges and next to them, lone lead and continuation
 // bytes, and ASCII, in long enough texts that several characters are judged at once.
 TEST(KeywordTally, AgreesWithListTallyAtTheRangeEdges) {
-    const std::vector<std::string> pieces = {
-        "\xE3\x8F\xBF",  // U+33FF, just before the range
-        "\xE3\x90\x80",  // U+3400
-        "\xE4\xB6\xBF",  // U+4DBF
-        "\xE4\xB7\x80",  // U+4DC0, between the ranges
-        "\xE4\xB7\xBF",  // U+4DFF
-        "\xE4\xB8\x80",  // U+4E00
-        "\xE4\xB9\x90",  // U+4E50
-        "\xE9\xBF\xBF",  // U+9FFF
-        "\xEA\x80\x80",  // U+A000, just after
-        "\xE3\x80\x82",  // the Chinese full stop
-        "效", "率", "\xE5", "\xB7", "\xE4\xB8", "a", " "};
+    const std::vector<std::string> pieces = {"\xE3\x8F\xBF",  // U+33FF, just before the range
+                                             "\xE3\x90\x80",  // U+3400
+                                             "\xE4\xB6\xBF",  // U+4DBF
+                                             "\xE4\xB7\x80",  // U+4DC0, between the ranges
+                                             "\xE4\xB7\xBF",  // U+4DFF
+                                             "\xE4\xB8\x80",  // U+4E00
+                                             "\xE4\xB9\x90",  // U+4E50
+                                             "\xE9\xBF\xBF",  // U+9FFF
+                                             "\xEA\x80\x80",  // U+A000, just after
+                                             "\xE3\x80\x82",  // the Chinese full stop
+                                             "效",           "率", "\xE5", "\xB7", "\xE4\xB8", "a", " "};
     std::mt19937 rng(77);
     for (int round = 0; round < 5000; ++round) {
         std::string s;
@@ -148,8 +130,8 @@ TEST(KeywordTally, AgreesWithListTallyAtTheRangeEdges) {
 // A paragraph's runs are read as one text, and one set of buffers serves every paragraph of an
 // article: a long paragraph before a short one leaves nothing behind.
 TEST(KeywordTally, RunsAndReusedBuffersGiveTheSameKeywords) {
-    const std::vector<std::string> pieces = {"效", "率", "我", "们", "写", "作", "，", "a", " ",
-                                             "\xE3\x90\x80", "\xFF", "效率写作", "可以"};
+    const std::vector<std::string> pieces = {"效", "率", "我",           "们",   "写",       "作",  "，",
+                                             "a",  " ",  "\xE3\x90\x80", "\xFF", "效率写作", "可以"};
     std::mt19937 rng(2025);
     gzh::KeywordScratch scratch;
     std::vector<std::string> got;
@@ -179,8 +161,7 @@ TEST(KeywordTally, ManyDistinctPhrasesKeepFirstMetOrder) {
         chunks.push_back(chunk);
         s += chunk + ",";
     }
-    EXPECT_EQ(gzh::extract_keywords(plain(s)),
-              (std::vector<std::string>{chunks[0], chunks[1], chunks[2]}));
+    EXPECT_EQ(gzh::extract_keywords(plain(s)), (std::vector<std::string>{chunks[0], chunks[1], chunks[2]}));
 }
 
 struct NormCase {
@@ -200,26 +181,19 @@ TEST_P(NormTest, FullWidth) {
     EXPECT_EQ(text::char_count(out), text::char_count(GetParam().input));
 }
 
-TEST_P(NormTest, FlagOffKeepsText) {
-    EXPECT_EQ(gzh::norm(false, GetParam().input), GetParam().input);
-}
+TEST_P(NormTest, FlagOffKeepsText) { EXPECT_EQ(gzh::norm(false, GetParam().input), GetParam().input); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, NormTest,
     testing::Values(
-        NormCase{"Empty", "", ""},
-        NormCase{"CommaBetweenCjk", "你好,世界", "你好，世界"},
+        NormCase{"Empty", "", ""}, NormCase{"CommaBetweenCjk", "你好,世界", "你好，世界"},
         NormCase{"EnglishKeepsComma", "Hello, world", "Hello, world"},
         NormCase{"DigitsKeepFullStop", "约3.14元", "约3.14元"},
-        NormCase{"DoubleQuotesAlwaysLeft", "他说\"好\"", "他说“好“"},
-        NormCase{"ApostropheAlwaysRight", "'中'", "’中’"},
+        NormCase{"DoubleQuotesAlwaysLeft", "他说\"好\"", "他说“好“"}, NormCase{"ApostropheAlwaysRight", "'中'", "’中’"},
         NormCase{"SixMarks", "中,中.中!中?中:中;中", "中，中。中！中？中：中；中"},
-        NormCase{"AfterCjkOnly", "好!", "好！"},
-        NormCase{"BeforeCjkOnly", ":好", "：好"},
-        NormCase{"NeighboursJudgedOnInput", "中,,", "中，,"},
-        NormCase{"ChinesePunctuationIsNotCjk", "。,", "。,"},
-        NormCase{"OtherAsciiKept", "中(a)-中", "中(a)-中"},
-        NormCase{"SpaceBreaksContact", "中 , 中", "中 , 中"},
+        NormCase{"AfterCjkOnly", "好!", "好！"}, NormCase{"BeforeCjkOnly", ":好", "：好"},
+        NormCase{"NeighboursJudgedOnInput", "中,,", "中，,"}, NormCase{"ChinesePunctuationIsNotCjk", "。,", "。,"},
+        NormCase{"OtherAsciiKept", "中(a)-中", "中(a)-中"}, NormCase{"SpaceBreaksContact", "中 , 中", "中 , 中"},
         NormCase{"ExtensionA", "\xE3\x90\x80?", "\xE3\x90\x80？"},
         NormCase{"InvalidBytesPassThrough", "\xFF,中\xE4\xB8", "\xFF，中\xE4\xB8"},
         NormCase{"InvalidByteIsNotCjk", "中\xFF,", "中\xFF,"}),

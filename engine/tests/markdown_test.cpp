@@ -19,19 +19,15 @@ namespace {
 std::string show(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '"' || c == '\\')
-            out += std::string("\\") + c;
-        else
-            out += c;
+        if (c == '\n') out += "\\n";
+        else if (c == '"' || c == '\\') out += std::string("\\") + c;
+        else out += c;
     }
     return out + "\"";
 }
 
 std::string describe(const Inline& run) {
-    static constexpr const char* names[] = {"text", "bold", "code", "highlight", "underline",
-                                            "mark"};
+    static constexpr const char* names[] = {"text", "bold", "code", "highlight", "underline", "mark"};
     return std::string(names[run.kind]) + show(run.text);
 }
 
@@ -49,15 +45,11 @@ std::string describe_cells(const std::vector<std::string>& cells) {
 
 struct BlockDescriber {
     std::string operator()(const Block::Intro& b) const { return "intro " + show(b.text); }
-    std::string operator()(const Block::Heading& b) const {
-        return "h" + std::to_string(b.level) + " " + show(b.text);
-    }
+    std::string operator()(const Block::Heading& b) const { return "h" + std::to_string(b.level) + " " + show(b.text); }
     std::string operator()(const Block::Paragraph& b) const { return "p" + describe(b.runs); }
     std::string operator()(const Block::Tags& b) const { return "tags" + describe(b.runs); }
     std::string operator()(const Block::Quote& b) const { return "quote " + show(b.text); }
-    std::string operator()(const Block::Code& b) const {
-        return "code lang=" + show(b.lang) + " " + show(b.code);
-    }
+    std::string operator()(const Block::Code& b) const { return "code lang=" + show(b.lang) + " " + show(b.code); }
     std::string operator()(const Block::Image& b) const {
         return "img alt=" + show(b.alt) + " url=" + show(b.url) + (b.gif ? " gif" : "");
     }
@@ -90,121 +82,110 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseTest : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseTest, GivesDocument) {
-    EXPECT_EQ(describe(md::parse(GetParam().input)), GetParam().expected);
-}
+TEST_P(ParseTest, GivesDocument) { EXPECT_EQ(describe(md::parse(GetParam().input)), GetParam().expected); }
 
 const std::string BOM = "\xEF\xBB\xBF";
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, ParseTest,
     testing::Values(
-        ParseCase{"Empty", "", {"no title"}},
-        ParseCase{"BlankLinesOnly", "\n   \n\t\n\xE3\x80\x80\n", {"no title"}},
-        ParseCase{"FirstHashLineIsTitleSecondIsText", "# A\n# B",
-                  {"title \"A\"", "p text\"# B\""}},
-        ParseCase{"TitleIsTrimmed", "#   标题  \n正文",
-                  {"title \"标题\"", "p text\"正文\""}},
+        ParseCase{"Empty", "", {"no title"}}, ParseCase{"BlankLinesOnly", "\n   \n\t\n\xE3\x80\x80\n", {"no title"}},
+        ParseCase{"FirstHashLineIsTitleSecondIsText", "# A\n# B", {"title \"A\"", "p text\"# B\""}},
+        ParseCase{"TitleIsTrimmed", "#   标题  \n正文", {"title \"标题\"", "p text\"正文\""}},
         ParseCase{"HashWithoutSpaceIsText", "#A", {"no title", "p text\"#A\""}},
-        ParseCase{"FrontMatterTitleBeatsHashLine", "---\ntitle: \"X\"\n---\n# Y",
-                  {"title \"X\"", "p text\"# Y\""}},
-        ParseCase{"FrontMatterQuotesStrippedAfterTrim", "---\n  title:  \" X \"  \n---\n",
-                  {"title \" X \""}},
-        ParseCase{"FrontMatterLaterTitleWins", "---\ntitle: a\nauthor: b\ntitle: c\n---\nx",
-                  {"title \"c\"", "p text\"x\""}},
-        ParseCase{"FrontMatterOtherLinesIgnored", "---\ndate: 2024\n---\n# T",
-                  {"title \"T\""}},
-        ParseCase{"UnclosedFrontMatterIsBody", "---\ntitle: Z\nbody",
-                  {"title \"Z\"", "rule", "p text\"title: Z\\nbody\""}},
-        ParseCase{"FrontMatterMustStartOnFirstLine", "x\n---\ntitle: Z\n---",
+        ParseCase{"FrontMatterTitleBeatsHashLine", "---\ntitle: \"X\"\n---\n# Y", {"title \"X\"", "p text\"# Y\""}},
+        ParseCase{"FrontMatterQuotesStrippedAfterTrim", "---\n  title:  \" X \"  \n---\n", {"title \" X \""}},
+        ParseCase{
+            "FrontMatterLaterTitleWins", "---\ntitle: a\nauthor: b\ntitle: c\n---\nx", {"title \"c\"", "p text\"x\""}},
+        ParseCase{"FrontMatterOtherLinesIgnored", "---\ndate: 2024\n---\n# T", {"title \"T\""}},
+        ParseCase{
+            "UnclosedFrontMatterIsBody", "---\ntitle: Z\nbody", {"title \"Z\"", "rule", "p text\"title: Z\\nbody\""}},
+        ParseCase{"FrontMatterMustStartOnFirstLine",
+                  "x\n---\ntitle: Z\n---",
                   {"no title", "p text\"x\"", "rule", "p text\"title: Z\"", "rule"}},
-        ParseCase{"ByteOrderMarkBeforeFrontMatter", BOM + "---\ntitle: 标题\n---\n正文",
+        ParseCase{"ByteOrderMarkBeforeFrontMatter",
+                  BOM + "---\ntitle: 标题\n---\n正文",
                   {"title \"标题\"", "p text\"正文\""}},
-        ParseCase{"ByteOrderMarkBeforeTitle", BOM + "# 标题\n正文",
-                  {"title \"标题\"", "p text\"正文\""}},
-        ParseCase{"OnlyOneByteOrderMarkDropped", BOM + BOM + "# x",
-                  {"no title", "p text\"" + BOM + "# x\""}},
+        ParseCase{"ByteOrderMarkBeforeTitle", BOM + "# 标题\n正文", {"title \"标题\"", "p text\"正文\""}},
+        ParseCase{"OnlyOneByteOrderMarkDropped", BOM + BOM + "# x", {"no title", "p text\"" + BOM + "# x\""}},
         ParseCase{"ByteOrderMarkInsideIsKept", "a" + BOM, {"no title", "p text\"a" + BOM + "\""}},
-        ParseCase{"CrLfLines", "# T\r\nline\r\n\r\nnext\r\n",
-                  {"title \"T\"", "p text\"line\"", "p text\"next\""}},
+        ParseCase{"CrLfLines", "# T\r\nline\r\n\r\nnext\r\n", {"title \"T\"", "p text\"line\"", "p text\"next\""}},
         ParseCase{"LoneCarriageReturnIsWhiteSpace", "a\rb", {"no title", "p text\"a\rb\""}},
-        ParseCase{"ParagraphKeepsInnerIndentDropsTrailing", "a  \n  b\t\n",
-                  {"no title", "p text\"a\\n  b\""}},
+        ParseCase{"ParagraphKeepsInnerIndentDropsTrailing", "a  \n  b\t\n", {"no title", "p text\"a\\n  b\""}},
         ParseCase{"ParagraphIsTrimmedAsAWhole", "   a\nb", {"no title", "p text\"a\\nb\""}},
-        ParseCase{"Headings", "## 二级\n### 三级\n##  多空格 ",
-                  {"no title", "h2 \"二级\"", "h3 \"三级\"", "h2 \"多空格\""}},
+        ParseCase{
+            "Headings", "## 二级\n### 三级\n##  多空格 ", {"no title", "h2 \"二级\"", "h3 \"三级\"", "h2 \"多空格\""}},
         ParseCase{"HeadingKeepsMarks", "## **重点**", {"no title", "h2 \"**重点**\""}},
         ParseCase{"DeepHeadingIsText", "####  标题", {"no title", "p text\"####  标题\""}},
         ParseCase{"HeadingNeedsSpace", "##x\n##", {"no title", "p text\"##x\\n##\""}},
         ParseCase{"Rules", "---\n***\n___", {"no title", "rule", "rule", "rule"}},
-        ParseCase{"NotRules", "----\n\n- - -",
-                  {"no title", "p text\"----\"", "ul [\"- -\"]"}},
+        ParseCase{"NotRules", "----\n\n- - -", {"no title", "p text\"----\"", "ul [\"- -\"]"}},
         ParseCase{"RuleEndsParagraph", "a\n---\nb", {"no title", "p text\"a\"", "rule", "p text\"b\""}},
-        ParseCase{"UnclosedFenceTakesTheRest", "```js\n\na\n\nb",
-                  {"no title", "code lang=\"js\" \"a\\n\\nb\""}},
+        ParseCase{"UnclosedFenceTakesTheRest", "```js\n\na\n\nb", {"no title", "code lang=\"js\" \"a\\n\\nb\""}},
         ParseCase{"FenceOnLastLine", "text\n```", {"no title", "p text\"text\"", "code lang=\"\" \"\""}},
-        ParseCase{"FenceClosedAndLinesKeptUntrimmed", "```  py \n  x = 1  \n\n  ```  \nafter",
+        ParseCase{"FenceClosedAndLinesKeptUntrimmed",
+                  "```  py \n  x = 1  \n\n  ```  \nafter",
                   {"no title", "code lang=\"py\" \"  x = 1  \\n\"", "p text\"after\""}},
-        ParseCase{"MarkersInsideCodeAreCode", "```\n# t\n<!-- c -->\n" + std::string(md::TAGS_START) + "\n```",
+        ParseCase{"MarkersInsideCodeAreCode",
+                  "```\n# t\n<!-- c -->\n" + std::string(md::TAGS_START) + "\n```",
                   {"no title", "code lang=\"\" \"# t\\n<!-- c -->\\n" + std::string(md::TAGS_START) + "\""}},
-        ParseCase{"ImageWithoutBracketParenIsDropped", "段落\n![cover\n下一段",
+        ParseCase{"ImageWithoutBracketParenIsDropped",
+                  "段落\n![cover\n下一段",
                   {"no title", "p text\"段落\"", "p text\"下一段\""}},
         ParseCase{"ImageGifUpperCase", "![a](x.GIF)", {"no title", "img alt=\"a\" url=\"x.GIF\" gif"}},
         ParseCase{"ImageTrailingParensRemoved", "![a](x.png))", {"no title", "img alt=\"a\" url=\"x.png\""}},
         ParseCase{"ImageEmpty", "![](", {"no title", "img alt=\"\" url=\"\""}},
-        ParseCase{"ImageRestOfLineIsUrl", "![a](b.png \"t\") tail",
+        ParseCase{"ImageRestOfLineIsUrl",
+                  "![a](b.png \"t\") tail",
                   {"no title", "img alt=\"a\" url=\"b.png \\\"t\\\") tail\""}},
-        ParseCase{"ImageGifDataUrl", "![动图](data:image/gif;base64,R0lGODlh)",
+        ParseCase{"ImageGifDataUrl",
+                  "![动图](data:image/gif;base64,R0lGODlh)",
                   {"no title", "img alt=\"动图\" url=\"data:image/gif;base64,R0lGODlh\" gif"}},
-        ParseCase{"ImagePngDataUrl", "![图](data:image/png;base64,iVBO)",
+        ParseCase{"ImagePngDataUrl",
+                  "![图](data:image/png;base64,iVBO)",
                   {"no title", "img alt=\"图\" url=\"data:image/png;base64,iVBO\""}},
-        ParseCase{"ListOfMixedBullets", "- a\n2. b\n* c",
-                  {"no title", "ul [\"a\",\"b\",\"c\"]"}},
-        ParseCase{"OrderedListDecidedByFirstLine", "1. 一\n- 二\n+ 三",
-                  {"no title", "ol [\"一\",\"二\",\"三\"]"}},
+        ParseCase{"ListOfMixedBullets", "- a\n2. b\n* c", {"no title", "ul [\"a\",\"b\",\"c\"]"}},
+        ParseCase{"OrderedListDecidedByFirstLine", "1. 一\n- 二\n+ 三", {"no title", "ol [\"一\",\"二\",\"三\"]"}},
         ParseCase{"ListItemsKeepMarksAndInnerSpaces", "-  **a** ", {"no title", "ul [\" **a**\"]"}},
-        ParseCase{"NotListItems", "1.x\n12. x\n10. 第十项\n1) y",
-                  {"no title", "p text\"1.x\\n12. x\\n10. 第十项\\n1) y\""}},
-        ParseCase{"ListEndsAtOtherLine", "- a\ntext\n- b",
-                  {"no title", "ul [\"a\"]", "p text\"text\"", "ul [\"b\"]"}},
+        ParseCase{
+            "NotListItems", "1.x\n12. x\n10. 第十项\n1) y", {"no title", "p text\"1.x\\n12. x\\n10. 第十项\\n1) y\""}},
+        ParseCase{"ListEndsAtOtherLine", "- a\ntext\n- b", {"no title", "ul [\"a\"]", "p text\"text\"", "ul [\"b\"]"}},
         ParseCase{"IndentedListLines", "  - a\n    - b", {"no title", "ul [\"a\",\"b\"]"}},
-        ParseCase{"IntroThenQuote", "> 引言\n> 第二行\n\n正文\n\n> 再引",
+        ParseCase{"IntroThenQuote",
+                  "> 引言\n> 第二行\n\n正文\n\n> 再引",
                   {"no title", "intro \"引言第二行\"", "p text\"正文\"", "quote \"再引\""}},
-        ParseCase{"FirstQuoteAnywhereIsIntro", "正文\n> 引\n> 再",
-                  {"no title", "p text\"正文\"", "intro \"引再\""}},
+        ParseCase{"FirstQuoteAnywhereIsIntro", "正文\n> 引\n> 再", {"no title", "p text\"正文\"", "intro \"引再\""}},
         ParseCase{"EmptyQuoteIsKept", ">", {"no title", "intro \"\""}},
-        ParseCase{"QuoteDropsOneSpaceOnly", "> a\n>  b\n>\n>c",
-                  {"no title", "intro \"a\\n b\\n\\nc\""}},
+        ParseCase{"QuoteDropsOneSpaceOnly", "> a\n>  b\n>\n>c", {"no title", "intro \"a\\n b\\n\\nc\""}},
         ParseCase{"QuoteLeadingEmptyLinesVanish", ">\n>\n> a", {"no title", "intro \"a\""}},
         ParseCase{"NestedQuoteMarksStayText", ">> a\n> > b", {"no title", "intro \"> a\\n> b\""}},
-        ParseCase{"QuoteEndsAtOtherLine", "> q\nafter",
-                  {"no title", "intro \"q\"", "p text\"after\""}},
-        ParseCase{"Table", "| a | b |\n|---|:-:|\n| 1 | 2 |",
-                  {"no title", "table [\"a\",\"b\"] [\"1\",\"2\"]"}},
+        ParseCase{"QuoteEndsAtOtherLine", "> q\nafter", {"no title", "intro \"q\"", "p text\"after\""}},
+        ParseCase{"Table", "| a | b |\n|---|:-:|\n| 1 | 2 |", {"no title", "table [\"a\",\"b\"] [\"1\",\"2\"]"}},
         ParseCase{"SeparatorOnlyTableYieldsNothing", "| --- |", {"no title"}},
-        ParseCase{"TableRaggedRowsNotPadded", "|a|b|c|\n|1|\n| x | |",
+        ParseCase{"TableRaggedRowsNotPadded",
+                  "|a|b|c|\n|1|\n| x | |",
                   {"no title", "table [\"a\",\"b\",\"c\"] [\"1\"] [\"x\",\"\"]"}},
-        ParseCase{"TableEndsAtOtherLine", "|a|b|\ntext",
-                  {"no title", "table [\"a\",\"b\"]", "p text\"text\""}},
+        ParseCase{"TableEndsAtOtherLine", "|a|b|\ntext", {"no title", "table [\"a\",\"b\"]", "p text\"text\""}},
         ParseCase{"SingleBarIsText", "|", {"no title", "p text\"|\""}},
         ParseCase{"SingleBarContinuesTable", "|a|\n|", {"no title", "table [\"a\"]"}},
         ParseCase{"TagBlock",
                   std::string(md::TAGS_START) + "\n\\#效率　\\#写作\n" + std::string(md::TAGS_END),
                   {"no title", "tags text\"#效率　#写作\""}},
         ParseCase{"TagBlockLinesTrimmedAndJoined",
-                  "正文\n" + std::string(md::TAGS_START) + "\n  a  \n\n**b**\n" +
-                      std::string(md::TAGS_END) + "\n后文",
+                  "正文\n" + std::string(md::TAGS_START) + "\n  a  \n\n**b**\n" + std::string(md::TAGS_END) + "\n后文",
                   {"no title", "p text\"正文\"", "tags text\"a\\n\" bold\"b\"", "p text\"后文\""}},
         ParseCase{"EmptyTagBlockYieldsNothing",
-                  std::string(md::TAGS_START) + "\n \n" + std::string(md::TAGS_END), {"no title"}},
+                  std::string(md::TAGS_START) + "\n \n" + std::string(md::TAGS_END),
+                  {"no title"}},
         ParseCase{"UnclosedTagBlockTakesTheRest",
-                  std::string(md::TAGS_START) + "\n#a\n## b", {"no title", "tags text\"#a\\n## b\""}},
-        ParseCase{"Comments", "a\n<!-- note -->\nb\n<!-->\n" + std::string(md::TAGS_END) + "\nc",
+                  std::string(md::TAGS_START) + "\n#a\n## b",
+                  {"no title", "tags text\"#a\\n## b\""}},
+        ParseCase{"Comments",
+                  "a\n<!-- note -->\nb\n<!-->\n" + std::string(md::TAGS_END) + "\nc",
                   {"no title", "p text\"a\"", "p text\"b\"", "p text\"c\""}},
         ParseCase{"CommentOpenerAloneIsText", "<!--", {"no title", "p text\"<!--\""}},
         ParseCase{"OtherMarkupIsText", "<div>x</div>", {"no title", "p text\"<div>x</div>\""}},
-        ParseCase{"HashLineAfterFrontMatterWithoutTitle", "---\na: b\n---\n# T\n## S",
-                  {"title \"T\"", "h2 \"S\""}}),
+        ParseCase{"HashLineAfterFrontMatterWithoutTitle", "---\na: b\n---\n# T\n## S", {"title \"T\"", "h2 \"S\""}}),
     [](const testing::TestParamInfo<ParseCase>& param_info) { return std::string(param_info.param.name); });
 
 // A line break inside a paragraph: between two Chinese characters (or full-width punctuation)
@@ -236,14 +217,16 @@ INSTANTIATE_TEST_SUITE_P(
     QuoteLineBreaks, ParseTest,
     testing::Values(
         ParseCase{"IntroChineseJoins", "> 诗一行\n> 诗二行", {"no title", "intro \"诗一行诗二行\""}},
-        ParseCase{"LaterQuoteChineseJoins", "> 引\n\n> 诗一行\n> 诗二行",
+        ParseCase{"LaterQuoteChineseJoins",
+                  "> 引\n\n> 诗一行\n> 诗二行",
                   {"no title", "intro \"引\"", "quote \"诗一行诗二行\""}},
         ParseCase{"FullStopJoins", "> 第一句。\n> 第二句", {"no title", "intro \"第一句。第二句\""}},
         ParseCase{"LatinWordsKeepTheLineFeed", "> hello\n> world", {"no title", "intro \"hello\\nworld\""}},
         ParseCase{"ChineseThenLatinKeepsIt", "> 中文\n> AI", {"no title", "intro \"中文\\nAI\""}},
         ParseCase{"EmptyQuoteLineKeepsBoth", "> 诗一行\n>\n> 诗二行", {"no title", "intro \"诗一行\\n\\n诗二行\""}},
         ParseCase{"IndentedNextLineKeepsIt", "> 诗一行\n>   诗二行", {"no title", "intro \"诗一行\\n  诗二行\""}},
-        ParseCase{"TrailingSpaceIsTrimmedFirst", "> 诗一行 \xE3\x80\x80\n> 诗二行", {"no title", "intro \"诗一行诗二行\""}},
+        ParseCase{
+            "TrailingSpaceIsTrimmedFirst", "> 诗一行 \xE3\x80\x80\n> 诗二行", {"no title", "intro \"诗一行诗二行\""}},
         ParseCase{"CarriageReturnLines", "> 诗一行\r\n> 诗二行\r\n", {"no title", "intro \"诗一行诗二行\""}},
         ParseCase{"ManyLines", "> 一\n> 二\n> three\n> 四", {"no title", "intro \"一二\\nthree\\n四\""}},
         ParseCase{"MarkAcrossTheBreak", "> **粗\n> 体**", {"no title", "intro \"**粗体**\""}}),
@@ -257,12 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"SingleQuotedTitle", "![a](x.png 'title')", {"no title", "img alt=\"a\" url=\"x.png\""}},
         ParseCase{"TitleAfterTabsAndSpaces", "![a](x.png \t \"t\" )", {"no title", "img alt=\"a\" url=\"x.png\""}},
         ParseCase{"TitleWithQuotesAndSpaces", "![a](x.png \"a \"b\" c\")", {"no title", "img alt=\"a\" url=\"x.png\""}},
-        ParseCase{"AddressWithSpaceKeptBeforeTitle", "![a](my pic.png \"t\")", {"no title", "img alt=\"a\" url=\"my pic.png\""}},
+        ParseCase{"AddressWithSpaceKeptBeforeTitle",
+                  "![a](my pic.png \"t\")",
+                  {"no title", "img alt=\"a\" url=\"my pic.png\""}},
         ParseCase{"AddressWithSpaceAndNoTitle", "![a](my pic.png)", {"no title", "img alt=\"a\" url=\"my pic.png\""}},
         ParseCase{"GifWithTitle", "![动图](x.gif \"动\")", {"no title", "img alt=\"动图\" url=\"x.gif\" gif"}},
-        ParseCase{"DataUrlWithTitle", "![图](data:image/gif;base64,R0lG \"t\")",
+        ParseCase{"DataUrlWithTitle",
+                  "![图](data:image/gif;base64,R0lG \"t\")",
                   {"no title", "img alt=\"图\" url=\"data:image/gif;base64,R0lG\" gif"}},
-        ParseCase{"QuoteWithoutSpaceIsAddress", "![a](x.png\"t\")", {"no title", "img alt=\"a\" url=\"x.png\\\"t\\\"\""}},
+        ParseCase{
+            "QuoteWithoutSpaceIsAddress", "![a](x.png\"t\")", {"no title", "img alt=\"a\" url=\"x.png\\\"t\\\"\""}},
         ParseCase{"UnclosedTitleIsAddress", "![a](x.png \"t)", {"no title", "img alt=\"a\" url=\"x.png \\\"t\""}},
         ParseCase{"MismatchedQuotesAreAddress", "![a](x.png \"t')", {"no title", "img alt=\"a\" url=\"x.png \\\"t'\""}},
         ParseCase{"LoneQuoteIsAddress", "![a](x.png \")", {"no title", "img alt=\"a\" url=\"x.png \\\"\""}},
@@ -281,37 +268,28 @@ void PrintTo(const InlineCase& c, std::ostream* os) { *os << c.name; }
 
 class InlineTest : public testing::TestWithParam<InlineCase> {};
 
-TEST_P(InlineTest, GivesRuns) {
-    EXPECT_EQ(describe(md::parse_inline(GetParam().input)), GetParam().expected);
-}
+TEST_P(InlineTest, GivesRuns) { EXPECT_EQ(describe(md::parse_inline(GetParam().input)), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, InlineTest,
     testing::Values(
-        InlineCase{"Empty", "", ""},
-        InlineCase{"PlainText", "纯文本", " text\"纯文本\""},
+        InlineCase{"Empty", "", ""}, InlineCase{"PlainText", "纯文本", " text\"纯文本\""},
         InlineCase{"UnclosedBold", "a**b", " text\"a**b\""},
         InlineCase{"BoldThenText", "**b**c", " bold\"b\" text\"c\""},
         InlineCase{"TextBoldText", "前**中**后", " text\"前\" bold\"中\" text\"后\""},
-        InlineCase{"EmptyBold", "****", " bold\"\""},
-        InlineCase{"ThreeStarsOpen", "***a**", " bold\"*a\""},
+        InlineCase{"EmptyBold", "****", " bold\"\""}, InlineCase{"ThreeStarsOpen", "***a**", " bold\"*a\""},
         InlineCase{"MarksDoNotNest", "**a ==b== c**", " bold\"a ==b== c\""},
         InlineCase{"Highlight", "==h==", " highlight\"h\""},
         InlineCase{"UnderlinePluses", "++下划线++", " underline\"下划线\""},
         InlineCase{"UnderlineTag", "<u>下划线</u>", " underline\"下划线\""},
         InlineCase{"EmptyUnderlineTag", "<u></u>", " underline\"\""},
         InlineCase{"UnclosedUnderlineTag", "<u>x", " text\"<u>x\""},
-        InlineCase{"UpperCaseTagIsText", "<U>x</U>", " text\"<U>x</U>\""},
-        InlineCase{"Mark", "~~m~~", " mark\"m\""},
-        InlineCase{"LoneBacktick", "a`b", " text\"a`b\""},
-        InlineCase{"TrailingBacktick", "ab`", " text\"ab`\""},
-        InlineCase{"EmptyCode", "``", " code\"\""},
-        InlineCase{"Code", "a `c` b", " text\"a \" code\"c\" text\" b\""},
+        InlineCase{"UpperCaseTagIsText", "<U>x</U>", " text\"<U>x</U>\""}, InlineCase{"Mark", "~~m~~", " mark\"m\""},
+        InlineCase{"LoneBacktick", "a`b", " text\"a`b\""}, InlineCase{"TrailingBacktick", "ab`", " text\"ab`\""},
+        InlineCase{"EmptyCode", "``", " code\"\""}, InlineCase{"Code", "a `c` b", " text\"a \" code\"c\" text\" b\""},
         InlineCase{"CodeBeforeMarks", "`**`**", " code\"**\" text\"**\""},
-        InlineCase{"CodeIsVerbatim", "`\\*`", " code\"\\\\*\""},
-        InlineCase{"EscapedStars", "\\*x\\*", " text\"*x*\""},
-        InlineCase{"EscapedBacktick", "\\`x`", " text\"`x`\""},
-        InlineCase{"EscapedHash", "\\#标签", " text\"#标签\""},
+        InlineCase{"CodeIsVerbatim", "`\\*`", " code\"\\\\*\""}, InlineCase{"EscapedStars", "\\*x\\*", " text\"*x*\""},
+        InlineCase{"EscapedBacktick", "\\`x`", " text\"`x`\""}, InlineCase{"EscapedHash", "\\#标签", " text\"#标签\""},
         InlineCase{"BackslashBeforeLetter", "\\a", " text\"\\\\a\""},
         InlineCase{"BackslashBeforeCjk", "\\中", " text\"\\\\中\""},
         InlineCase{"TrailingBackslash", "x\\", " text\"x\\\\\""},
@@ -337,8 +315,8 @@ std::vector<Inline> reference_parse_inline(std::string_view s) {
         runs.push_back({kind, std::string(content)});
     };
     auto punct = [](char c) {
-        return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) ||
-               (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
+        return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+               (c >= 0x7B && c <= 0x7E);
     };
     auto chars_from = [&](std::size_t i) { return quorvel::engine::text::char_count(s.substr(i)); };
     std::size_t i = 0;
@@ -386,9 +364,8 @@ std::vector<Inline> reference_parse_inline(std::string_view s) {
 }
 
 TEST(InlineWhole, AgreesWithDirectReadingOnRandomTexts) {
-    const std::vector<std::string> pieces = {"*", "**", "=", "==", "+", "~", "~~", "<u>", "</u>",
-                                             "<", "u", ">", "/", "`", "\\", "a", " ", "中",
-                                             "\n", "\xFF", "\xE4\xB8"};
+    const std::vector<std::string> pieces = {"*", "**", "=", "==", "+", "~", "~~", "<u>", "</u>", "<",       "u",
+                                             ">", "/",  "`", "\\", "a", " ", "中", "\n",  "\xFF", "\xE4\xB8"};
     std::mt19937 rng(12345);
     for (int round = 0; round < 20000; ++round) {
         std::string s;
@@ -455,15 +432,13 @@ TEST(ParseWhole, EveryTextIsValidUtf8ForValidInput) {
     const md::Document doc = md::parse(input);
     ASSERT_TRUE(doc.title);
     EXPECT_TRUE(quorvel::engine::text::is_valid_utf8(*doc.title));
-    for (const std::string& line : describe(doc))
-        EXPECT_TRUE(quorvel::engine::text::is_valid_utf8(line)) << line;
+    for (const std::string& line : describe(doc)) EXPECT_TRUE(quorvel::engine::text::is_valid_utf8(line)) << line;
     EXPECT_EQ(doc.blocks.size(), 8u);
 }
 
 TEST(ParseWhole, InvalidBytesPassThrough) {
     const md::Document doc = md::parse("\xFF\xFE\n# \xC3\n\xE4\xB8");
-    EXPECT_EQ(describe(doc), (std::vector<std::string>{"title \"\xC3\"", "p text\"\xFF\xFE\"",
-                                                        "p text\"\xE4\xB8\""}));
+    EXPECT_EQ(describe(doc), (std::vector<std::string>{"title \"\xC3\"", "p text\"\xFF\xFE\"", "p text\"\xE4\xB8\""}));
 }
 
 struct ListItemCase {
@@ -482,13 +457,11 @@ TEST_P(ListItemTest, Recognises) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, ListItemTest,
     testing::Values(ListItemCase{"- a", true}, ListItemCase{"* a", true}, ListItemCase{"+ a", true},
-                    ListItemCase{"- ", true}, ListItemCase{"  - a", true},
-                    ListItemCase{"\xE3\x80\x80- a", true}, ListItemCase{"1. x", true},
-                    ListItemCase{"0. ", true}, ListItemCase{"-a", false}, ListItemCase{"-", false},
-                    ListItemCase{"1.x", false}, ListItemCase{"12. x", false},
-                    ListItemCase{"10. x", false}, ListItemCase{"1)", false},
-                    ListItemCase{"1.", false}, ListItemCase{"1.\tx", false},
-                    ListItemCase{"", false}, ListItemCase{"１. x", false}));
+                    ListItemCase{"- ", true}, ListItemCase{"  - a", true}, ListItemCase{"\xE3\x80\x80- a", true},
+                    ListItemCase{"1. x", true}, ListItemCase{"0. ", true}, ListItemCase{"-a", false},
+                    ListItemCase{"-", false}, ListItemCase{"1.x", false}, ListItemCase{"12. x", false},
+                    ListItemCase{"10. x", false}, ListItemCase{"1)", false}, ListItemCase{"1.", false},
+                    ListItemCase{"1.\tx", false}, ListItemCase{"", false}, ListItemCase{"１. x", false}));
 
 struct RowCase {
     std::string line;
@@ -506,15 +479,14 @@ TEST_P(TableRowTest, Splits) {
     EXPECT_EQ(md::detail::is_separator_row(cells), GetParam().separator) << show(GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, TableRowTest,
-    testing::Values(RowCase{"| a | b |", {"a", "b"}, false}, RowCase{"|a||", {"a"}, false},
-                    RowCase{"| a | |", {"a", ""}, false}, RowCase{"|a\\|b|", {"a\\", "b"}, false},
-                    RowCase{"||a|", {"a"}, false}, RowCase{"|---|:---:|", {"---", ":---:"}, true},
-                    RowCase{"| : - : |", {": - :"}, true}, RowCase{"| |", {""}, true},
-                    RowCase{"||", {""}, true}, RowCase{"|", {""}, true},
-                    RowCase{"|\xE3\x80\x80表\xE3\x80\x80|", {"表"}, false},
-                    RowCase{"|-x-|", {"-x-"}, false}));
+INSTANTIATE_TEST_SUITE_P(Rows, TableRowTest,
+                         testing::Values(RowCase{"| a | b |", {"a", "b"}, false}, RowCase{"|a||", {"a"}, false},
+                                         RowCase{"| a | |", {"a", ""}, false}, RowCase{"|a\\|b|", {"a\\", "b"}, false},
+                                         RowCase{"||a|", {"a"}, false}, RowCase{"|---|:---:|", {"---", ":---:"}, true},
+                                         RowCase{"| : - : |", {": - :"}, true}, RowCase{"| |", {""}, true},
+                                         RowCase{"||", {""}, true}, RowCase{"|", {""}, true},
+                                         RowCase{"|\xE3\x80\x80表\xE3\x80\x80|", {"表"}, false},
+                                         RowCase{"|-x-|", {"-x-"}, false}));
 
 struct GifCase {
     std::string url;
@@ -525,21 +497,15 @@ void PrintTo(const GifCase& c, std::ostream* os) { *os << '"' << c.url << '"'; }
 
 class GifUrlTest : public testing::TestWithParam<GifCase> {};
 
-TEST_P(GifUrlTest, Recognises) {
-    EXPECT_EQ(md::detail::is_gif_url(GetParam().url), GetParam().gif) << GetParam().url;
-}
+TEST_P(GifUrlTest, Recognises) { EXPECT_EQ(md::detail::is_gif_url(GetParam().url), GetParam().gif) << GetParam().url; }
 
 INSTANTIATE_TEST_SUITE_P(
     Urls, GifUrlTest,
-    testing::Values(GifCase{"a.gif", true}, GifCase{"https://x/a.GiF", true},
-                    GifCase{"a.gifx", false}, GifCase{"a.png", false}, GifCase{"", false},
-                    GifCase{"data:image/gif;base64,R0lGODlh", true},
-                    GifCase{"DATA:IMAGE/GIF;BASE64,R0lG", true},
-                    GifCase{"data:image/gif,GIF89a", true},
-                    GifCase{"data:image/png;base64,iVBO", false},
-                    GifCase{"data:image/gifs;base64,x", false},
-                    GifCase{"data:text/plain;name=image/gif,x", false},
-                    GifCase{"data:image/gif", false},
+    testing::Values(GifCase{"a.gif", true}, GifCase{"https://x/a.GiF", true}, GifCase{"a.gifx", false},
+                    GifCase{"a.png", false}, GifCase{"", false}, GifCase{"data:image/gif;base64,R0lGODlh", true},
+                    GifCase{"DATA:IMAGE/GIF;BASE64,R0lG", true}, GifCase{"data:image/gif,GIF89a", true},
+                    GifCase{"data:image/png;base64,iVBO", false}, GifCase{"data:image/gifs;base64,x", false},
+                    GifCase{"data:text/plain;name=image/gif,x", false}, GifCase{"data:image/gif", false},
                     GifCase{"qv-image://gif", false},
                     // The file name ends at the query or the fragment.
                     GifCase{"x.gif?v=1", true}, GifCase{"x.GIF#a", true}, GifCase{"x.gif?", true},

@@ -34,9 +34,12 @@ struct Rng {
     std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
     bool chance(int percent) { return below(100) < static_cast<std::size_t>(percent); }
     template <std::size_t N>
-    std::string_view pick(const std::array<std::string_view, N>& a) { return a[below(N)]; }
+    std::string_view pick(const std::array<std::string_view, N>& a) {
+        return a[below(N)];
+    }
 };
 
+// clang-format off
 constexpr std::array<std::string_view, 24> CJK_WORDS{
     "中文", "效率", "写作", "我们", "方法", "学习方法", "实测", "总结", "背景", "步骤", "原理", "案例",
     "一二三四五六七八九十一二三", "的", "和", "公众号排版", "效率效率", "结语", "思考", "复盘", "指南",
@@ -63,6 +66,7 @@ constexpr std::array<std::string_view, 6> INVALID{"\xFF", "\xC3", "\xE4\xB8", "\
                                                   "\xC0\xAF"};
 constexpr std::array<std::string_view, 6> URLS{"a.png", "b.GIF", "qv-image://img-1", "x.png)) tail",
                                                "data:image/png;base64,AAAA", "https://e.x/p?a=1&b=2"};
+// clang-format on
 
 enum class Flavour { Clean, Full, Invalid };
 
@@ -136,7 +140,8 @@ struct Generator {
         } else if (k < 64) {
             const std::size_t cells = 1 + rng.below(4);
             l = "|";
-            for (std::size_t c = 0; c < cells; ++c) l += " " + (rng.chance(20) ? std::string("---") : inline_text(3)) + " |";
+            for (std::size_t c = 0; c < cells; ++c)
+                l += " " + (rng.chance(20) ? std::string("---") : inline_text(3)) + " |";
         } else if (k < 69) {
             static constexpr std::array<std::string_view, 4> langs{"", "js", "python", "中文"};
             doc += "```" + std::string(rng.pick(langs)) + std::string(eol);
@@ -461,10 +466,9 @@ struct ReferenceWalk {
             }
             const std::string lower = text::ascii_lower(rest);
             const bool is_leaf = text::ascii_lower(name) == "span" && lower.find("leaf") != std::string::npos;
-            const bool is_code = lower.find("monospace") != std::string::npos ||
-                                 lower.find("white-space:pre") != std::string::npos ||
-                                 lower.find("consolas") != std::string::npos ||
-                                 lower.find("courier") != std::string::npos;
+            const bool is_code =
+                lower.find("monospace") != std::string::npos || lower.find("white-space:pre") != std::string::npos ||
+                lower.find("consolas") != std::string::npos || lower.find("courier") != std::string::npos;
             if (is_leaf) ++leaf_count, ++leaf_depth;
             if (is_code) ++code_depth;
             stack.push_back({name, is_leaf, is_code});
@@ -475,12 +479,45 @@ struct ReferenceWalk {
 };
 
 TEST(Property, TagWalkerAgreesWithThePlainWalk) {
-    static constexpr std::array<std::string_view, 39> soup{
-        "<span leaf=\"\">", "<SPAN Leaf>", "</span>", "</SPAN>", "<b>", "</b>", "<i>", "</i>", "</I>", "<br>",
-        "<br/>", "<span leaf/>", "<span leaf / >", "<code style=\"font-family:monospace\">", "</code>",
-        "<p style=\"white-space:pre\">", "</p>", "<title>", "</title>", "<!-- c -->", "</>", "<>", "中文",
-        "好,", "他说\"好\"", "x", " ", "\xE3\x80\x80", "<", ">", "<my-box>", "</my>", "\xFF", "<span class=leafy>",
-        "&quot;", "&amp;", "&#44;", "&nbsp;", "&"};
+    static constexpr std::array<std::string_view, 39> soup{"<span leaf=\"\">",
+                                                           "<SPAN Leaf>",
+                                                           "</span>",
+                                                           "</SPAN>",
+                                                           "<b>",
+                                                           "</b>",
+                                                           "<i>",
+                                                           "</i>",
+                                                           "</I>",
+                                                           "<br>",
+                                                           "<br/>",
+                                                           "<span leaf/>",
+                                                           "<span leaf / >",
+                                                           "<code style=\"font-family:monospace\">",
+                                                           "</code>",
+                                                           "<p style=\"white-space:pre\">",
+                                                           "</p>",
+                                                           "<title>",
+                                                           "</title>",
+                                                           "<!-- c -->",
+                                                           "</>",
+                                                           "<>",
+                                                           "中文",
+                                                           "好,",
+                                                           "他说\"好\"",
+                                                           "x",
+                                                           " ",
+                                                           "\xE3\x80\x80",
+                                                           "<",
+                                                           ">",
+                                                           "<my-box>",
+                                                           "</my>",
+                                                           "\xFF",
+                                                           "<span class=leafy>",
+                                                           "&quot;",
+                                                           "&amp;",
+                                                           "&#44;",
+                                                           "&nbsp;",
+                                                           "&"};
     Rng rng{23};
     for (int round = 0; round < 2000; ++round) {
         std::string html;
@@ -551,19 +588,55 @@ void expect_rules_agree_with_plain_search(const std::array<std::string_view, N>&
 }
 
 TEST(Property, RulesAgreeWithAPlainSearchOfTheLowerCasedText) {
-    static constexpr std::array<std::string_view, 26> fragments{
-        "<STYLE", "<scr", "ipt", "<Div", "<li", "n\xE2\x84\xAA", " cLaSs=", " id", "=", "position: ", "FIXED",
-        "absolute", "stic", "\xE2\x84\xAA", "y", "float", ":", "@MEDIA", "@\xE2\x84\xAA" "eyframes", "@import",
-        "display:GRID", "var(--", "URL(", ".WOFF", ".ttf", "\xC4\xB0"};
+    static constexpr std::array<std::string_view, 26> fragments{"<STYLE",
+                                                                "<scr",
+                                                                "ipt",
+                                                                "<Div",
+                                                                "<li",
+                                                                "n\xE2\x84\xAA",
+                                                                " cLaSs=",
+                                                                " id",
+                                                                "=",
+                                                                "position: ",
+                                                                "FIXED",
+                                                                "absolute",
+                                                                "stic",
+                                                                "\xE2\x84\xAA",
+                                                                "y",
+                                                                "float",
+                                                                ":",
+                                                                "@MEDIA",
+                                                                "@\xE2\x84\xAA"
+                                                                "eyframes",
+                                                                "@import",
+                                                                "display:GRID",
+                                                                "var(--",
+                                                                "URL(",
+                                                                ".WOFF",
+                                                                ".ttf",
+                                                                "\xC4\xB0"};
     expect_rules_agree_with_plain_search(fragments, 31);
 }
 
 // Patterns between, broken by and right after runs of Chinese text of every length, inside a
 // leaf as an article's text stands.
 TEST(Property, RulesAgreeWithAPlainSearchAmongChineseText) {
-    static constexpr std::array<std::string_view, 16> fragments{
-        "中", "中文排版的效率", "效率与写作技巧，公众号排版的方法", "float", "flo", "at:", " id=", " i", "d=",
-        "@import", "var(--", "va", "url(", ".ttf", "\xE2\x84\xAA", "\xC4\xB0"};
+    static constexpr std::array<std::string_view, 16> fragments{"中",
+                                                                "中文排版的效率",
+                                                                "效率与写作技巧，公众号排版的方法",
+                                                                "float",
+                                                                "flo",
+                                                                "at:",
+                                                                " id=",
+                                                                " i",
+                                                                "d=",
+                                                                "@import",
+                                                                "var(--",
+                                                                "va",
+                                                                "url(",
+                                                                ".ttf",
+                                                                "\xE2\x84\xAA",
+                                                                "\xC4\xB0"};
     expect_rules_agree_with_plain_search(fragments, 37, "<span leaf=\"\">");
 }
 

@@ -101,16 +101,20 @@ struct ListCase {
 };
 
 TEST(RenderList, Golden) {
-    const std::vector<ListCase> cases = {
-        {"ordered: numbering is the engine's own", true, {"第三项", "第七项"},
-         R"html(<section style="margin:0 0 8px;"><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">1. </span><span leaf="">第三项</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">2. </span><span leaf="">第七项</span></p></section>)html"},
-        {"bullets", false, {"a & b", "**粗** 体", ""},
-         R"html(<section style="margin:0 0 8px;"><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf="">a &amp; b</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf="" style="color:#059669;font-weight:700;">粗</span><span leaf=""> 体</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf=""></span></p></section>)html"},
-        {"empty list", false, {},
-         R"html(<section style="margin:0 0 8px;"></section>)html"},
-        {"ordered, ten items", true, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
-         R"html(<section style="margin:0 0 8px;"><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">1. </span><span leaf="">0</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">2. </span><span leaf="">1</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">3. </span><span leaf="">2</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">4. </span><span leaf="">3</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">5. </span><span leaf="">4</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">6. </span><span leaf="">5</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">7. </span><span leaf="">6</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">8. </span><span leaf="">7</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">9. </span><span leaf="">8</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">10. </span><span leaf="">9</span></p></section>)html"},
-    };
+    const std::vector<ListCase>
+        cases =
+            {
+                {"ordered: numbering is the engine's own",
+                 true,
+                 {"第三项", "第七项"},
+                 R"html(<section style="margin:0 0 8px;"><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">1. </span><span leaf="">第三项</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">2. </span><span leaf="">第七项</span></p></section>)html"},
+                {"bullets",
+                 false,
+                 {"a & b", "**粗** 体", ""},
+                 R"html(<section style="margin:0 0 8px;"><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf="">a &amp; b</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf="" style="color:#059669;font-weight:700;">粗</span><span leaf=""> 体</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">• </span><span leaf=""></span></p></section>)html"},
+                {"empty list", false, {}, R"html(<section style="margin:0 0 8px;"></section>)html"},
+                {"ordered, ten items", true, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}, R"html(<section style="margin:0 0 8px;"><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">1. </span><span leaf="">0</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">2. </span><span leaf="">1</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">3. </span><span leaf="">2</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">4. </span><span leaf="">3</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">5. </span><span leaf="">4</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">6. </span><span leaf="">5</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">7. </span><span leaf="">6</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">8. </span><span leaf="">7</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">9. </span><span leaf="">8</span></p><p style="margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;text-indent:-18px;"><span style="color:#059669;font-weight:700;">10. </span><span leaf="">9</span></p></section>)html"},
+            };
     for (const auto& c : cases) EXPECT_EQ(theme("wexa-green").render_list(c.ordered, c.items), c.want) << c.what;
 }
 
@@ -122,18 +126,29 @@ struct TableCase {
 };
 
 TEST(RenderTable, Golden) {
-    const std::vector<TableCase> cases = {
-        {"header and two rows", {"名称", "值 <x>"}, {{"a", "1"}, {"b & c", "2"}},
-         R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">名称</span></span><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">值 &lt;x&gt;</span></span></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">a</span></span><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">1</span></span></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">b &amp; c</span></span><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">2</span></span></p></section>)html"},
-        {"header only", {"a", "b"}, {},
-         R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">a</span></span><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">b</span></span></p></section>)html"},
-        {"empty header", {}, {{"1"}},
-         R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">1</span></span></p></section>)html"},
-        {"rows are neither padded nor cut", {"a", "b"}, {{"1"}, {"1", "2", "3"}, {}},
-         R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">a</span></span><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">b</span></span></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">1</span></span></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">1</span></span><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">2</span></span><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">3</span></span></p><p style="margin:0 0 6px;"></p></section>)html"},
-        {"nothing at all", {}, {},
-         R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"></p></section>)html"},
-    };
+    const std::vector<TableCase> cases =
+        {
+            {"header and two rows",
+             {"名称", "值 <x>"},
+             {{"a", "1"}, {"b & c", "2"}},
+             R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">名称</span></span><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">值 &lt;x&gt;</span></span></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">a</span></span><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">1</span></span></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">b &amp; c</span></span><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">2</span></span></p></section>)html"},
+            {"header only",
+             {"a", "b"},
+             {},
+             R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">a</span></span><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">b</span></span></p></section>)html"},
+            {"empty header",
+             {},
+             {{"1"}},
+             R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">1</span></span></p></section>)html"},
+            {"rows are neither padded nor cut",
+             {"a", "b"},
+             {{"1"}, {"1", "2", "3"}, {}},
+             R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">a</span></span><span style="display:inline-block;min-width:90px;font-weight:800;color:#fff;background:#CC785C;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">b</span></span></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">1</span></span></p><p style="margin:0 0 6px;"><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">1</span></span><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">2</span></span><span style="display:inline-block;min-width:90px;color:#3D3D3A;background:#F5F0E8;padding:6px 10px;margin:0 4px 4px 0;border-radius:6px;"><span leaf="">3</span></span></p><p style="margin:0 0 6px;"></p></section>)html"},
+            {"nothing at all",
+             {},
+             {},
+             R"html(<section style="margin:0 0 24px;"><p style="margin:0 0 10px;"></p></section>)html"},
+        };
     for (const auto& c : cases) EXPECT_EQ(theme("zuvi-clay").render_table(c.header, c.rows), c.want) << c.what;
 }
 
@@ -156,7 +171,18 @@ TEST(RenderCode, Golden) {
         {"a language of one space is a label", " ", "x",
          R"html(<section style="margin:0 0 20px;border-radius:8px;overflow:hidden;background:#1E293B;box-shadow:0 4px 16px -8px rgba(15,23,42,0.4);"><section style="display:flex;align-items:center;padding:9px 14px;background:#0F172A;"><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FF5F56;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FFBD2E;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#27C93F;font-size:0;line-height:0;overflow:hidden;">.</span><span style="margin-left:12px;font-size:12px;color:#64748B;font-family:Consolas,Monaco,monospace;letter-spacing:1px;"><span leaf=""> </span></span></section><section style="padding:11px 14px;"><p style="margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;"><span leaf="">x</span></p></section></section>)html"},
         {"a carriage return not before a line feed stays", "", "a\rb",
-         "<section style=\"margin:0 0 20px;border-radius:8px;overflow:hidden;background:#1E293B;box-shadow:0 4px 16px -8px rgba(15,23,42,0.4);\"><section style=\"display:flex;align-items:center;padding:9px 14px;background:#0F172A;\"><span style=\"display:inline-block;width:10px;height:10px;border-radius:50%;background:#FF5F56;margin-right:7px;font-size:0;line-height:0;overflow:hidden;\">.</span><span style=\"display:inline-block;width:10px;height:10px;border-radius:50%;background:#FFBD2E;margin-right:7px;font-size:0;line-height:0;overflow:hidden;\">.</span><span style=\"display:inline-block;width:10px;height:10px;border-radius:50%;background:#27C93F;font-size:0;line-height:0;overflow:hidden;\">.</span></section><section style=\"padding:11px 14px;\"><p style=\"margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;\"><span leaf=\"\">a\rb</span></p></section></section>"},
+         "<section style=\"margin:0 0 20px;border-radius:8px;overflow:hidden;background:#1E293B;box-shadow:0 4px 16px "
+         "-8px rgba(15,23,42,0.4);\"><section style=\"display:flex;align-items:center;padding:9px "
+         "14px;background:#0F172A;\"><span "
+         "style=\"display:inline-block;width:10px;height:10px;border-radius:50%;background:#FF5F56;margin-right:7px;"
+         "font-size:0;line-height:0;overflow:hidden;\">.</span><span "
+         "style=\"display:inline-block;width:10px;height:10px;border-radius:50%;background:#FFBD2E;margin-right:7px;"
+         "font-size:0;line-height:0;overflow:hidden;\">.</span><span "
+         "style=\"display:inline-block;width:10px;height:10px;border-radius:50%;background:#27C93F;font-size:0;line-"
+         "height:0;overflow:hidden;\">.</span></section><section style=\"padding:11px 14px;\"><p "
+         "style=\"margin:0;font-family:'SF "
+         "Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;\"><span "
+         "leaf=\"\">a\rb</span></p></section></section>"},
         {"only a line feed: one empty line", "", "\n",
          R"html(<section style="margin:0 0 20px;border-radius:8px;overflow:hidden;background:#1E293B;box-shadow:0 4px 16px -8px rgba(15,23,42,0.4);"><section style="display:flex;align-items:center;padding:9px 14px;background:#0F172A;"><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FF5F56;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FFBD2E;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#27C93F;font-size:0;line-height:0;overflow:hidden;">.</span></section><section style="padding:11px 14px;"><p style="margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;"><span leaf="">&nbsp;</span></p></section></section>)html"},
     };
@@ -232,11 +258,14 @@ struct TocCase {
 
 TEST(RenderToc, Golden) {
     const std::vector<TocCase> cases = {
-        {"no headings: the title only", {},
+        {"no headings: the title only",
+         {},
          R"html(<section style="margin:0 0 28px;background:#FEF2F2;border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:#DC2626;letter-spacing:2px;"><span leaf="">目录 / 导读</span></p></section>)html"},
-        {"five headings: the first three", {"一", "二", "三", "四", "五"},
+        {"five headings: the first three",
+         {"一", "二", "三", "四", "五"},
          R"html(<section style="margin:0 0 28px;background:#FEF2F2;border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:#DC2626;letter-spacing:2px;"><span leaf="">目录 / 导读</span></p><p style="margin:0 0 8px;font-size:14px;color:#374151;line-height:1.8;"><span style="color:#DC2626;font-weight:700;margin-right:8px;">·</span><span leaf="">一</span></p><p style="margin:0 0 8px;font-size:14px;color:#374151;line-height:1.8;"><span style="color:#DC2626;font-weight:700;margin-right:8px;">·</span><span leaf="">二</span></p><p style="margin:0 0 8px;font-size:14px;color:#374151;line-height:1.8;"><span style="color:#DC2626;font-weight:700;margin-right:8px;">·</span><span leaf="">三</span></p></section>)html"},
-        {"escaped", {"<a> & b"},
+        {"escaped",
+         {"<a> & b"},
          R"html(<section style="margin:0 0 28px;background:#FEF2F2;border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:#DC2626;letter-spacing:2px;"><span leaf="">目录 / 导读</span></p><p style="margin:0 0 8px;font-size:14px;color:#374151;line-height:1.8;"><span style="color:#DC2626;font-weight:700;margin-right:8px;">·</span><span leaf="">&lt;a&gt; &amp; b</span></p></section>)html"},
     };
     for (const auto& c : cases) EXPECT_EQ(theme("red-white").render_toc(c.headings), c.want) << c.what;
@@ -309,7 +338,8 @@ TEST(ThemeValues, AreEscapedWhereTheyAreInserted) {
 
 TEST(RenderBlocks, OutputIsValidUtf8ForValidInput) {
     using quorvel::engine::text::is_valid_utf8;
-    const std::vector<std::string> texts = {"", " ", "\t", "\u3000", "中文", "😀👍🏽", "&<>\"'", "a\r\nb\n", "\n\n", "\r"};
+    const std::vector<std::string> texts = {"",       " ",        "\t",   "\u3000", "中文", "😀👍🏽",
+                                            "&<>\"'", "a\r\nb\n", "\n\n", "\r"};
     for (const auto& t : quorvel::engine::theme::default_themes()) {
         for (const auto& s : texts) {
             ASSERT_TRUE(is_valid_utf8(s));

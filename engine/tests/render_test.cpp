@@ -39,8 +39,8 @@ th::Theme theme_of(std::string_view id) {
 }
 
 std::string outer(const th::Theme& t, const std::string& body) {
-    return "<section style=\"font-family:" + std::string(th::page_font(t)) + ";background:" +
-           std::string(th::page_background(t)) + ";padding:" + std::string(th::page_padding(t)) +
+    return "<section style=\"font-family:" + std::string(th::page_font(t)) +
+           ";background:" + std::string(th::page_background(t)) + ";padding:" + std::string(th::page_padding(t)) +
            ";\">" + body + "</section>";
 }
 
@@ -68,10 +68,11 @@ TEST(Render, EmptyMarkdownIsTheOuterSectionWithTheSignOff) {
 
 TEST(Render, OnlyARuleGivesTheRuleTemplateThenTheSignOff) {
     const auto r = run("---\n");  // one "---" line without a second one is a rule, not front matter
-    EXPECT_EQ(r.html, std::string(SANS_OPEN) +
-                          "<section style=\"margin:28px 0;text-align:center;\"><span style=\"display:inline-block;"
-                          "width:40px;height:3px;border-radius:2px;background:#059669;opacity:0.5;\"></span></section>" +
-                          std::string(GREEN_SIGNOFF) + "</section>");
+    EXPECT_EQ(r.html,
+              std::string(SANS_OPEN) +
+                  "<section style=\"margin:28px 0;text-align:center;\"><span style=\"display:inline-block;"
+                  "width:40px;height:3px;border-radius:2px;background:#059669;opacity:0.5;\"></span></section>" +
+                  std::string(GREEN_SIGNOFF) + "</section>");
 }
 
 TEST(Render, UnknownAndEmptyThemeIdsFallBackToTheFirstTheme) {
@@ -116,7 +117,9 @@ TEST(Render, IntoTheReportWhoseHtmlIsTheText) {
     gzh::GzhOptions o = with_theme("wexa-green");
     o.fullwidth_punct = true;
     gzh::GzhReport kept;
-    kept.html = "# 标题\n\n## 背景\n\n正文**粗体**，效率效率写作写作。\n\n> 引言\n\n- 一\n- 二\n\n| a | b |\n|---|---|\n| 1 | 2 |\n";
+    kept.html =
+        "# 标题\n\n## 背景\n\n正文**粗体**，效率效率写作写作。\n\n> 引言\n\n- 一\n- 二\n\n| a | b |\n|---|---|\n| 1 | "
+        "2 |\n";
     const gzh::GzhReport fresh = run(kept.html, o);
     gzh::render_into(kept, kept.html, o);
     EXPECT_EQ(kept.html, fresh.html);
@@ -165,13 +168,13 @@ TEST(Render, BlocksInDocumentOrderWithTitleAndContentsFirst) {
     const std::string rule =
         "<section style=\"margin:28px 0;text-align:center;\"><span style=\"display:inline-block;"
         "width:40px;height:3px;border-radius:2px;background:#059669;opacity:0.5;\"></span></section>";
-    const std::string body =
-        t.render_title("标题") + t.render_toc({"背景"}) + t.render_intro("引言") +
-        t.render_heading("01", "BACKGROUND", "背景") + t.render_subheading("小节") +
-        t.render_paragraph({md::Inline{md::Inline::Text, "正文"}}, {}) + t.render_quote("再引") +
-        t.render_code("js", "let a;") + t.render_image("图", "a.png", false) +
-        t.render_list(false, {"一", "二"}) + t.render_table({"a", "b"}, {{"1", "2"}}) + rule +
-        t.render_paragraph({md::Inline{md::Inline::Text, "#效率"}}, {}) + t.render_signoff("小明", "写作者");
+    const std::string body = t.render_title("标题") + t.render_toc({"背景"}) + t.render_intro("引言") +
+                             t.render_heading("01", "BACKGROUND", "背景") + t.render_subheading("小节") +
+                             t.render_paragraph({md::Inline{md::Inline::Text, "正文"}}, {}) + t.render_quote("再引") +
+                             t.render_code("js", "let a;") + t.render_image("图", "a.png", false) +
+                             t.render_list(false, {"一", "二"}) + t.render_table({"a", "b"}, {{"1", "2"}}) + rule +
+                             t.render_paragraph({md::Inline{md::Inline::Text, "#效率"}}, {}) +
+                             t.render_signoff("小明", "写作者");
     EXPECT_EQ(run(md, o).html, outer(t, body));
 }
 
@@ -183,17 +186,10 @@ struct LabelCase {
 
 TEST(Sections, NumbersAndKickersOfASequenceOfHeadings) {
     const std::vector<LabelCase> cases{
-        {"背景", "01", "BACKGROUND"},
-        {"结语", "∞", "SECTION"},
-        {"实测步骤", "02", "TEST"},
-        {"总 结", "∞", "SUMMARY"},
-        {"实践总结", "∞", "SUMMARY"},
-        {"最后的话", "∞", "SECTION"},
-        {"收　尾", "∞", "SECTION"},
-        {"结 论", "∞", "CONCLUSION"},
-        {"原理与实践", "03", "HOW"},
-        {"Hello World", "04", "SECTION"},
-        {"", "05", "SECTION"},
+        {"背景", "01", "BACKGROUND"},     {"结语", "∞", "SECTION"},     {"实测步骤", "02", "TEST"},
+        {"总 结", "∞", "SUMMARY"},        {"实践总结", "∞", "SUMMARY"}, {"最后的话", "∞", "SECTION"},
+        {"收　尾", "∞", "SECTION"},       {"结 论", "∞", "CONCLUSION"}, {"原理与实践", "03", "HOW"},
+        {"Hello World", "04", "SECTION"}, {"", "05", "SECTION"},
     };
     std::size_t counter = 0;
     for (const auto& c : cases) {
@@ -206,10 +202,9 @@ TEST(Sections, NumbersAndKickersOfASequenceOfHeadings) {
 
 TEST(Sections, EveryKickerWordInTableOrder) {
     const std::vector<std::pair<std::string, std::string>> table{
-        {"实测", "TEST"},     {"教程", "TUTORIAL"},   {"指南", "GUIDE"},      {"入门", "START"},
-        {"原理", "HOW"},      {"对比", "VS"},         {"案例", "CASE"},       {"建议", "TIPS"},
-        {"背景", "BACKGROUND"}, {"步骤", "STEPS"},    {"思考", "THOUGHTS"},   {"总结", "SUMMARY"},
-        {"结论", "CONCLUSION"}, {"实践", "PRACTICE"}, {"复盘", "REVIEW"}};
+        {"实测", "TEST"},     {"教程", "TUTORIAL"}, {"指南", "GUIDE"},      {"入门", "START"},      {"原理", "HOW"},
+        {"对比", "VS"},       {"案例", "CASE"},     {"建议", "TIPS"},       {"背景", "BACKGROUND"}, {"步骤", "STEPS"},
+        {"思考", "THOUGHTS"}, {"总结", "SUMMARY"},  {"结论", "CONCLUSION"}, {"实践", "PRACTICE"},   {"复盘", "REVIEW"}};
     for (std::size_t i = 0; i < table.size(); ++i) {
         EXPECT_EQ(gzh::section_kicker("前缀" + table[i].first + "后缀"), table[i].second);
         // An earlier row wins over every later one, wherever the words stand.
@@ -363,12 +358,15 @@ TEST(Render, InlineMarksInsideBlocks) {
          marker + bold + "</p>" +
              "<p style=\"margin:0 0 10px;font-size:15px;line-height:1.9;color:#374151;padding-left:18px;"
              "text-indent:-18px;\">" +
-             marker + "<span leaf=\"\" style=\"background:linear-gradient(transparent 60%, #A7F3D0 60%);font-weight:600;\">亮</span></p>"},
+             marker +
+             "<span leaf=\"\" style=\"background:linear-gradient(transparent 60%, #A7F3D0 "
+             "60%);font-weight:600;\">亮</span></p>"},
         {"escapes in an item", "- \\*不是粗体\\*", marker + "<span leaf=\"\">*不是粗体*</span></p>"},
         {"unclosed mark in an item stays text", "- **要点", marker + "<span leaf=\"\">**要点</span></p>"},
         {"intro", "> **要点**", "line-height:1.9;\">" + bold + "</p></section>"},
         {"later quote", "> 先\n\n> <u>要点</u>",
-         "line-height:1.8;\"><span leaf=\"\" style=\"border-bottom:2px solid #A7F3D0;font-weight:600;\">要点</span></p>"},
+         "line-height:1.8;\"><span leaf=\"\" style=\"border-bottom:2px solid "
+         "#A7F3D0;font-weight:600;\">要点</span></p>"},
         {"header cell", "| **要点** |", cell + bold + "</span>"},
         {"body cell", "| 表头 |\n|---|\n| `代码` |", cell + code + "</span>"},
         {"mark cell", "| ~~标~~ |",
@@ -391,7 +389,8 @@ TEST(Render, KeywordsAreEmphasisedInParagraphsOnly) {
     o.keyword_mode = gzh::KeywordMode::Ai;
     o.ai_keywords = {"要点"};
     const std::string html = run("要点一\n\n- 要点二\n\n> 要点三\n\n> 要点四\n\n| 要点五 |\n", o).html;
-    const std::string emphasised = "<span leaf=\"\" style=\"border-bottom:2px solid #A7F3D0;font-weight:600;\">要点</span>";
+    const std::string emphasised =
+        "<span leaf=\"\" style=\"border-bottom:2px solid #A7F3D0;font-weight:600;\">要点</span>";
     EXPECT_EQ(html.find(emphasised), html.rfind(emphasised));
     EXPECT_TRUE(has(html, emphasised + "<span leaf=\"\" style=\"\">一</span>"));
     for (const auto* rest : {"二", "三", "四", "五"})
@@ -406,8 +405,10 @@ TEST(Render, QuoteLinesJoinLikeParagraphLines) {
         std::string md;
         std::string want;
     };
-    const std::string intro_open = "<p style=\"margin:0;font-size:16px;font-weight:700;color:#065F46;line-height:1.9;\">";
-    const std::string quote_open = "<p style=\"margin:0;font-size:16px;font-weight:800;color:#065F46;line-height:1.8;\">";
+    const std::string intro_open =
+        "<p style=\"margin:0;font-size:16px;font-weight:700;color:#065F46;line-height:1.9;\">";
+    const std::string quote_open =
+        "<p style=\"margin:0;font-size:16px;font-weight:800;color:#065F46;line-height:1.8;\">";
     const std::vector<Case> cases = {
         {"intro", "> 诗一行\n> 诗二行", intro_open + "<span leaf=\"\">诗一行诗二行</span></p></section>"},
         {"later quote", "> 先\n\n> 诗一行\n> 诗二行", quote_open + "<span leaf=\"\">诗一行诗二行</span></p></section>"},
@@ -423,11 +424,13 @@ TEST(Render, QuoteLinesJoinLikeParagraphLines) {
 
 // A blank line of a code block keeps a line's height, and the paste check finds it clean.
 TEST(Render, BlankCodeLineHoldsANonBreakingSpace) {
-    const std::string line = "<p style=\"margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;\">";
+    const std::string line =
+        "<p style=\"margin:0;font-family:'SF "
+        "Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;\">";
     const auto r = run("```\na\n\n\nb\n```\n");
     EXPECT_TRUE(has(r.html, "<section style=\"padding:11px 14px;\">" + line + "<span leaf=\"\">a</span></p>" + line +
-                                "<span leaf=\"\">&nbsp;</span></p>" + line + "<span leaf=\"\">&nbsp;</span></p>" + line +
-                                "<span leaf=\"\">b</span></p></section>"))
+                                "<span leaf=\"\">&nbsp;</span></p>" + line + "<span leaf=\"\">&nbsp;</span></p>" +
+                                line + "<span leaf=\"\">b</span></p></section>"))
         << r.html;
     EXPECT_TRUE(r.errors.empty());
     EXPECT_TRUE(r.warnings.empty());
@@ -475,7 +478,8 @@ TEST(Render, OwnMarkupRaisesNoWarning) {
 }
 
 TEST(Render, KeywordModes) {
-    const std::string md = "效率很重要\n\n提高效率的方法方法方法\n\n<!-- quorvel-tags:start -->\n效率\n<!-- quorvel-tags:end -->\n";
+    const std::string md =
+        "效率很重要\n\n提高效率的方法方法方法\n\n<!-- quorvel-tags:start -->\n效率\n<!-- quorvel-tags:end -->\n";
     const th::Theme t = theme_of("wexa-green");
     const auto runs = [](std::string s) { return std::vector<md::Inline>{md::Inline{md::Inline::Text, std::move(s)}}; };
     const Strings ai{"效率"};
@@ -483,16 +487,14 @@ TEST(Render, KeywordModes) {
     gzh::GzhOptions o;
     o.keyword_mode = gzh::KeywordMode::Ai;
     o.ai_keywords = ai;
-    EXPECT_EQ(run(md, o).html,
-              outer(t, t.render_paragraph(runs("效率很重要"), ai) +
-                           t.render_paragraph(runs("提高效率的方法方法方法"), ai) +
-                           t.render_paragraph(runs("效率"), {}) + t.render_signoff("", "")));
+    EXPECT_EQ(run(md, o).html, outer(t, t.render_paragraph(runs("效率很重要"), ai) +
+                                            t.render_paragraph(runs("提高效率的方法方法方法"), ai) +
+                                            t.render_paragraph(runs("效率"), {}) + t.render_signoff("", "")));
 
     o.keyword_mode = gzh::KeywordMode::Off;
-    EXPECT_EQ(run(md, o).html,
-              outer(t, t.render_paragraph(runs("效率很重要"), {}) +
-                           t.render_paragraph(runs("提高效率的方法方法方法"), {}) +
-                           t.render_paragraph(runs("效率"), {}) + t.render_signoff("", "")));
+    EXPECT_EQ(run(md, o).html, outer(t, t.render_paragraph(runs("效率很重要"), {}) +
+                                            t.render_paragraph(runs("提高效率的方法方法方法"), {}) +
+                                            t.render_paragraph(runs("效率"), {}) + t.render_signoff("", "")));
 
     o.keyword_mode = gzh::KeywordMode::Heuristic;
     o.ai_keywords = {"不用"};
@@ -509,7 +511,8 @@ TEST(Render, AiKeywordsAreEmphasisedInEveryParagraphButNotInTheTagLine) {
     o.ai_keywords = {"效率"};
     const std::string html =
         run("效率第一\n\n还是效率\n\n<!-- quorvel-tags:start -->\n\\#效率\n<!-- quorvel-tags:end -->\n", o).html;
-    const std::string emphasised = "<span leaf=\"\" style=\"border-bottom:2px solid #A7F3D0;font-weight:600;\">效率</span>";
+    const std::string emphasised =
+        "<span leaf=\"\" style=\"border-bottom:2px solid #A7F3D0;font-weight:600;\">效率</span>";
     std::size_t count = 0;
     for (std::size_t at = html.find(emphasised); at != std::string::npos; at = html.find(emphasised, at + 1)) ++count;
     EXPECT_EQ(count, 2u);
@@ -577,8 +580,9 @@ TEST(Render, OverrideReplacesTheLookButKeepsTheLayout) {
     const std::string html = run(md, o).html;
     EXPECT_EQ(html, outer(expected, body));
     // Style 8: bottom-rule heading and the serif page font, whatever the override holds.
-    EXPECT_TRUE(html.starts_with("<section style=\"font-family:Georgia,'Songti SC','SimSun',serif;"
-                                 "background:transparent;padding:0;\">"));
+    EXPECT_TRUE(
+        html.starts_with("<section style=\"font-family:Georgia,'Songti SC','SimSun',serif;"
+                         "background:transparent;padding:0;\">"));
     EXPECT_TRUE(has(html, "border-bottom:1px solid #123456;\"><span style=\"font-size:42px;"));
 }
 
@@ -591,9 +595,10 @@ TEST(Render, OverriddenLightBackgroundIsThePageBackgroundOfStyleTen) {
         "<section style=\"font-family:-apple-system,'PingFang SC','Microsoft YaHei',sans-serif;"
         "background:#0A0B0C;padding:24px 18px;\">"));
     // Without an override the theme's own tint is used.
-    EXPECT_TRUE(run("", with_theme("zuvi-fluorite")).html.starts_with(
-        "<section style=\"font-family:-apple-system,'PingFang SC','Microsoft YaHei',sans-serif;"
-        "background:#151515;padding:24px 18px;\">"));
+    EXPECT_TRUE(
+        run("", with_theme("zuvi-fluorite"))
+            .html.starts_with("<section style=\"font-family:-apple-system,'PingFang SC','Microsoft YaHei',sans-serif;"
+                              "background:#151515;padding:24px 18px;\">"));
 }
 
 TEST(Render, OverrideValuesCannotEndTheirAttribute) {

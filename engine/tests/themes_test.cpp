@@ -230,8 +230,8 @@ TEST(GetTheme, FindsEveryBuiltInThemeByItsExactId) {
 }
 
 TEST(GetTheme, NoTrimmingNoCaseFolding) {
-    for (std::string_view id : {"WEXA-GREEN", " wexa-green", "wexa-green ", "", "wexa", "wexa-green\n",
-                                "zuvi-", "Zuvi-neon"}) {
+    for (std::string_view id :
+         {"WEXA-GREEN", " wexa-green", "wexa-green ", "", "wexa", "wexa-green\n", "zuvi-", "Zuvi-neon"}) {
         EXPECT_FALSE(get_theme(id)) << '"' << id << '"';
     }
     EXPECT_FALSE(get_theme(std::string_view("wexa-green\0", 11)));

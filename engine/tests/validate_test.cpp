@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"<p style=\"position: sticky\">a</p>", "position sticky 不被支持"},
                       RuleCase{"<p style=\"float:left\">a</p>", "float 不被支持"},
                       RuleCase{"@media print", "@media 媒体查询不被支持"},
-                      RuleCase{"@keyframes spin", "@keyframes 动画不被支持"},
-                      RuleCase{"@import x", "@import 不被支持"},
+                      RuleCase{"@keyframes spin", "@keyframes 动画不被支持"}, RuleCase{"@import x", "@import 不被支持"},
                       RuleCase{"<p style=\"display:grid\">a</p>", "display:grid 不被支持，请用 flex"},
                       RuleCase{"<p style=\"color:var(--x)\">a</p>", "CSS 变量 var(--x) 不被支持，请写死值"},
                       // Letter case does not matter: the HTML is lower-cased first.
@@ -71,13 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RuleCase{"<P STYLE=\"FLOAT:LEFT\">a</P>", "float 不被支持"},
                       // The Kelvin sign lower-cases to "k".
                       RuleCase{"<lin\xE2\x84\xAA rel=x>", "外部 <link>（CSS/字体）会被过滤"},
-                      RuleCase{"@\xE2\x84\xAA" "eyframes x", "@keyframes 动画不被支持"}));
+                      RuleCase{"@\xE2\x84\xAA"
+                               "eyframes x",
+                               "@keyframes 动画不被支持"}));
 
 TEST(Validate, NearMissesOfThePatternsAreNotErrors) {
-    for (const std::string html :
-         {"<section data-id=x>a</section>", "<p style=\"position:fixed\">a</p>",
-          "<p style=\"display: grid\">a</p>", "<p style=\"float :left\">a</p>", "<p\tclass=x>a</p>",
-          "var(-x)", "<span leaf=\"\" style=\"display:flex\">a</span>"}) {
+    for (const std::string html : {"<section data-id=x>a</section>", "<p style=\"position:fixed\">a</p>",
+                                   "<p style=\"display: grid\">a</p>", "<p style=\"float :left\">a</p>",
+                                   "<p\tclass=x>a</p>", "var(-x)", "<span leaf=\"\" style=\"display:flex\">a</span>"}) {
         EXPECT_TRUE(gzh::validate(html).errors.empty()) << html;
     }
 }
@@ -117,8 +117,7 @@ TEST(Validate, ChineseInsideATagAloneStillNeedsALeaf) {
 TEST(Validate, NoLeafErrorStillReportsPunctuation) {
     const auto r = gzh::validate("<p>中文,好</p>");
     EXPECT_EQ(r.errors, Strings{NO_LEAF});
-    EXPECT_EQ(r.warnings,
-              Strings{"1 处正文疑似半角标点/英文引号，应改中文全角（代码块内不计）。例：中文,好"});
+    EXPECT_EQ(r.warnings, Strings{"1 处正文疑似半角标点/英文引号，应改中文全角（代码块内不计）。例：中文,好"});
 }
 
 TEST(Validate, TextAfterALeafSpanIsUnwrapped) {
@@ -172,9 +171,8 @@ TEST(Validate, ExamplesAreTheFirst24CharactersOfTheFirstFivePieces) {
     const auto r = gzh::validate(html);
     std::string examples = first24;
     for (int i = 1; i < 5; ++i) examples += "；" + first24;
-    EXPECT_EQ(r.warnings,
-              (Strings{"6 处中文文本未被 <span leaf> 包裹，样式可能丢失。例：" + examples,
-                       "6 处正文疑似半角标点/英文引号，应改中文全角（代码块内不计）。例：" + examples}));
+    EXPECT_EQ(r.warnings, (Strings{"6 处中文文本未被 <span leaf> 包裹，样式可能丢失。例：" + examples,
+                                   "6 处正文疑似半角标点/英文引号，应改中文全角（代码块内不计）。例：" + examples}));
 }
 
 TEST(Validate, EachPieceCountsOnceHoweverManyFaults) {
@@ -206,7 +204,8 @@ TEST(Validate, CharacterReferencesReadAsTheCharactersTheyStandFor) {
         {"no \";\", no reference", "<span leaf=\"\">好&amp 好&#44 好</span>", {}},
         {"read once: \"&amp;quot;\" is \"&quot;\"", "<span leaf=\"\">好&amp;quot;</span>", {half + "好&quot;"}},
         {"references to no character", "<span leaf=\"\">好&#0;&#xD800;&#x110000;&#99999999999;</span>", {}},
-        {"a referenced Chinese character is Chinese", "<span leaf=\"\">x</span><p>&#20013;&#x6587;</p>",
+        {"a referenced Chinese character is Chinese",
+         "<span leaf=\"\">x</span><p>&#20013;&#x6587;</p>",
          {unwrapped + "中文"}},
         {"a no-break space is trimmed", "<span leaf=\"\">&nbsp;好,&nbsp;</span>", {half + "好,"}},
         {"punctuation without Chinese text is no fault", "<span leaf=\"\">a&#44; b&quot; c!</span>", {}},
@@ -232,8 +231,8 @@ TEST(Validate, TextDirectlyInHeadScriptStyleOrTitleIsSkipped) {
 }
 
 TEST(Validate, SelfClosingLeafIsCountedButWrapsNothing) {
-    for (const std::string tag : {"<span leaf/>", "<span leaf / >", "<span leaf=\"\"/\t>",
-                                  "<span leaf/\xE3\x80\x80>", "<span leaf/\xC2\xA0\n\xE2\x80\xA9>"}) {
+    for (const std::string tag : {"<span leaf/>", "<span leaf / >", "<span leaf=\"\"/\t>", "<span leaf/\xE3\x80\x80>",
+                                  "<span leaf/\xC2\xA0\n\xE2\x80\xA9>"}) {
         const auto r = gzh::validate(tag + "中文");
         EXPECT_EQ(r.leaf_count, 1u) << tag;
         EXPECT_TRUE(r.errors.empty()) << tag;
@@ -415,7 +414,10 @@ TEST(PatternSet, FindsOverlappingPatternsThroughSuffixLinks) {
     EXPECT_EQ(set.scan("h e r s"), 0u);
     EXPECT_EQ(set.scan("xhxhe"), 0b0001u);
     // Bytes outside every pattern reset the match, invalid ones included.
-    EXPECT_EQ(set.scan("h\xFF" "e s\xFF" "he"), 0b0001u);
+    EXPECT_EQ(set.scan("h\xFF"
+                       "e s\xFF"
+                       "he"),
+              0b0001u);
     // The capital I with dot is "i" and a combining dot: it ends a match, so no "his" here.
     EXPECT_EQ(set.scan("h\xC4\xB0s"), 0u);
 }
@@ -430,8 +432,10 @@ TEST(WrapPreview, PageAroundTheArticle) {
               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
               "<title>草稿 · 预览</title>\n"
               "<style>\n"
-              "  body{font-family:-apple-system,'PingFang SC','Microsoft YaHei',sans-serif;background:#f3f4f6;margin:0;padding:24px;}\n"
-              "    #content{max-width:680px;margin:0 auto 24px;background:#fff;padding:28px;border-radius:14px;box-shadow:0 8px 30px -12px rgba(0,0,0,.18);}\n"
+              "  body{font-family:-apple-system,'PingFang SC','Microsoft "
+              "YaHei',sans-serif;background:#f3f4f6;margin:0;padding:24px;}\n"
+              "    #content{max-width:680px;margin:0 auto "
+              "24px;background:#fff;padding:28px;border-radius:14px;box-shadow:0 8px 30px -12px rgba(0,0,0,.18);}\n"
               "</style>\n"
               "</head>\n"
               "<body>\n"
@@ -491,7 +495,8 @@ TEST(Validate, OneAsciiByteInLeafTextIsFoundAtEveryPosition) {
             ASSERT_EQ(r.warnings.size(), 1u) << before << " " << after;
             EXPECT_TRUE(r.warnings[0].starts_with("1 处正文疑似半角标点")) << before << " " << after;
 
-            const std::string rule = "<span leaf=\"\">" + repeat("中", before) + "@import" + repeat("文", after) + "</span>";
+            const std::string rule =
+                "<span leaf=\"\">" + repeat("中", before) + "@import" + repeat("文", after) + "</span>";
             EXPECT_EQ(gzh::validate(rule).errors, Strings{import_message}) << before << " " << after;
 
             const std::string clean = "<span leaf=\"\">" + repeat("中", before + after) + "</span>";

@@ -1,14 +1,11 @@
 # Window shell, embedded page files and the program targets:
 #   quorvel_shell_core  pure pieces (asset lookup, MIME, policy header, capability, path scope)
-#   quorvel_shell       GTK 3 + WebKitGTK 4.1 window, scheme, bridge transport, shell commands
+#   quorvel_shell       GTK 3 + WebKitGTK 4.1 window, scheme, shell commands (over quorvel_page_call)
 #   embed_page          build-time generator: dist/ -> compressed table compiled into the program
 #   quorvel             the product
 #   quorvel-automation  the same program, drivable by WebDriver (end-to-end tests only)
-pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
-pkg_check_modules(GIO_UNIX REQUIRED IMPORTED_TARGET gio-unix-2.0)
-pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 
 option(QUORVEL_DEV_SERVER "Development build: load the page from the dev server on port 1420" OFF)
 
@@ -22,10 +19,7 @@ add_library(quorvel_shell_core STATIC
   ${SHELL_SRC}/shell/capability.cpp
   ${SHELL_SRC}/shell/context.cpp
   ${SHELL_SRC}/shell/download_name.cpp
-  ${SHELL_SRC}/shell/envelope.cpp
   ${SHELL_SRC}/shell/message_text.cpp
-  ${SHELL_SRC}/shell/navigation_rules.cpp
-  ${SHELL_SRC}/shell/page_script.cpp
   ${SHELL_SRC}/shell/path_scope.cpp
   ${SHELL_SRC}/shell/random_hex.cpp
   ${SHELL_SRC}/shell/text_file_io.cpp)
@@ -34,41 +28,24 @@ target_link_libraries(quorvel_shell_core PUBLIC quorvel_engine nlohmann_json::nl
 quorvel_warnings(quorvel_shell_core)
 
 add_library(quorvel_shell STATIC
-  ${SHELL_SRC}/shell/carrier.cpp
   ${SHELL_SRC}/shell/clipboard_commands.cpp
   ${SHELL_SRC}/shell/close_guard.cpp
   ${SHELL_SRC}/shell/core_commands.cpp
   ${SHELL_SRC}/shell/dialog_commands.cpp
   ${SHELL_SRC}/shell/edit_keys.cpp
-  ${SHELL_SRC}/shell/main_queue.cpp
   ${SHELL_SRC}/shell/main_window.cpp
-  ${SHELL_SRC}/shell/memory_file.cpp
   ${SHELL_SRC}/shell/navigation.cpp
   ${SHELL_SRC}/shell/runtime.cpp
   ${SHELL_SRC}/shell/scheme.cpp
   ${SHELL_SRC}/shell/shell_args.cpp
   ${SHELL_SRC}/shell/single_copy.cpp
   ${SHELL_SRC}/shell/text_file_commands.cpp
-  ${SHELL_SRC}/shell/transport.cpp
   ${SHELL_SRC}/shell/window_front.cpp)
-target_link_libraries(quorvel_shell PUBLIC quorvel_shell_core quorvel_wire PkgConfig::WEBKIT PkgConfig::GIO_UNIX)
+target_link_libraries(quorvel_shell PUBLIC quorvel_shell_core quorvel_page_call quorvel_wire PkgConfig::WEBKIT PkgConfig::GIO_UNIX)
 if(QUORVEL_DEV_SERVER)
   target_compile_definitions(quorvel_shell PRIVATE QUORVEL_DEV_SERVER=1)
 endif()
 quorvel_warnings(quorvel_shell)
-
-# The web process extension that carries calls (shell/carrier.hpp). The program looks for it
-# in ../lib/quorvel beside its own folder, in the build tree as once installed.
-add_library(quorvel-web-extension MODULE
-  ${SHELL_SRC}/shell/web_extension.cpp
-  ${SHELL_SRC}/shell/memory_file.cpp
-  ${SHELL_SRC}/shell/navigation_rules.cpp)
-target_include_directories(quorvel-web-extension PRIVATE ${SHELL_SRC})
-target_link_libraries(quorvel-web-extension PRIVATE PkgConfig::WEBKIT_EXTENSION PkgConfig::GIO_UNIX)
-set_target_properties(quorvel-web-extension PROPERTIES
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/quorvel
-  CXX_VISIBILITY_PRESET hidden)
-quorvel_warnings(quorvel-web-extension)
 
 # The generator and the embedded page. The page is built first (npm run build in web/),
 # which writes dist/ at the top of the tree.
@@ -138,13 +115,6 @@ if(QUORVEL_TESTS)
       target_link_libraries(${target} PRIVATE quorvel_shell)
     endif()
   endforeach()
-
-  find_package(benchmark QUIET)
-  if(benchmark_FOUND AND QUORVEL_BENCH AND NOT QUORVEL_SANITIZE)
-    add_executable(shell_call_bench ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell/call_bench.cpp)
-    target_link_libraries(shell_call_bench PRIVATE quorvel_shell quorvel_bridge benchmark::benchmark benchmark::benchmark_main)
-    quorvel_warnings(shell_call_bench)
-  endif()
 
   # End to end: the automation build driven by WebKitWebDriver through selenium-webdriver
   # (from web/node_modules). Run under scripts/with-services (Xvfb, D-Bus, keyring).

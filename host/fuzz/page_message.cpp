@@ -11,7 +11,7 @@
 
 #include "json/json.hpp"
 #include "quorvel/engine/text.hpp"
-#include "shell/envelope.hpp"
+#include "page_call/envelope.hpp"
 
 namespace {
 

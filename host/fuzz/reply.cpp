@@ -51,7 +51,8 @@ constexpr std::optional<std::string_view> CONTENT_TYPES[] = {
 const relay::RelayConfig& offline_config() {
     static const relay::RelayConfig config = [] {
         relay::RelayConfig c;
-        c.resolver = [](const std::string&, std::uint16_t) -> std::expected<std::vector<relay::SocketAddr>, std::string> {
+        c.resolver = [](const std::string&,
+                        std::uint16_t) -> std::expected<std::vector<relay::SocketAddr>, std::string> {
             return std::unexpected(std::string("offline"));
         };
         c.guard = [](const relay::IpAddr&) { return false; };

@@ -34,6 +34,7 @@ namespace {
 
 // Tokens that matter to some step: marks, block starts, references, validator texts in both
 // letter cases, characters that lower-case to ASCII, and bytes that are no UTF-8.
+// clang-format off
 const std::vector<std::string_view> TOKENS{
     "**", "==", "++", "~~", "`", "<u>", "</u>", "\\", "\\*", "\n", "\n\n", "\r\n", "# ", "## ", "### ",
     "> ", ">> ", "- ", "* ", "1. ", "| ", " |", "|---|---|\n", "---", "```", "```js\n", "![图](qv-image://a)",
@@ -46,6 +47,7 @@ const std::vector<std::string_view> TOKENS{
     ".ttf", "monospace", "White-Space:Pre", "Consolas", "courier", "\xE2\x84\xAA", "\xC4\xB0",
     "\xE4\xB8", "\xFF", "\x80", "\xC3", " ", "  ", "\t", "\xE3\x80\x80", "\xC2\xA0", "x", "AI ", "中",
     "文"};
+// clang-format on
 
 std::string random_text(Rng& rng, std::size_t tokens) {
     std::string s;

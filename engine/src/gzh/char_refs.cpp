@@ -15,21 +15,18 @@ struct NamedRef {
 };
 
 constexpr std::array<NamedRef, 26> NAMED{{
-    {"amp", U'&'},     {"lt", U'<'},      {"gt", U'>'},      {"quot", U'"'},    {"apos", U'\''},
-    {"AMP", U'&'},     {"LT", U'<'},      {"GT", U'>'},      {"QUOT", U'"'},    {"nbsp", 0x00A0},
-    {"ensp", 0x2002},  {"emsp", 0x2003},  {"thinsp", 0x2009}, {"ndash", 0x2013}, {"mdash", 0x2014},
-    {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"hellip", 0x2026},
-    {"middot", 0x00B7}, {"bull", 0x2022}, {"laquo", 0x00AB}, {"raquo", 0x00BB}, {"times", 0x00D7},
-    {"copy", 0x00A9},
+    {"amp", U'&'},      {"lt", U'<'},       {"gt", U'>'},       {"quot", U'"'},    {"apos", U'\''},   {"AMP", U'&'},
+    {"LT", U'<'},       {"GT", U'>'},       {"QUOT", U'"'},     {"nbsp", 0x00A0},  {"ensp", 0x2002},  {"emsp", 0x2003},
+    {"thinsp", 0x2009}, {"ndash", 0x2013},  {"mdash", 0x2014},  {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},
+    {"rdquo", 0x201D},  {"hellip", 0x2026}, {"middot", 0x00B7}, {"bull", 0x2022},  {"laquo", 0x00AB}, {"raquo", 0x00BB},
+    {"times", 0x00D7},  {"copy", 0x00A9},
 }};
 
 // Longer names than any in the table are not worth reading on.
 constexpr std::size_t MAX_NAME = 6;
 
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool is_ascii_alnum(char c) {
-    return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+constexpr bool is_ascii_alnum(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The character a reference starting at s[0] == '&' stands for, and its length in bytes;
 // length 0 when it is none.

@@ -93,8 +93,8 @@ std::size_t cjk_run(std::string_view s, std::size_t pos) noexcept {
         const __m128i next = _mm_srli_si128(v, 1);
         const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80));
         const __m128i sv = _mm_xor_si128(v, sign);  // bytes as signed, 80..FF -> 00..7F
-        const __m128i wide = _mm_and_si128(_mm_cmpgt_epi8(sv, _mm_set1_epi8(0x64)),
-                                           _mm_cmpgt_epi8(_mm_set1_epi8(0x6A), sv));
+        const __m128i wide =
+            _mm_and_si128(_mm_cmpgt_epi8(sv, _mm_set1_epi8(0x64)), _mm_cmpgt_epi8(_mm_set1_epi8(0x6A), sv));
         const __m128i e4 = _mm_andnot_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8(static_cast<char>(0xB7))),
                                             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE4))));
         const __m128i e3 = _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xE3))),
@@ -119,8 +119,8 @@ std::size_t ascii_run(std::string_view s, std::size_t pos) noexcept {
     std::size_t i = pos;
 #ifdef __SSE2__
     while (i + 16 <= s.size()) {
-        const auto high = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))));
+        const auto high =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i))));
         if (high != 0) return i + static_cast<std::size_t>(__builtin_ctz(high)) - pos;
         i += 16;
     }
@@ -135,7 +135,8 @@ std::size_t ascii_run(std::string_view s, std::size_t pos) noexcept {
 std::size_t char_length(std::string_view s, std::size_t pos) noexcept {
     const auto lead = static_cast<unsigned char>(s[pos]);
     if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && s.size() - pos >= 3 &&
-        (static_cast<unsigned char>(s[pos + 1]) & 0xC0) == 0x80 && (static_cast<unsigned char>(s[pos + 2]) & 0xC0) == 0x80)
+        (static_cast<unsigned char>(s[pos + 1]) & 0xC0) == 0x80 &&
+        (static_cast<unsigned char>(s[pos + 2]) & 0xC0) == 0x80)
         return 3;
     return text::decode(s, pos).len;
 }

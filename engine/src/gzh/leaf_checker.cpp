@@ -30,10 +30,9 @@ constexpr bool is_name_char(char c) noexcept {
 // end is a whole character there.
 bool ends_with_slash_before_space(std::string_view s) noexcept {
     static constexpr std::array<std::string_view, 19> WIDE_SPACES{
-        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
-        "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
-        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
-        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
     while (!s.empty()) {
         const char last = s.back();
         if (last == ' ' || (last >= '\t' && last <= '\r')) {
@@ -94,16 +93,21 @@ bool has_halfwidth_punct(std::string_view s) noexcept {
     const __m128i apostrophe = _mm_set1_epi8('\'');
     for (; i + 16 <= s.size(); i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, comma)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, question))),
-            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, bang), _mm_cmpeq_epi8(v, comma)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, question))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)));
         if (_mm_movemask_epi8(hit) != 0) return true;
     }
 #endif
     for (const char c : s.substr(i)) {
         switch (c) {
-            case '!': case ',': case ';': case '?': case '"': case '\'': return true;
+            case '!':
+            case ',':
+            case ';':
+            case '?':
+            case '"':
+            case '\'': return true;
             default: break;
         }
     }
@@ -235,7 +239,8 @@ PieceEnd find_piece_end(std::string_view html, std::size_t from) noexcept {
     while (i + 16 <= html.size()) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + i));
         const auto lt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, open)));
-        const int lead = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kelvin_lead), _mm_cmpeq_epi8(v, dotted_i_lead)));
+        const int lead =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kelvin_lead), _mm_cmpeq_epi8(v, dotted_i_lead)));
         // movemask takes the top bit: clear for ASCII bytes, "<" among them.
         const unsigned stop = static_cast<unsigned>(~_mm_movemask_epi8(v) | lead) & 0xFFFFu;
         if (lt != 0) {
@@ -259,7 +264,8 @@ PieceEnd find_piece_end(std::string_view html, std::size_t from) noexcept {
 
 // Every tag of the HTML passes through here and the three below: they are written into the
 // walk itself rather than called.
-[[gnu::always_inline]] inline const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h, bool readable) {
+[[gnu::always_inline]] inline const LeafChecker::TagInfo& LeafChecker::cached(std::string_view tag, std::uint64_t h,
+                                                                              bool readable) {
     if (h == EMPTY_HASH) h = 1;  // the empty slots' mark; any other value serves as well
     const std::size_t mask = tag_hashes_.size() - 1;
     std::size_t at = h & mask;

@@ -57,7 +57,7 @@ private:
     // same few tags thousands of times, so it is worked out once per distinct text.
     struct TagInfo {
         std::uint32_t found = 0;  // patterns in "<" and the tag text, read from the root
-        std::size_t slot = 0;  // the name's slot
+        std::size_t slot = 0;     // the name's slot
         bool closing = false;
         bool self_closing = false;
         bool is_leaf = false;
@@ -84,9 +84,7 @@ private:
 
     struct NameHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
-        }
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
 
     // For each tag name a slot holding the stack position of its topmost open entry, each

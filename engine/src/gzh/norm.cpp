@@ -35,7 +35,7 @@ void append_norm(std::string& out, bool fullwidth, std::string_view s) {
         return;
     }
 
-    bool prev_cjk = false;  // judged on the input, never on what was written
+    bool prev_cjk = false;   // judged on the input, never on what was written
     std::size_t copied = 0;  // the input before this is in `out`
     std::size_t pos = 0;
     while (pos < s.size()) {

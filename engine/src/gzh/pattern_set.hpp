@@ -33,16 +33,14 @@ public:
                 class_of_[b] = static_cast<std::uint8_t>(classes++);
             }
         }
-        for (std::size_t b = 0; b < 256; ++b)
-            folded_class_[b] = class_of_[b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b];
+        for (std::size_t b = 0; b < 256; ++b) folded_class_[b] = class_of_[b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b];
         folded_class_[0xE2] = LEAD_OF_FOLDED;
         folded_class_[0xC4] = LEAD_OF_FOLDED;
         // Byte pairs that may begin a pattern, in either letter case; any pair holding the
         // first byte of a character that lower-cases to ASCII is kept too.
         for (const auto pattern : patterns)
             for (const unsigned char a : case_variants(static_cast<unsigned char>(pattern[0])))
-                for (const unsigned char b : case_variants(static_cast<unsigned char>(pattern[1])))
-                    set_pair(a, b);
+                for (const unsigned char b : case_variants(static_cast<unsigned char>(pattern[1]))) set_pair(a, b);
         for (std::size_t x = 0; x < 256; ++x) {
             for (const unsigned char lead : {static_cast<unsigned char>(0xE2), static_cast<unsigned char>(0xC4)}) {
                 set_pair(static_cast<unsigned char>(x), lead);
@@ -156,8 +154,8 @@ private:
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
             // movemask takes the top bit: set for the bytes of multi-byte characters.
             const int foreign = _mm_movemask_epi8(v);
-            const int lead = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kelvin_lead),
-                                                            _mm_cmpeq_epi8(v, dotted_i_lead)));
+            const int lead =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, kelvin_lead), _mm_cmpeq_epi8(v, dotted_i_lead)));
             const unsigned stop = static_cast<unsigned>(~foreign | lead) & 0xFFFFu;
             if (stop != 0) return i + static_cast<std::size_t>(__builtin_ctz(stop));
             i += 16;

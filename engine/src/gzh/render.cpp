@@ -57,9 +57,7 @@ constexpr std::size_t OUTPUT_BASE_BYTES = 8192;
 // Beyond this the string grows as it needs to rather than claiming memory up front.
 constexpr std::size_t MAX_RESERVED_INPUT = std::size_t{32} << 20;
 
-bool contains(std::string_view hay, std::string_view needle) {
-    return hay.find(needle) != std::string_view::npos;
-}
+bool contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
 
 theme::Theme pick_theme(std::string_view id) {
     if (!id.empty()) {
@@ -136,9 +134,7 @@ struct BlockRenderer {
         return reader.runs;
     }
 
-    void operator()(const DocView::Intro& b) {
-        theme::detail::append_intro(out, theme, tags, normalised_runs(b.text));
-    }
+    void operator()(const DocView::Intro& b) { theme::detail::append_intro(out, theme, tags, normalised_runs(b.text)); }
 
     void operator()(const DocView::Heading& b) {
         if (b.level == 2) {
@@ -154,7 +150,10 @@ struct BlockRenderer {
         const std::span<const Run> runs = doc.runs_of(b.runs);
         switch (options.keyword_mode) {
             case KeywordMode::Ai: keyword_set.assign(options.ai_keywords); break;
-            case KeywordMode::Off: keywords.clear(); keyword_set.assign(keywords); break;
+            case KeywordMode::Off:
+                keywords.clear();
+                keyword_set.assign(keywords);
+                break;
             case KeywordMode::Heuristic:
                 keyword_scratch.extract(runs, keywords);
                 keyword_set.assign(keywords);
@@ -167,13 +166,9 @@ struct BlockRenderer {
         theme::detail::append_paragraph(out, theme, tags, doc.runs_of(b.runs), theme::detail::KeywordSet{});
     }
 
-    void operator()(const DocView::Quote& b) {
-        theme::detail::append_quote(out, theme, tags, normalised_runs(b.text));
-    }
+    void operator()(const DocView::Quote& b) { theme::detail::append_quote(out, theme, tags, normalised_runs(b.text)); }
     void operator()(const DocView::Code& b) { theme::detail::append_code(out, b.lang, b.code); }
-    void operator()(const DocView::Image& b) {
-        theme::detail::append_image(out, theme, b.alt, b.url, b.gif);
-    }
+    void operator()(const DocView::Image& b) { theme::detail::append_image(out, theme, b.alt, b.url, b.gif); }
     void operator()(const DocView::List& b) {
         theme::detail::append_list(out, theme, tags, b.ordered, doc.texts_of(b.items), reader);
     }

@@ -47,8 +47,7 @@ ValidationReport validate(std::string_view html) {
     if (no_leaf) report.errors.emplace_back(NO_LEAF_ERROR);
     if (!no_leaf && checker.unwrapped().count > 0)
         report.warnings.push_back(fault_warning(checker.unwrapped(), UNWRAPPED_WARNING));
-    if (checker.halfwidth().count > 0)
-        report.warnings.push_back(fault_warning(checker.halfwidth(), HALFWIDTH_WARNING));
+    if (checker.halfwidth().count > 0) report.warnings.push_back(fault_warning(checker.halfwidth(), HALFWIDTH_WARNING));
 
     report.leaf_count = checker.leaf_count();
     return report;

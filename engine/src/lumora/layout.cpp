@@ -25,13 +25,12 @@ LayoutRecipe select_layout(Category category, bool prefer_swiss, float density) 
     }
 
     const RecipeFamily preferred = prefer_swiss ? RecipeFamily::Swiss : RecipeFamily::Editorial;
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [preferred](const LayoutRecipe& a, const LayoutRecipe& b) {
-                         const bool a_pref = a.family == preferred;
-                         const bool b_pref = b.family == preferred;
-                         if (a_pref != b_pref) return a_pref;
-                         return a.min_density > b.min_density;
-                     });
+    std::stable_sort(candidates.begin(), candidates.end(), [preferred](const LayoutRecipe& a, const LayoutRecipe& b) {
+        const bool a_pref = a.family == preferred;
+        const bool b_pref = b.family == preferred;
+        if (a_pref != b_pref) return a_pref;
+        return a.min_density > b.min_density;
+    });
     return candidates.front();
 }
 

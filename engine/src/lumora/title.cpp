@@ -10,8 +10,8 @@ namespace {
 constexpr std::size_t SHORT_TITLE_CHARS = 10;
 
 constexpr std::array<std::string_view, 18> LEADING_WORDS{
-    "如何", "怎么", "为什么", "怎样", "盘点", "推荐", "详解", "一文搞懂", "深度",
-    "彻底", "从零", "手把手", "保姆级", "超全", "最新", "2024", "2025", "2026",
+    "如何", "怎么", "为什么", "怎样",   "盘点", "推荐", "详解", "一文搞懂", "深度",
+    "彻底", "从零", "手把手", "保姆级", "超全", "最新", "2024", "2025",     "2026",
 };
 
 constexpr std::array<std::string_view, 7> FILLER_WORDS{
@@ -20,12 +20,20 @@ constexpr std::array<std::string_view, 7> FILLER_WORDS{
 
 bool is_dropped_punctuation(char32_t cp) {
     switch (cp) {
-        case U'!': case U',': case U'.': case U':': case U';': case U'?':
-        case U'！': case U'，': case U'：': case U'；': case U'？':
-        case U'、': case U'。':
-            return true;
-        default:
-            return false;
+        case U'!':
+        case U',':
+        case U'.':
+        case U':':
+        case U';':
+        case U'?':
+        case U'！':
+        case U'，':
+        case U'：':
+        case U'；':
+        case U'？':
+        case U'、':
+        case U'。': return true;
+        default: return false;
     }
 }
 
@@ -52,8 +60,7 @@ std::string shorten_title(std::string_view title) {
     kept.reserve(title.size());
     for (std::size_t pos = 0; pos < title.size();) {
         const text::Char c = text::decode(title, pos);
-        if (!text::is_white_space(c.cp) && !is_dropped_punctuation(c.cp))
-            kept.append(title.substr(pos, c.len));
+        if (!text::is_white_space(c.cp) && !is_dropped_punctuation(c.cp)) kept.append(title.substr(pos, c.len));
         pos += c.len;
     }
 
@@ -64,8 +71,7 @@ std::string shorten_title(std::string_view title) {
     std::string cut(rest);
     for (std::string_view word : FILLER_WORDS) cut = remove_all(cut, word);
 
-    const std::string_view head =
-        std::string_view(cut).substr(0, text::char_offset(cut, SHORT_TITLE_CHARS));
+    const std::string_view head = std::string_view(cut).substr(0, text::char_offset(cut, SHORT_TITLE_CHARS));
     return std::string(text::trim(head));
 }
 

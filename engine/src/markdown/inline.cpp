@@ -12,8 +12,7 @@ namespace quorvel::engine::markdown {
 namespace {
 
 bool is_ascii_punctuation(char c) {
-    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-           (c >= 0x7B && c <= 0x7E);
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
 struct DoubledMark {
@@ -95,8 +94,8 @@ void parse_inline_into(std::string_view text, TextStore& store, std::vector<Run>
     CloserSearch backtick("`");
     CloserSearch u_close(U_CLOSE);
     std::array<CloserSearch, DOUBLED_MARKS.size()> pair_close{
-        CloserSearch(DOUBLED_MARKS[0].pair), CloserSearch(DOUBLED_MARKS[1].pair),
-        CloserSearch(DOUBLED_MARKS[2].pair), CloserSearch(DOUBLED_MARKS[3].pair)};
+        CloserSearch(DOUBLED_MARKS[0].pair), CloserSearch(DOUBLED_MARKS[1].pair), CloserSearch(DOUBLED_MARKS[2].pair),
+        CloserSearch(DOUBLED_MARKS[3].pair)};
 
     // The pending text run is text[from, i) as long as it stands in the text as it is. An
     // escape drops its backslash, and from then on the run is put together in `escaped`, to be

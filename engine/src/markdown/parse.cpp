@@ -71,9 +71,7 @@ bool breaks_between(std::string_view before, std::string_view after) {
     return !(ends_wide(before) && starts_wide(after));
 }
 
-bool is_table_line(std::string_view t) {
-    return !t.empty() && t.starts_with('|') && t.ends_with('|');
-}
+bool is_table_line(std::string_view t) { return !t.empty() && t.starts_with('|') && t.ends_with('|'); }
 
 class Reader {
 public:
@@ -260,9 +258,7 @@ private:
     bool intro_made_ = false;
 };
 
-std::vector<std::string> owned(std::span<const std::string_view> texts) {
-    return {texts.begin(), texts.end()};
-}
+std::vector<std::string> owned(std::span<const std::string_view> texts) { return {texts.begin(), texts.end()}; }
 
 }  // namespace
 

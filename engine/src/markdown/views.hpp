@@ -68,15 +68,39 @@ struct Range {
 };
 
 struct DocView {
-    struct Intro { std::string_view text; };
-    struct Heading { std::string_view text; std::uint8_t level = 2; };
-    struct Paragraph { Range runs; };
-    struct Tags { Range runs; };
-    struct Quote { std::string_view text; };
-    struct Code { std::string_view lang; std::string_view code; };
-    struct Image { std::string_view alt; std::string_view url; bool gif = false; };
-    struct List { Range items; bool ordered = false; };  // into texts
-    struct Table { Range header; Range rows; };          // into texts, and into rows
+    struct Intro {
+        std::string_view text;
+    };
+    struct Heading {
+        std::string_view text;
+        std::uint8_t level = 2;
+    };
+    struct Paragraph {
+        Range runs;
+    };
+    struct Tags {
+        Range runs;
+    };
+    struct Quote {
+        std::string_view text;
+    };
+    struct Code {
+        std::string_view lang;
+        std::string_view code;
+    };
+    struct Image {
+        std::string_view alt;
+        std::string_view url;
+        bool gif = false;
+    };
+    struct List {
+        Range items;
+        bool ordered = false;
+    };  // into texts
+    struct Table {
+        Range header;
+        Range rows;
+    };  // into texts, and into rows
     struct Rule {};
     using Block = std::variant<Intro, Heading, Paragraph, Tags, Quote, Code, Image, List, Table, Rule>;
 

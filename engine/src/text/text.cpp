@@ -66,15 +66,23 @@ void append_utf8(std::string& out, char32_t cp) {
 
 bool is_white_space(char32_t cp) noexcept {
     switch (cp) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-        case 0x20: case 0x85: case 0xA0: case 0x1680:
-        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return cp >= 0x2000 && cp <= 0x200A;
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x20:
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000: return true;
+        default: return cp >= 0x2000 && cp <= 0x200A;
     }
 }
-
 
 // Whether a character beginning with byte `b` may be white space: ASCII white space, or the
 // lead byte of one of the others (U+0085 and U+00A0; U+1680; U+2000 to U+205F; U+3000).

@@ -20,8 +20,6 @@ std::string_view page_background(const Theme& t) {
     return "transparent";
 }
 
-std::string_view page_padding(const Theme& t) {
-    return page_background(t) == "transparent" ? "0" : "24px 18px";
-}
+std::string_view page_padding(const Theme& t) { return page_background(t) == "transparent" ? "0" : "24px 18px"; }
 
 }  // namespace quorvel::engine::theme

@@ -28,9 +28,7 @@ void append_block_text(std::string& out, const detail::RunTags& tags, std::strin
 
 std::vector<std::string_view> views(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
 
-std::string box_background(const Theme& t) {
-    return t.minimal ? std::string("transparent") : escape_html(t.light_bg);
-}
+std::string box_background(const Theme& t) { return t.minimal ? std::string("transparent") : escape_html(t.light_bg); }
 
 std::string_view box_border_width(const Theme& t) { return t.minimal ? "3px" : "4px"; }
 
@@ -91,9 +89,7 @@ void append_code_line_leaf(std::string& out, std::string_view line) {
 
 }  // namespace
 
-std::string Theme::render_intro(std::string_view text) const {
-    return render_intro(markdown::parse_inline(text));
-}
+std::string Theme::render_intro(std::string_view text) const { return render_intro(markdown::parse_inline(text)); }
 
 std::string Theme::render_intro(const std::vector<Inline>& runs) const {
     std::string out;
@@ -101,9 +97,7 @@ std::string Theme::render_intro(const std::vector<Inline>& runs) const {
     return out;
 }
 
-std::string Theme::render_quote(std::string_view text) const {
-    return render_quote(markdown::parse_inline(text));
-}
+std::string Theme::render_quote(std::string_view text) const { return render_quote(markdown::parse_inline(text)); }
 
 std::string Theme::render_quote(const std::vector<Inline>& runs) const {
     std::string out;
@@ -162,9 +156,10 @@ std::string Theme::render_signoff(std::string_view author, std::string_view bio)
           leaf("三连，我们下篇见")});
 
     std::string out;
-    fill(out,
-         R"(<section style="margin:36px 0 0;padding-top:20px;border-top:1px solid {};"><p style="margin:0 0 8px;font-size:14px;font-weight:700;color:{};line-height:1.8;">{}</p><p style="margin:0;font-size:13px;color:{};line-height:1.8;">{}</p></section>)",
-         {escape_html(rule_color), escape_html(title_color), leaf(line), escape_html(body_color), invitation});
+    fill(
+        out,
+        R"(<section style="margin:36px 0 0;padding-top:20px;border-top:1px solid {};"><p style="margin:0 0 8px;font-size:14px;font-weight:700;color:{};line-height:1.8;">{}</p><p style="margin:0;font-size:13px;color:{};line-height:1.8;">{}</p></section>)",
+        {escape_html(rule_color), escape_html(title_color), leaf(line), escape_html(body_color), invitation});
     return out;
 }
 
@@ -176,12 +171,14 @@ void append_toc(std::string& out, const Theme& t, Texts headings) {
     std::string items;
     const std::size_t shown = headings.size() < 3 ? headings.size() : 3;
     for (std::size_t i = 0; i < shown; ++i)
-        fill(items,
-             R"(<p style="margin:0 0 8px;font-size:14px;color:{};line-height:1.8;"><span style="color:{};font-weight:700;margin-right:8px;">·</span>{}</p>)",
-             {ink, accent, leaf(headings[i])});
-    fill(out,
-         R"(<section style="margin:0 0 28px;background:{};border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:{};letter-spacing:2px;">{}</p>{}</section>)",
-         {escape_html(t.light_bg), accent, leaf("目录 / 导读"), items});
+        fill(
+            items,
+            R"(<p style="margin:0 0 8px;font-size:14px;color:{};line-height:1.8;"><span style="color:{};font-weight:700;margin-right:8px;">·</span>{}</p>)",
+            {ink, accent, leaf(headings[i])});
+    fill(
+        out,
+        R"(<section style="margin:0 0 28px;background:{};border-radius:12px;padding:18px 22px;"><p style="margin:0 0 12px;font-size:13px;font-weight:800;color:{};letter-spacing:2px;">{}</p>{}</section>)",
+        {escape_html(t.light_bg), accent, leaf("目录 / 导读"), items});
 }
 
 void append_intro(std::string& out, const Theme& t, const RunTags& tags, Runs runs) {
@@ -200,27 +197,29 @@ void append_quote(std::string& out, const Theme& t, const RunTags& tags, Runs ru
     std::string_view rest;
     switch (quote_layout(t.style_index)) {
         case QuoteLayout::CentredTopRule:
-            rest = fill_until(out,
-                 R"(<section style="margin:28px 0;padding:22px 18px 16px;border-top:3px solid {};background:transparent;text-align:center;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.6;">{}</p></section>)",
-                 {accent, size, ink});
+            rest = fill_until(
+                out,
+                R"(<section style="margin:28px 0;padding:22px 18px 16px;border-top:3px solid {};background:transparent;text-align:center;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.6;">{}</p></section>)",
+                {accent, size, ink});
             break;
         case QuoteLayout::LeftRule:
-            rest = fill_until(out,
-                 R"(<section style="margin:30px 0;padding:0 0 0 18px;border-left:2px solid {};background:transparent;"><p style="margin:0;font-size:{}px;font-weight:700;color:{};line-height:1.6;">{}</p></section>)",
-                 {accent, size, ink});
+            rest = fill_until(
+                out,
+                R"(<section style="margin:30px 0;padding:0 0 0 18px;border-left:2px solid {};background:transparent;"><p style="margin:0;font-size:{}px;font-weight:700;color:{};line-height:1.6;">{}</p></section>)",
+                {accent, size, ink});
             break;
         case QuoteLayout::Box:
-            rest = fill_until(out,
-                 R"(<section style="margin:0 0 24px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:16px 20px;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.8;">{}</p></section>)",
-                 {box_background(t), box_border_width(t), accent, size, ink});
+            rest = fill_until(
+                out,
+                R"(<section style="margin:0 0 24px;background:{};border-left:{} solid {};border-radius:0 10px 10px 0;padding:16px 20px;"><p style="margin:0;font-size:{}px;font-weight:800;color:{};line-height:1.8;">{}</p></section>)",
+                {box_background(t), box_border_width(t), accent, size, ink});
             break;
     }
     append_block_runs(out, tags, runs);
     out += rest;
 }
 
-void append_list(std::string& out, const Theme&, const RunTags& tags, bool ordered, Texts items,
-                 InlineReader& reader) {
+void append_list(std::string& out, const Theme&, const RunTags& tags, bool ordered, Texts items, InlineReader& reader) {
     const std::string_view end = fill_until(out, R"(<section style="margin:0 0 8px;">{}</section>)", {});
     std::size_t n = 0;
     std::string marker;
@@ -272,13 +271,15 @@ void fill_block_openers(RunTags& tags, const Theme& t) {
 }
 
 void append_code(std::string& out, std::string_view lang, std::string_view code) {
-    const std::string_view after_label = fill_until(out,
-         R"(<section style="margin:0 0 20px;border-radius:8px;overflow:hidden;background:#1E293B;box-shadow:0 4px 16px -8px rgba(15,23,42,0.4);"><section style="display:flex;align-items:center;padding:9px 14px;background:#0F172A;"><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FF5F56;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FFBD2E;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#27C93F;font-size:0;line-height:0;overflow:hidden;">.</span>{}</section><section style="padding:11px 14px;">{}</section></section>)",
-         {});
+    const std::string_view after_label = fill_until(
+        out,
+        R"(<section style="margin:0 0 20px;border-radius:8px;overflow:hidden;background:#1E293B;box-shadow:0 4px 16px -8px rgba(15,23,42,0.4);"><section style="display:flex;align-items:center;padding:9px 14px;background:#0F172A;"><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FF5F56;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#FFBD2E;margin-right:7px;font-size:0;line-height:0;overflow:hidden;">.</span><span style="display:inline-block;width:10px;height:10px;border-radius:50%;background:#27C93F;font-size:0;line-height:0;overflow:hidden;">.</span>{}</section><section style="padding:11px 14px;">{}</section></section>)",
+        {});
     if (!lang.empty()) {
-        const std::string_view rest = fill_until(out,
-             R"(<span style="margin-left:12px;font-size:12px;color:#64748B;font-family:Consolas,Monaco,monospace;letter-spacing:1px;">{}</span>)",
-             {});
+        const std::string_view rest = fill_until(
+            out,
+            R"(<span style="margin-left:12px;font-size:12px;color:#64748B;font-family:Consolas,Monaco,monospace;letter-spacing:1px;">{}</span>)",
+            {});
         append_leaf(out, lang);
         out += rest;
     }
@@ -290,9 +291,10 @@ void append_code(std::string& out, std::string_view lang, std::string_view code)
         const std::size_t next = line_end == std::string_view::npos ? code.size() : line_end + 1;
         if (line_end == std::string_view::npos) line_end = code.size();
         else if (line_end > from && code[line_end - 1] == '\r') --line_end;
-        const std::string_view rest = fill_until(out,
-             R"(<p style="margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;">{}</p>)",
-             {});
+        const std::string_view rest = fill_until(
+            out,
+            R"(<p style="margin:0;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:13px;line-height:1.6;color:#E2E8F0;">{}</p>)",
+            {});
         append_code_line_leaf(out, code.substr(from, line_end - from));
         out += rest;
         from = next;
@@ -301,17 +303,20 @@ void append_code(std::string& out, std::string_view lang, std::string_view code)
 }
 
 void append_image(std::string& out, const Theme& t, std::string_view alt, std::string_view url, bool gif) {
-    const std::string_view rest = fill_until(out,
-         R"(<section style="background:#FFF;border-radius:12px;padding:6px;border:1px solid #E5E7EB;box-shadow:0 4px 12px -2px rgba(0,0,0,0.08);margin-bottom:8px;"><section style="margin:0;border-radius:8px;overflow:hidden;"><span leaf=""><img src="{}" style="max-width:100%;height:auto;display:block;margin:0 auto;"></span></section></section>)",
-         {});
+    const std::string_view rest = fill_until(
+        out,
+        R"(<section style="background:#FFF;border-radius:12px;padding:6px;border:1px solid #E5E7EB;box-shadow:0 4px 12px -2px rgba(0,0,0,0.08);margin-bottom:8px;"><section style="margin:0;border-radius:8px;overflow:hidden;"><span leaf=""><img src="{}" style="max-width:100%;height:auto;display:block;margin:0 auto;"></span></section></section>)",
+        {});
     append_escaped(out, url);
     out += rest;
     if (gif) {
-        fill(out,
-             R"(<p style="text-align:center;margin:0 0 24px;"><span style="display:inline-block;background:{};color:{};font-size:11px;font-weight:700;padding:1px 8px;border-radius:4px;margin-right:6px;">{}</span><span style="font-size:12px;color:#9CA3AF;">{}</span></p>)",
-             {escape_html(t.light_tag), escape_html(t.dark_text), leaf("GIF 动图"), leaf(alt)});
+        fill(
+            out,
+            R"(<p style="text-align:center;margin:0 0 24px;"><span style="display:inline-block;background:{};color:{};font-size:11px;font-weight:700;padding:1px 8px;border-radius:4px;margin-right:6px;">{}</span><span style="font-size:12px;color:#9CA3AF;">{}</span></p>)",
+            {escape_html(t.light_tag), escape_html(t.dark_text), leaf("GIF 动图"), leaf(alt)});
     } else if (!alt.empty()) {
-        const std::string_view after = fill_until(out, R"(<p style="font-size:12px;color:#9CA3AF;text-align:center;margin:0 0 24px;">{}</p>)", {});
+        const std::string_view after =
+            fill_until(out, R"(<p style="font-size:12px;color:#9CA3AF;text-align:center;margin:0 0 24px;">{}</p>)", {});
         append_leaf(out, alt);
         out += after;
     }

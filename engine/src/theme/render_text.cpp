@@ -83,8 +83,7 @@ void append_keyword(std::string& out, std::string_view underline, std::string_vi
 // written in the underline style, the plain stretches between them with an empty style.
 // Matches never overlap: the search resumes behind each one.
 void append_with_keywords_by_chars(std::string& out, std::string_view text, const std::vector<Chars>& kws,
-                                   const std::vector<std::string>& keywords, std::string_view underline,
-                                   Chars& txt) {
+                                   const std::vector<std::string>& keywords, std::string_view underline, Chars& txt) {
     split_chars_into(txt, text);
     const std::size_t n = txt.cps.size();
     std::size_t stretch_from = 0;  // character index where the pending stretch begins
@@ -249,8 +248,7 @@ std::string Theme::render_title(std::string_view text) const {
     return out;
 }
 
-std::string Theme::render_heading(std::string_view number, std::string_view kicker,
-                                  std::string_view text) const {
+std::string Theme::render_heading(std::string_view number, std::string_view kicker, std::string_view text) const {
     std::string out;
     detail::append_heading(out, *this, number, kicker, text);
     return out;
@@ -262,8 +260,7 @@ std::string Theme::render_subheading(std::string_view text) const {
     return out;
 }
 
-std::string Theme::text_with_keywords(std::string_view text,
-                                      const std::vector<std::string>& keywords) const {
+std::string Theme::text_with_keywords(std::string_view text, const std::vector<std::string>& keywords) const {
     std::string out;
     detail::KeywordSet(keywords).append(out, text, escape_html(underline_css));
     return out;
@@ -283,9 +280,10 @@ RunTags::RunTags(const Theme& t) {
     fill(bold, R"(<span leaf="" style="color:{};font-weight:700;">)", {escape_html(t.primary)});
     // A leaf like every other run, so the editor keeps its text; the monospace font still
     // exempts it from the punctuation check.
-    fill(code,
-         R"(<span leaf="" style="background:#F1F5F9;color:{};padding:1px 6px;border-radius:4px;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;">)",
-         {escape_html(t.primary)});
+    fill(
+        code,
+        R"(<span leaf="" style="background:#F1F5F9;color:{};padding:1px 6px;border-radius:4px;font-family:'SF Mono',Consolas,Monaco,monospace;font-size:14px;">)",
+        {escape_html(t.primary)});
     fill(highlight, R"(<span leaf="" style="background:linear-gradient(transparent 60%, {} 60%);font-weight:600;">)",
          {escape_html(t.light_tag)});
     underline_css = escape_html(t.underline_css);
@@ -306,9 +304,10 @@ void append_leaf(std::string& out, std::string_view s) {
 // The title and headings end in their text's leaf: the template is written up to it, the leaf
 // straight after, then the rest.
 void append_title(std::string& out, const Theme& t, std::string_view text) {
-    const std::string_view rest = fill_until(out,
-         R"(<section style="margin:0 0 8px;"><p style="margin:0;font-size:{}px;font-weight:{};color:{};line-height:1.4;letter-spacing:0.5px;">{}</p></section>)",
-         {num(t.h1_font_size), num(t.h1_font_weight), escape_html(t.title_color)});
+    const std::string_view rest = fill_until(
+        out,
+        R"(<section style="margin:0 0 8px;"><p style="margin:0;font-size:{}px;font-weight:{};color:{};line-height:1.4;letter-spacing:0.5px;">{}</p></section>)",
+        {num(t.h1_font_size), num(t.h1_font_weight), escape_html(t.title_color)});
     append_leaf(out, text);
     out += rest;
 }
@@ -323,24 +322,28 @@ void append_heading(std::string& out, const Theme& t, std::string_view number, s
     std::string_view rest;
     switch (heading_layout(t.style_index)) {
         case HeadingLayout::LeftRule:
-            rest = fill_until(out,
-                 R"(<section style="margin:36px 0 17px;border-left:2px solid {};padding-left:14px;"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.45;">{}</span></section>)",
-                 {accent, size, weight, title});
+            rest = fill_until(
+                out,
+                R"(<section style="margin:36px 0 17px;border-left:2px solid {};padding-left:14px;"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.45;">{}</span></section>)",
+                {accent, size, weight, title});
             break;
         case HeadingLayout::BottomRule:
-            rest = fill_until(out,
-                 R"(<section style="margin:34px 0 16px;padding-bottom:8px;border-bottom:1px solid {};"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
-                 {accent, size, weight, title});
+            rest = fill_until(
+                out,
+                R"(<section style="margin:34px 0 16px;padding-bottom:8px;border-bottom:1px solid {};"><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
+                {accent, size, weight, title});
             break;
         case HeadingLayout::TopRuleLabel:
-            rest = fill_until(out,
-                 R"(<section style="margin:34px 0 16px;padding-top:10px;border-top:3px solid {};"><span style="font-size:11px;font-weight:800;color:{};letter-spacing:2px;margin-right:10px;">{} {}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
-                 {accent, accent, number, kicker, size, weight, title});
+            rest = fill_until(
+                out,
+                R"(<section style="margin:34px 0 16px;padding-top:10px;border-top:3px solid {};"><span style="font-size:11px;font-weight:800;color:{};letter-spacing:2px;margin-right:10px;">{} {}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
+                {accent, accent, number, kicker, size, weight, title});
             break;
         case HeadingLayout::Badge:
-            rest = fill_until(out,
-                 R"(<section style="margin:34px 0 16px;display:flex;align-items:baseline;"><span style="font-size:13px;font-weight:800;color:#fff;background:{};border-radius:5px;padding:2px 9px;margin-right:12px;letter-spacing:1px;">{}</span><span style="font-size:11px;font-weight:700;color:{};letter-spacing:2px;margin-right:10px;text-transform:uppercase;">{}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
-                 {accent, number, accent, kicker, size, weight, title});
+            rest = fill_until(
+                out,
+                R"(<section style="margin:34px 0 16px;display:flex;align-items:baseline;"><span style="font-size:13px;font-weight:800;color:#fff;background:{};border-radius:5px;padding:2px 9px;margin-right:12px;letter-spacing:1px;">{}</span><span style="font-size:11px;font-weight:700;color:{};letter-spacing:2px;margin-right:10px;text-transform:uppercase;">{}</span><span style="font-size:{}px;font-weight:{};color:{};line-height:1.4;">{}</span></section>)",
+                {accent, number, accent, kicker, size, weight, title});
             break;
     }
     append_leaf(out, text);
@@ -348,9 +351,10 @@ void append_heading(std::string& out, const Theme& t, std::string_view number, s
 }
 
 void append_subheading(std::string& out, const Theme& t, std::string_view text) {
-    const std::string_view rest = fill_until(out,
-         R"(<p style="margin:24px 0 12px;font-size:{}px;font-weight:{};color:{};line-height:1.5;border-left:4px solid {};padding-left:12px;">{}</p>)",
-         {num(t.h3_font_size), num(t.h3_font_weight), escape_html(t.title_color), escape_html(t.primary)});
+    const std::string_view rest = fill_until(
+        out,
+        R"(<p style="margin:24px 0 12px;font-size:{}px;font-weight:{};color:{};line-height:1.5;border-left:4px solid {};padding-left:12px;">{}</p>)",
+        {num(t.h3_font_size), num(t.h3_font_weight), escape_html(t.title_color), escape_html(t.primary)});
     append_leaf(out, text);
     out += rest;
 }

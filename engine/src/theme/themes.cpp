@@ -11,8 +11,8 @@ namespace {
 
 // The six plain themes share one set of sizes and weights.
 struct PlainRow {
-    std::string_view id, name, primary, light_bg, light_tag, dark_text, title_color, body_color,
-        rule_color, underline_css;
+    std::string_view id, name, primary, light_bg, light_tag, dark_text, title_color, body_color, rule_color,
+        underline_css;
     bool minimal;
     std::uint8_t style_index;
 };
@@ -34,12 +34,12 @@ constexpr std::array<PlainRow, 6> PLAIN = {{
 
 // The imagery themes: colours plus the arguments of zuvi_theme.
 struct ZuviRow {
-    std::string_view id, name, primary, light_bg, light_tag, dark_text, title_color, body_color,
-        rule_color;
+    std::string_view id, name, primary, light_bg, light_tag, dark_text, title_color, body_color, rule_color;
     std::uint8_t style_index;
     std::uint16_t h1, h2, body;
 };
 
+// clang-format off
 constexpr std::array<ZuviRow, 16> ZUVI = {{
     {"zuvi-white-porcelain", "白瓷", "#0066CC", "#F5F5F7", "#E8E8ED", "#1D1D1F", "#1D1D1F", "#2C2C2E", "#D2D2D7", 1, 30, 22, 17},
     {"zuvi-blueprint", "蓝图", "#533AFD", "#F4F7FB", "#E8EDFF", "#1C1E54", "#0D253D", "#273951", "#D7DFEA", 2, 29, 21, 16},
@@ -58,6 +58,7 @@ constexpr std::array<ZuviRow, 16> ZUVI = {{
     {"zuvi-bamboo-slip", "竹简", "#756044", "#F7F1E5", "#E9DDC5", "#332B21", "#2A241C", "#4E4437", "#C8B797", 15, 29, 21, 16},
     {"zuvi-green-letter", "青笺", "#2F6F5E", "#F2F8F4", "#D3F8B6", "#1F2933", "#1F2933", "#374151", "#BDD4C9", 16, 29, 21, 16},
 }};
+// clang-format on
 
 Theme from_row(const PlainRow& r) {
     Theme t;
@@ -87,17 +88,16 @@ Theme from_row(const PlainRow& r) {
 }
 
 Theme from_row(const ZuviRow& r) {
-    return zuvi_theme(r.id, r.name, r.primary, r.light_bg, r.light_tag, r.dark_text, r.title_color,
-                      r.body_color, r.rule_color, r.style_index, r.h1, r.h2, r.body);
+    return zuvi_theme(r.id, r.name, r.primary, r.light_bg, r.light_tag, r.dark_text, r.title_color, r.body_color,
+                      r.rule_color, r.style_index, r.h1, r.h2, r.body);
 }
 
 }  // namespace
 
-Theme zuvi_theme(std::string_view id, std::string_view name, std::string_view primary,
-                 std::string_view light_bg, std::string_view light_tag, std::string_view dark_text,
-                 std::string_view title_color, std::string_view body_color, std::string_view rule_color,
-                 std::uint8_t style_index, std::uint16_t h1_size, std::uint16_t h2_size,
-                 std::uint16_t body_size) {
+Theme zuvi_theme(std::string_view id, std::string_view name, std::string_view primary, std::string_view light_bg,
+                 std::string_view light_tag, std::string_view dark_text, std::string_view title_color,
+                 std::string_view body_color, std::string_view rule_color, std::uint8_t style_index,
+                 std::uint16_t h1_size, std::uint16_t h2_size, std::uint16_t body_size) {
     Theme t;
     t.id = id;
     t.name = name;

@@ -18,8 +18,7 @@ std::optional<std::string> decompress(std::span<const unsigned char> compressed)
     while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
         uint8_t* next_out = buffer.data();
         size_t available_out = buffer.size();
-        result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out, &next_out,
-                                               nullptr);
+        result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out, &next_out, nullptr);
         out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - available_out);
     }
     BrotliDecoderDestroyInstance(state);

@@ -87,12 +87,13 @@ std::uint64_t system_nonce() {
     return value;
 }
 
-PolicedDocument apply_policy(std::string_view document, std::string_view policy,
-                             std::span<const PolicyHash> hashes, const NonceSource& nonce) {
+PolicedDocument apply_policy(std::string_view document, std::string_view policy, std::span<const PolicyHash> hashes,
+                             const NonceSource& nonce) {
     PolicedDocument out{engine::text::to_valid_utf8(document), {}};
     std::vector<Directive> directives = parse_policy(policy);
     std::vector<std::string_view> script_hashes, style_hashes;
-    for (const PolicyHash& h : hashes) (h.kind == PolicyHash::Script ? script_hashes : style_hashes).push_back(h.source);
+    for (const PolicyHash& h : hashes)
+        (h.kind == PolicyHash::Script ? script_hashes : style_hashes).push_back(h.source);
     extend(directives, "script-src", fill_nonces(out.html, SCRIPT_NONCE_PLACEHOLDER, nonce), script_hashes);
     extend(directives, "style-src", fill_nonces(out.html, STYLE_NONCE_PLACEHOLDER, nonce), style_hashes);
     for (size_t i = 0; i < directives.size(); ++i) {

@@ -27,7 +27,7 @@ struct PolicedDocument {
 
 // Decodes the document as UTF-8 (lossily), replaces every placeholder with a fresh nonce
 // and writes the policy with those nonces and the hashes added.
-PolicedDocument apply_policy(std::string_view document, std::string_view policy,
-                             std::span<const PolicyHash> hashes, const NonceSource& nonce);
+PolicedDocument apply_policy(std::string_view document, std::string_view policy, std::span<const PolicyHash> hashes,
+                             const NonceSource& nonce);
 
 }  // namespace quorvel::assets

@@ -26,7 +26,10 @@ std::string_view by_signature(std::string_view b) {
     if (starts_with_at(b, 0, "wOF2"sv)) return "font/woff2";
     if (starts_with_at(b, 0, "\x00\x01\x00\x00\x00"sv)) return "font/ttf";
     if (starts_with_at(b, 0, "OTTO"sv)) return "font/otf";
-    if (starts_with_at(b, 0, "\x00" "asm"sv)) return "application/wasm";
+    if (starts_with_at(b, 0,
+                       "\x00"
+                       "asm"sv))
+        return "application/wasm";
     if (starts_with_at(b, 4, "ftyp"sv)) return "video/mp4";
     if (starts_with_at(b, 0, "\x1A\x45\xDF\xA3"sv)) return "video/webm";
     if (starts_with_at(b, 0, "OggS"sv)) return "audio/ogg";

@@ -9,7 +9,7 @@
 namespace quorvel::assets {
 
 struct Asset {
-    std::string_view key;                     // "/index.html", "/assets/x.js"
+    std::string_view key;                       // "/index.html", "/assets/x.js"
     std::span<const unsigned char> compressed;  // one Brotli stream
 };
 

@@ -1,8 +1,8 @@
 #include "bridge/sync_commands.hpp"
 
-#include "commands/credential_commands.hpp"
-#include "commands/credential_messages.hpp"
 #include "commands/engine_commands.hpp"
+#include "credentials/credential_commands.hpp"
+#include "credentials/credential_messages.hpp"
 #include "wire/args.hpp"
 #include "wire/records.hpp"
 #include "wire/texts.hpp"

@@ -65,9 +65,7 @@ bridge::GzhReportDto gzh_validate(std::string_view html) {
     return bridge::GzhReportDto{"", std::move(v.errors), std::move(v.warnings), v.leaf_count};
 }
 
-std::string gzh_wrap_preview(std::string_view html, std::string_view title) {
-    return gzh::wrap_preview(html, title);
-}
+std::string gzh_wrap_preview(std::string_view html, std::string_view title) { return gzh::wrap_preview(html, title); }
 
 bridge::LumoraPlanResult lumora_plan(const bridge::LumoraPlanArgs& args) {
     // The density stays a 32-bit float all the way, as the recipes' thresholds are.

@@ -1,5 +1,5 @@
 #pragma once
-// The six engine commands: wire records in, engine calls, wire records out.
+// The engine commands: wire records in, engine calls, wire records out.
 #include <expected>
 #include <functional>
 #include <optional>

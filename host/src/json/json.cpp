@@ -109,7 +109,8 @@ bool number_prefix(std::string_view s) {
     if (i < s.size() && s[i] == '-') ++i;
     if (i == s.size()) return i > 0;
     if (s[i] == '0') ++i;
-    else if (is_digit(s[i])) while (i < s.size() && is_digit(s[i])) ++i;
+    else if (is_digit(s[i]))
+        while (i < s.size() && is_digit(s[i])) ++i;
     else return false;
     if (i < s.size() && s[i] == '.') {
         ++i;
@@ -261,7 +262,8 @@ Fault describe(std::string_view s, const Builder& b) {
         if (pos <= size && pos >= 6 && s[pos - 6] == '\\' && s[pos - 5] == 'u') {
             return {"lone leading surrogate in hex escape", at};
         }
-        if (pos >= 2 && pos - 2 < size && s[pos - 2] == '\\') return {"unexpected end of hex escape", std::min(pos - 1, size)};
+        if (pos >= 2 && pos - 2 < size && s[pos - 2] == '\\')
+            return {"unexpected end of hex escape", std::min(pos - 1, size)};
         return {"unexpected end of hex escape", at};
     }
     if (at_value) {
@@ -480,9 +482,7 @@ void write_value(std::string& out, const J& v, const Scalar& scalar) {
     }
 }
 
-std::string too_deep_text() {
-    return "JSON 嵌套过深（超过 " + std::to_string(MAX_JSON_DEPTH) + " 层）";
-}
+std::string too_deep_text() { return "JSON 嵌套过深（超过 " + std::to_string(MAX_JSON_DEPTH) + " 层）"; }
 
 // Iterative, so that measuring a deep value cannot itself overflow the stack.
 template <class J>
@@ -529,8 +529,9 @@ std::expected<Json, std::string> read_json_text(std::string_view original) {
         const Prepared prepared(original);
         Builder builder;
         if (Json::sax_parse(prepared.text(), &builder)) return builder.take();
-        Fault fault = builder.too_deep() ? Fault{"recursion limit exceeded", first_too_deep(prepared.text(), MAX_READ_LEVELS) + 1}
-                                         : describe(prepared.text(), builder);
+        Fault fault = builder.too_deep()
+                          ? Fault{"recursion limit exceeded", first_too_deep(prepared.text(), MAX_READ_LEVELS) + 1}
+                          : describe(prepared.text(), builder);
         fault.index = prepared.original_index(fault.index);
         return std::unexpected(located(original, fault));
     } catch (const std::exception& e) {

@@ -1,6 +1,6 @@
 #pragma once
 // The host's JSON layer, over nlohmann::json, for the bridge and the relay alike. The page's
-// call envelope alone has a reader of its own (shell/envelope.hpp), for its speed.
+// call envelope alone has a reader of its own (page_call/envelope.hpp), for its speed.
 //
 // Two text forms leave the program. Replies to the page are nlohmann's compact dump, members
 // in the order the record declares them. Request bodies for remote services are the compact

@@ -45,7 +45,9 @@ inline std::size_t plain_run_end(std::string_view text, std::size_t from, bool s
         [high](std::uint64_t w) {
             return (w & high) | scan::below(w, 0x20) | scan::equal(w, '"') | scan::equal(w, '\\');
         },
-        [stop_past_ascii](unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || (stop_past_ascii && c >= 0x80); });
+        [stop_past_ascii](unsigned char c) {
+            return c < 0x20 || c == '"' || c == '\\' || (stop_past_ascii && c >= 0x80);
+        });
 }
 
 // How many bytes of the text are 0x80 or more.
@@ -63,7 +65,8 @@ inline std::size_t count_past_ascii(std::string_view text) noexcept {
 
 // The first index at or after `from` of a byte of 0x80 or more; text.size() when there is none.
 inline std::size_t next_past_ascii(std::string_view text, std::size_t from) noexcept {
-    return scan::first(text, from, [](std::uint64_t w) { return w & scan::HIGHS; }, [](unsigned char c) { return c >= 0x80; });
+    return scan::first(
+        text, from, [](std::uint64_t w) { return w & scan::HIGHS; }, [](unsigned char c) { return c >= 0x80; });
 }
 
 }  // namespace quorvel::json

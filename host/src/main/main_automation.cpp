@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "main/start.hpp"
-#include "shell/page_script.hpp"
+#include "page_call/page_script.hpp"
 
 int main() {
     quorvel::main::StartOptions options;
-    if (const char* gateway = std::getenv("QUORVEL_TEST_WEREAD_GATEWAY"); gateway != nullptr) options.weread_gateway = gateway;
+    if (const char* gateway = std::getenv("QUORVEL_TEST_WEREAD_GATEWAY"); gateway != nullptr)
+        options.weread_gateway = gateway;
     if (const char* url = std::getenv("QUORVEL_TEST_PAYMENT_BASE_URL"); url != nullptr && *url != '\0') {
         options.automation_script = quorvel::shell::automation_settings_script(url);
     }

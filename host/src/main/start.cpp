@@ -13,8 +13,8 @@
 
 #include "assets/generated.hpp"
 #include "bridge/dispatcher.hpp"
+#include "credentials/secret_store.hpp"
 #include "wire/network.hpp"
-#include "bridge/secret_store.hpp"
 #include "main/context_build.hpp"
 #include "relay/network_commands.hpp"
 

@@ -33,7 +33,7 @@ struct Transfer {
     bool stopped = false;
     bool pausable = false;  // the reader may pause the transfer
     bool paused = false;    // the reader had no room for the last piece
-    std::string refused;  // why a socket was refused, for the error's causes
+    std::string refused;    // why a socket was refused, for the error's causes
 };
 
 IpAddr ip_of(const sockaddr* sa) {

@@ -2,7 +2,6 @@
 // overall time limit.
 #include <thread>
 
-#include "wire/args.hpp"
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"
 #include "relay/http_client.hpp"
@@ -41,19 +40,21 @@ json::Json generation_body(const std::string& model, const std::string& prompt) 
 }
 
 // The attempts, their pauses and the reply reader, all before `deadline`.
-Answer send_image_generation(const ClientSettings& settings, const HttpRequest& request, const ImageReplyContext& context,
-                             const RelayConfig& config) {
+Answer send_image_generation(const ClientSettings& settings, const HttpRequest& request,
+                             const ImageReplyContext& context, const RelayConfig& config) {
     const Clock::time_point deadline = *context.deadline;
     const auto overall = [] { return std::unexpected(std::string(OVERALL_LIMIT_TEXT)); };
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
         const bool last = attempt == ATTEMPTS - 1;
-        WholeOutcome reply = perform_whole(settings, request, [last](long status) { return last || !resent_after(status); });
+        WholeOutcome reply =
+            perform_whole(settings, request, [last](long status) { return last || !resent_after(status); });
         if (!reply.head) {
             if (reply.error && reply.error->deadline) return overall();
             return std::unexpected(describe_request_error(reply.error.value_or(TransportError{})));
         }
         if (!last && resent_after(reply.head->status)) {
-            const Clock::time_point resume = Clock::now() + config.image_retry_pauses[static_cast<std::size_t>(attempt)];
+            const Clock::time_point resume =
+                Clock::now() + config.image_retry_pauses[static_cast<std::size_t>(attempt)];
             if (resume >= deadline) {
                 std::this_thread::sleep_until(deadline);
                 return overall();
@@ -72,20 +73,14 @@ Answer send_image_generation(const ClientSettings& settings, const HttpRequest& 
 }
 
 Answer image_generate(bridge::Call& call, const RelayConfig& config) {
-    auto base_text = bridge::read_text(call.args, "baseUrl", COMMAND);
-    if (!base_text) return std::unexpected(base_text.error());
-    auto api_key = bridge::read_text(call.args, "apiKey", COMMAND);
-    if (!api_key) return std::unexpected(api_key.error());
-    auto model = bridge::read_text(call.args, "model", COMMAND);
-    if (!model) return std::unexpected(model.error());
-    auto prompt = bridge::read_text(call.args, "prompt", COMMAND);
-    if (!prompt) return std::unexpected(prompt.error());
+    auto args = read_image_args(call.args, COMMAND, false);
+    if (!args) return std::unexpected(args.error());
 
     ClientSettings limits;
     limits.connect_timeout = config.image_connect_timeout;
     limits.request_timeout = config.image_attempt_timeout;
     limits.http1_only = true;
-    auto target = reach_remote(*base_text, std::move(limits), config);
+    auto target = reach_remote(args->base_url, std::move(limits), config);
     if (!target) return std::unexpected(target.error());
     const RemoteUrl& base = target->url;
     auto url = append_url_path(base, "images/generations");
@@ -96,7 +91,7 @@ Answer image_generate(bridge::Call& call, const RelayConfig& config) {
     request.url = *url;
     HeaderList headers;
     (void)headers.set("content-type", "application/json");
-    if (!is_blank(*api_key) && !headers.set("authorization", "Bearer " + *api_key)) {
+    if (!is_blank(args->api_key) && !headers.set("authorization", "Bearer " + args->api_key)) {
         // Nothing goes out: the key cannot stand in a header value.
         TransportError e;
         e.stage = TransportError::Stage::Build;
@@ -105,7 +100,7 @@ Answer image_generate(bridge::Call& call, const RelayConfig& config) {
         return std::unexpected(describe_request_error(e));
     }
     request.headers = headers.items();
-    request.body = json::write_json(generation_body(*model, *prompt));
+    request.body = json::write_json(generation_body(args->model, args->prompt));
 
     ImageReplyContext context;
     context.config = &config;

@@ -16,7 +16,8 @@ constexpr std::size_t ERROR_TEXT_CHARS = 500;
 // "at line L column C" of the end of the text's one value (surrounding white space left out).
 std::string end_position(std::string_view text) {
     std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' || text[end - 1] == '\r')) {
+    while (end > 0 &&
+           (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' || text[end - 1] == '\r')) {
         --end;
     }
     std::size_t line = 1, line_start = 0;
@@ -40,7 +41,9 @@ std::expected<bridge::ImageEditResponse, std::string> read_reply_document(std::s
     return doc;
 }
 
-ImageReplyFailure failure(std::string text, bool deadline = false) { return ImageReplyFailure{std::move(text), deadline}; }
+ImageReplyFailure failure(std::string text, bool deadline = false) {
+    return ImageReplyFailure{std::move(text), deadline};
+}
 
 std::expected<std::string, ImageReplyFailure> download(const std::string& link, const ImageReplyContext& context) {
     const RelayConfig& config = *context.config;

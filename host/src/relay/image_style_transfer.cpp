@@ -1,6 +1,5 @@
 // image_style_transfer: redraws a picture with an image model, by a JSON request for the
 // virel family and a multipart upload for every other model.
-#include "wire/args.hpp"
 #include "relay/base64.hpp"
 #include "relay/command_frame.hpp"
 #include "relay/commands.hpp"
@@ -50,7 +49,8 @@ bool is_mime_type(std::string_view s) {
     const std::size_t semi = s.find(';');
     const std::string_view essence = s.substr(0, semi);
     const std::size_t slash = essence.find('/');
-    if (slash == std::string_view::npos || !is_token(essence.substr(0, slash)) || !is_token(essence.substr(slash + 1))) {
+    if (slash == std::string_view::npos || !is_token(essence.substr(0, slash)) ||
+        !is_token(essence.substr(slash + 1))) {
         return false;
     }
     std::string_view rest = semi == std::string_view::npos ? std::string_view() : s.substr(semi);
@@ -77,23 +77,18 @@ bool is_mime_type(std::string_view s) {
 }
 
 Answer image_style_transfer(bridge::Call& call, const RelayConfig& config) {
-    auto base_text = bridge::read_text(call.args, "baseUrl", COMMAND);
-    if (!base_text) return std::unexpected(base_text.error());
-    auto api_key = bridge::read_text(call.args, "apiKey", COMMAND);
-    if (!api_key) return std::unexpected(api_key.error());
-    auto model = bridge::read_text(call.args, "model", COMMAND);
-    if (!model) return std::unexpected(model.error());
-    auto data_url = bridge::read_text(call.args, "imageDataUrl", COMMAND);
-    if (!data_url) return std::unexpected(data_url.error());
-    auto prompt = bridge::read_text(call.args, "prompt", COMMAND);
-    if (!prompt) return std::unexpected(prompt.error());
+    auto args = read_image_args(call.args, COMMAND, true);
+    if (!args) return std::unexpected(args.error());
+    const std::string& model = args->model;
+    const std::string& data_url = args->image_data_url;
+    const std::string& prompt = args->prompt;
 
     ClientSettings limits;
     limits.request_timeout = config.restyle_timeout;
-    auto target = reach_remote(*base_text, std::move(limits), config);
+    auto target = reach_remote(args->base_url, std::move(limits), config);
     if (!target) return std::unexpected(target.error());
 
-    const bool virel = is_virel_model(*model);
+    const bool virel = is_virel_model(model);
     HttpRequest request;
     request.method = "POST";
     std::string_view label;
@@ -103,34 +98,34 @@ Answer image_style_transfer(bridge::Call& call, const RelayConfig& config) {
         if (!url) return std::unexpected(url.error());
         request.url = *url;
         json::Json extra = json::Json::object();
-        extra["image"] = json::Json::array({*data_url});
+        extra["image"] = json::Json::array({data_url});
         extra["response_format"] = "b64_json";
         json::Json body = json::Json::object();
         body["extra_body"] = std::move(extra);
-        body["model"] = *model;
-        body["prompt"] = *prompt;
+        body["model"] = model;
+        body["prompt"] = prompt;
         body["size"] = "1K";
         request.headers.push_back(Header{"content-type", "application/json"});
         request.body = json::write_json(body);
     } else {
         label = "图像模型";
-        const std::size_t comma = data_url->find(',');
+        const std::size_t comma = data_url.find(',');
         if (comma == std::string::npos) return std::unexpected(std::string("图片 Data URL 格式无效"));
-        const SourceType type = source_type(std::string_view(*data_url).substr(0, comma));
-        auto bytes = base64_decode(std::string_view(*data_url).substr(comma + 1));
+        const SourceType type = source_type(std::string_view(data_url).substr(0, comma));
+        auto bytes = base64_decode(std::string_view(data_url).substr(comma + 1));
         if (!bytes) return std::unexpected("图片解码失败: " + bytes.error());
         if (!is_mime_type(type.media_type)) return std::unexpected(std::string(BUILDER_ERROR));
-        request.form.push_back(FormPart{"model", *model, std::nullopt, std::nullopt});
-        request.form.push_back(FormPart{"prompt", *prompt, std::nullopt, std::nullopt});
+        request.form.push_back(FormPart{"model", model, std::nullopt, std::nullopt});
+        request.form.push_back(FormPart{"prompt", prompt, std::nullopt, std::nullopt});
         request.form.push_back(FormPart{"response_format", "b64_json", std::nullopt, std::nullopt});
         request.form.push_back(FormPart{"image", *std::move(bytes), "source." + type.extension, type.media_type});
         auto url = append_url_path(target->url, "images/edits");
         if (!url) return std::unexpected(url.error());
         request.url = *url;
     }
-    if (!is_blank(*api_key)) {
-        if (!is_header_value("Bearer " + *api_key)) return std::unexpected(std::string(BUILDER_ERROR));
-        request.headers.push_back(Header{"authorization", "Bearer " + *api_key});
+    if (!is_blank(args->api_key)) {
+        if (!is_header_value("Bearer " + args->api_key)) return std::unexpected(std::string(BUILDER_ERROR));
+        request.headers.push_back(Header{"authorization", "Bearer " + args->api_key});
     }
 
     // The picture a reply links to is fetched within the command's own limit.

@@ -97,7 +97,8 @@ std::string format_ip(const IpAddr& ip) {
                "." + std::to_string(ip.bytes[3]);
     }
     std::uint16_t pieces[8];
-    for (std::size_t k = 0; k < 8; ++k) pieces[k] = static_cast<std::uint16_t>(ip.bytes[2 * k] << 8 | ip.bytes[2 * k + 1]);
+    for (std::size_t k = 0; k < 8; ++k)
+        pieces[k] = static_cast<std::uint16_t>(ip.bytes[2 * k] << 8 | ip.bytes[2 * k + 1]);
     // The first longest run of two or more zero pieces is compressed.
     int best = -1, best_len = 1;
     for (int k = 0; k < 8;) {
@@ -148,8 +149,8 @@ bool is_blocked_ip(const IpAddr& ip) {
     static constexpr std::uint8_t UNSPECIFIED[16] = {};
     if (std::memcmp(b.data(), LOOPBACK, 16) == 0) return false;
     if (std::memcmp(b.data(), UNSPECIFIED, 16) == 0) return true;
-    if (b[0] == 0xff) return true;                        // ff00::/8 multicast
-    if ((b[0] & 0xfe) == 0xfc) return true;               // fc00::/7 unique local
+    if (b[0] == 0xff) return true;                           // ff00::/8 multicast
+    if ((b[0] & 0xfe) == 0xfc) return true;                  // fc00::/7 unique local
     if (b[0] == 0xfe && (b[1] & 0xc0) == 0x80) return true;  // fe80::/10 link-local
     if (auto v4 = embedded_v4(ip)) return blocked_v4(v4->bytes.data());
     return false;

@@ -1,7 +1,7 @@
 #pragma once
-// What the two language-model commands share before anything is sent: their arguments read
-// in the command table's order, the URL checked, the body re-written as JSON, the client
-// pinned to the checked addresses and the headers built.
+// What llm_call and llm_stream share before anything is sent: their arguments read in the
+// command table's order, the URL checked, the body re-written as JSON, the client pinned to
+// the checked addresses and the headers built.
 #include <expected>
 #include <optional>
 #include <string>

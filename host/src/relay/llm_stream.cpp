@@ -56,7 +56,10 @@ void PieceCoalescer::taken(std::size_t size) { in_flight_ -= std::min(size, in_f
 
 CoalescedEvents::CoalescedEvents(bridge::EventSink* sink, std::string name, CoalescingLimits limits,
                                  std::function<void()> room_again)
-    : sink_(sink), name_(std::move(name)), room_again_(std::move(room_again)), shared_(std::make_shared<Shared>(limits)) {
+    : sink_(sink),
+      name_(std::move(name)),
+      room_again_(std::move(room_again)),
+      shared_(std::make_shared<Shared>(limits)) {
     timer_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 

@@ -10,9 +10,7 @@ namespace {
 void fetch_text_body(bridge::Call& call, const bridge::Services&) { run_fetch_text(call, production_config()); }
 void llm_stream_body(bridge::Call& call, const bridge::Services&) { run_llm_stream(call, production_config()); }
 void llm_call_body(bridge::Call& call, const bridge::Services&) { run_llm_call(call, production_config()); }
-void image_generate_body(bridge::Call& call, const bridge::Services&) {
-    run_image_generate(call, production_config());
-}
+void image_generate_body(bridge::Call& call, const bridge::Services&) { run_image_generate(call, production_config()); }
 void image_style_transfer_body(bridge::Call& call, const bridge::Services&) {
     run_image_style_transfer(call, production_config());
 }

@@ -19,7 +19,8 @@ constexpr std::size_t MAX_ORDER_ID = 128;
 bool is_order_id(std::string_view id) {
     if (id.empty() || id.size() > MAX_ORDER_ID) return false;
     for (char c : id) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool ok =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;

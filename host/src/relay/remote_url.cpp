@@ -113,7 +113,8 @@ std::expected<std::string, std::string> domain_to_ascii(std::string_view domain)
     constexpr uint32_t IGNORED = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                  UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                  UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-    if (U_FAILURE(err) || (info.errors & ~IGNORED) != 0) return std::unexpected(std::string("invalid international domain name"));
+    if (U_FAILURE(err) || (info.errors & ~IGNORED) != 0)
+        return std::unexpected(std::string("invalid international domain name"));
     out.resize(static_cast<std::size_t>(n));
     if (out.empty()) return std::unexpected(std::string("empty host"));
     // The mapping can make characters a name may not hold (U+037E becomes ";", a full-width
@@ -221,8 +222,8 @@ std::expected<RemoteUrl, std::string> parse_url(std::string_view input) {
     }
     std::size_t colon = 0;
     while (colon < text.size() &&
-           (is_alpha(text[colon]) || (colon > 0 && (is_digit(text[colon]) || text[colon] == '+' ||
-                                                    text[colon] == '-' || text[colon] == '.')))) {
+           (is_alpha(text[colon]) ||
+            (colon > 0 && (is_digit(text[colon]) || text[colon] == '+' || text[colon] == '-' || text[colon] == '.')))) {
         ++colon;
     }
     if (colon == 0 || colon >= text.size() || text[colon] != ':') {
@@ -267,7 +268,8 @@ std::expected<RemoteUrl, std::string> parse_url(std::string_view input) {
     std::unique_ptr<CURLU, CurlUrlDeleter> u(curl_url());
     if (!u) return std::unexpected(std::string("out of memory"));
     const std::string full = scheme + ":" + rest;
-    const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, full.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE);
+    const CURLUcode rc =
+        curl_url_set(u.get(), CURLUPART_URL, full.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE);
     if (rc != CURLUE_OK) return std::unexpected(std::string(curl_url_strerror(rc)));
 
     RemoteUrl url;

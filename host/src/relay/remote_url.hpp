@@ -14,7 +14,7 @@ struct RemoteUrl {
     std::string scheme;
     std::string username;
     std::string password;
-    std::string host;  // empty when the URL has none (data:text/plain,x)
+    std::string host;                   // empty when the URL has none (data:text/plain,x)
     std::optional<std::uint16_t> port;  // explicit and not the scheme's default
     std::string path;
     std::optional<std::string> query;     // without the "?"

@@ -20,6 +20,7 @@ struct Reason {
     std::string_view phrase;
 };
 
+// clang-format off
 constexpr Reason REASONS[] = {
     {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
     {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non-Authoritative Information"},
@@ -41,6 +42,7 @@ constexpr Reason REASONS[] = {
     {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
     {510, "Not Extended"}, {511, "Network Authentication Required"},
 };
+// clang-format on
 
 bool is_http_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -57,9 +59,7 @@ bool is_token_char(char c) {
     return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool is_token(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char);
-}
+bool is_token(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_token_char); }
 
 struct Label {
     std::string_view label;
@@ -67,6 +67,7 @@ struct Label {
 };
 
 // WHATWG label -> encoding name.
+// clang-format off
 constexpr Label LABELS[] = {
     {"unicode-1-1-utf-8", "UTF-8"}, {"unicode11utf8", "UTF-8"}, {"unicode20utf8", "UTF-8"},
     {"utf-8", "UTF-8"}, {"utf8", "UTF-8"}, {"x-unicode20utf8", "UTF-8"},
@@ -147,21 +148,43 @@ constexpr Label LABELS[] = {
     {"unicode", "UTF-16LE"}, {"unicodefeff", "UTF-16LE"}, {"utf-16", "UTF-16LE"}, {"utf-16le", "UTF-16LE"},
     {"x-user-defined", "x-user-defined"},
 };
+// clang-format on
 
 // WHATWG name -> ICU converter name, for the encodings ICU decodes for us.
 constexpr std::pair<std::string_view, std::string_view> ICU_NAMES[] = {
     {"IBM866", "ibm-866_P100-1995"},
-    {"ISO-8859-2", "ISO-8859-2"}, {"ISO-8859-3", "ISO-8859-3"}, {"ISO-8859-4", "ISO-8859-4"},
-    {"ISO-8859-5", "ISO-8859-5"}, {"ISO-8859-6", "ISO-8859-6"}, {"ISO-8859-7", "ISO-8859-7"},
-    {"ISO-8859-8", "ISO-8859-8"}, {"ISO-8859-10", "ISO-8859-10"}, {"ISO-8859-13", "ISO-8859-13"},
-    {"ISO-8859-14", "ISO-8859-14"}, {"ISO-8859-15", "ISO-8859-15"}, {"ISO-8859-16", "ISO-8859-16"},
-    {"KOI8-R", "KOI8-R"}, {"KOI8-U", "KOI8-U"}, {"macintosh", "macintosh"},
-    {"windows-874", "windows-874"}, {"windows-1250", "windows-1250"}, {"windows-1251", "windows-1251"},
-    {"windows-1252", "windows-1252"}, {"windows-1253", "windows-1253"}, {"windows-1254", "windows-1254"},
-    {"windows-1255", "windows-1255"}, {"windows-1256", "windows-1256"}, {"windows-1257", "windows-1257"},
-    {"windows-1258", "windows-1258"}, {"x-mac-cyrillic", "x-mac-cyrillic"},
-    {"GBK", "gb18030"}, {"gb18030", "gb18030"}, {"Big5", "ibm-1375_P100-2008"},
-    {"EUC-JP", "EUC-JP"}, {"ISO-2022-JP", "ISO-2022-JP"}, {"Shift_JIS", "windows-31j"},
+    {"ISO-8859-2", "ISO-8859-2"},
+    {"ISO-8859-3", "ISO-8859-3"},
+    {"ISO-8859-4", "ISO-8859-4"},
+    {"ISO-8859-5", "ISO-8859-5"},
+    {"ISO-8859-6", "ISO-8859-6"},
+    {"ISO-8859-7", "ISO-8859-7"},
+    {"ISO-8859-8", "ISO-8859-8"},
+    {"ISO-8859-10", "ISO-8859-10"},
+    {"ISO-8859-13", "ISO-8859-13"},
+    {"ISO-8859-14", "ISO-8859-14"},
+    {"ISO-8859-15", "ISO-8859-15"},
+    {"ISO-8859-16", "ISO-8859-16"},
+    {"KOI8-R", "KOI8-R"},
+    {"KOI8-U", "KOI8-U"},
+    {"macintosh", "macintosh"},
+    {"windows-874", "windows-874"},
+    {"windows-1250", "windows-1250"},
+    {"windows-1251", "windows-1251"},
+    {"windows-1252", "windows-1252"},
+    {"windows-1253", "windows-1253"},
+    {"windows-1254", "windows-1254"},
+    {"windows-1255", "windows-1255"},
+    {"windows-1256", "windows-1256"},
+    {"windows-1257", "windows-1257"},
+    {"windows-1258", "windows-1258"},
+    {"x-mac-cyrillic", "x-mac-cyrillic"},
+    {"GBK", "gb18030"},
+    {"gb18030", "gb18030"},
+    {"Big5", "ibm-1375_P100-2008"},
+    {"EUC-JP", "EUC-JP"},
+    {"ISO-2022-JP", "ISO-2022-JP"},
+    {"Shift_JIS", "windows-31j"},
     {"EUC-KR", "windows-949"},
 };
 
@@ -175,8 +198,8 @@ std::optional<std::string_view> encoding_for_label(std::string_view label) {
 
 // Every undecodable sequence becomes exactly one U+FFFD, whatever the converter's own
 // substitution character would be.
-void replace_callback(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                                  UConverterCallbackReason reason, UErrorCode* err) {
+void replace_callback(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
+                      UErrorCode* err) {
     if (reason > UCNV_IRREGULAR) return;  // reset/close/clone: nothing to write
     *err = U_ZERO_ERROR;
     const UChar fffd = 0xFFFD;
@@ -186,7 +209,7 @@ void replace_callback(const void*, UConverterToUnicodeArgs* args, const char*, i
 std::optional<std::string> decode_icu(std::string_view body, std::string_view converter) {
     UErrorCode err = U_ZERO_ERROR;
     std::unique_ptr<UConverter, decltype(&ucnv_close)> cnv(ucnv_open(std::string(converter).c_str(), &err),
-                                                          &ucnv_close);
+                                                           &ucnv_close);
     if (U_FAILURE(err) || !cnv) return std::nullopt;
     ucnv_setToUCallBack(cnv.get(), replace_callback, nullptr, nullptr, nullptr, &err);
     if (U_FAILURE(err)) return std::nullopt;

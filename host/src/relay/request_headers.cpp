@@ -29,9 +29,7 @@ bool is_header_value(std::string_view value) {
     });
 }
 
-std::string framing_header_text(std::string_view lower_name) {
-    return "不允许设置请求头 " + std::string(lower_name);
-}
+std::string framing_header_text(std::string_view lower_name) { return "不允许设置请求头 " + std::string(lower_name); }
 
 std::expected<void, std::string> HeaderList::set(std::string_view name, std::string_view value) {
     if (!is_header_name(name)) return std::unexpected(std::string(INVALID_HEADER_NAME));

@@ -37,7 +37,7 @@ private:
     std::vector<Header> items_;
 };
 
-// The headers of the two language-model relays: content-type, the bearer key when given
+// The headers of the language-model relays: content-type, the bearer key when given
 // (also when empty), then each extra header.
 std::expected<std::vector<Header>, std::string> llm_headers(
     const std::optional<std::string>& api_key,

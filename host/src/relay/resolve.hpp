@@ -17,8 +17,8 @@ inline constexpr std::string_view RESOLVE_EMPTY = "域名解析结果为空";
 inline constexpr std::string_view RESOLVE_BLOCKED = "域名解析到内网或保留 IP 地址，已拒绝";
 
 // Name -> addresses; the error is the resolver's own text. Runs on the calling thread.
-using Resolver = std::function<std::expected<std::vector<SocketAddr>, std::string>(const std::string& host,
-                                                                                 std::uint16_t port)>;
+using Resolver =
+    std::function<std::expected<std::vector<SocketAddr>, std::string>(const std::string& host, std::uint16_t port)>;
 
 // The operating system's resolver (getaddrinfo).
 Resolver system_resolver();

@@ -4,9 +4,7 @@
 
 namespace quorvel::relay {
 
-std::string send_error_text(std::string_view url) {
-    return "error sending request for url (" + std::string(url) + ")";
-}
+std::string send_error_text(std::string_view url) { return "error sending request for url (" + std::string(url) + ")"; }
 
 std::string describe_request_error(const TransportError& error) {
     const char* kind = error.timeout            ? "请求超时"

@@ -18,7 +18,7 @@ struct TransportError {
     bool deadline = false;
     // The reply's head had a line longer than the client reads.
     bool header_too_large = false;
-    std::string text;  // "builder error", "error sending request for url (...)", ...
+    std::string text;                 // "builder error", "error sending request for url (...)", ...
     std::vector<std::string> causes;  // nearest first
 };
 

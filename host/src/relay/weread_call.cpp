@@ -28,7 +28,8 @@ std::optional<std::int64_t> error_code(const json::Json& reply) {
     if (it->is_number_integer() && !it->is_number_unsigned()) return it->get<std::int64_t>();
     if (it->is_number_unsigned()) {
         const auto v = it->get<std::uint64_t>();
-        if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(v);
+        if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<std::int64_t>(v);
     }
     return std::nullopt;
 }
@@ -57,7 +58,8 @@ Answer weread_call(bridge::Call& call, bridge::CredentialStore* store, const Rel
     }
     auto key = store->get(bridge::WEREAD_ACCOUNT);
     if (!key) {
-        if (key.error().kind == bridge::StoreError::NotFound) return std::unexpected(std::string("请先配置微信读书 API Key"));
+        if (key.error().kind == bridge::StoreError::NotFound)
+            return std::unexpected(std::string("请先配置微信读书 API Key"));
         return std::unexpected("无法读取微信读书凭据: " + key.error().text);
     }
 

@@ -8,6 +8,7 @@ namespace quorvel::shell {
 namespace {
 // The resolved grant table for window "main". Each family's default set of queries,
 // plus the window actions, dialogs and text-file commands granted one by one.
+// clang-format off
 constexpr std::string_view GRANTED[] = {
     // application information (default set)
     "app:name", "app:version", "app:identifier", "app:bundle_type", "app:supports_multiple_windows",
@@ -52,11 +53,10 @@ constexpr std::string_view GRANTED[] = {
     // the article copy, written with its exact markup
     "clipboard:write_html",
 };
+// clang-format on
 }  // namespace
 
-bool is_shell_command(std::string_view name) {
-    return name.find(':') != std::string_view::npos;
-}
+bool is_shell_command(std::string_view name) { return name.find(':') != std::string_view::npos; }
 
 std::string not_allowed_text(std::string_view command) {
     return "Command " + std::string(command) + " not allowed by ACL";
@@ -64,7 +64,8 @@ std::string not_allowed_text(std::string_view command) {
 
 std::expected<void, std::string> check_capability(std::string_view command, std::string_view window,
                                                   bool local_origin) {
-    const bool granted = !command.empty() && std::find(std::begin(GRANTED), std::end(GRANTED), command) != std::end(GRANTED);
+    const bool granted =
+        !command.empty() && std::find(std::begin(GRANTED), std::end(GRANTED), command) != std::end(GRANTED);
     if (granted && local_origin && window == MAIN_WINDOW_LABEL) return {};
     return std::unexpected(not_allowed_text(command));
 }

@@ -13,8 +13,7 @@ bool is_shell_command(std::string_view name);
 
 // Succeeds when the command is granted to `window` for content of the local application
 // origin; otherwise the text "Command <name> not allowed by ACL".
-std::expected<void, std::string> check_capability(std::string_view command, std::string_view window,
-                                                  bool local_origin);
+std::expected<void, std::string> check_capability(std::string_view command, std::string_view window, bool local_origin);
 
 std::string not_allowed_text(std::string_view command);
 

@@ -42,8 +42,8 @@ void clipboard_write_html(ShellCall& call) {
         {const_cast<gchar*>("TEXT"), 0, PLAIN},
     };
     auto* content = new ClipboardContent{std::move(*html), std::move(*text)};
-    GtkClipboard* clipboard = gtk_clipboard_get_for_display(gtk_widget_get_display(GTK_WIDGET(call.shell.window)),
-                                                            GDK_SELECTION_CLIPBOARD);
+    GtkClipboard* clipboard =
+        gtk_clipboard_get_for_display(gtk_widget_get_display(GTK_WIDGET(call.shell.window)), GDK_SELECTION_CLIPBOARD);
     // On success GTK owns `content` and hands it to release() when the clipboard changes hands.
     if (!gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), provide, release, content)) {
         delete content;
@@ -55,8 +55,6 @@ void clipboard_write_html(ShellCall& call) {
 }
 }  // namespace
 
-Plugin clipboard_plugin() {
-    return Plugin{"clipboard", {{"clipboard:write_html", clipboard_write_html}}};
-}
+Plugin clipboard_plugin() { return Plugin{"clipboard", {{"clipboard:write_html", clipboard_write_html}}}; }
 
 }  // namespace quorvel::shell

@@ -21,7 +21,7 @@ struct AppContext {
     PackageInfo package;
     std::string_view security_policy = SECURITY_POLICY;
     ParsedUrl dev_url;
-    std::string window_pattern;  // the capability's window, "main"
+    std::string window_pattern;                       // the capability's window, "main"
     std::span<const unsigned char> window_icon_rgba;  // 32x32, rows top to bottom
     assets::PageFiles page_files;
 };

@@ -122,9 +122,7 @@ void win_inner_size(ShellCall& c) {
     c.responder.resolve(bridge::OrderedJson{{"width", w}, {"height", h}});
 }
 void win_is_maximized(ShellCall& c) { c.responder.resolve(gtk_window_is_maximized(c.shell.window) != 0); }
-void win_is_minimized(ShellCall& c) {
-    c.responder.resolve((window_state(c.shell) & GDK_WINDOW_STATE_ICONIFIED) != 0);
-}
+void win_is_minimized(ShellCall& c) { c.responder.resolve((window_state(c.shell) & GDK_WINDOW_STATE_ICONIFIED) != 0); }
 void win_is_fullscreen(ShellCall& c) {
     c.responder.resolve((window_state(c.shell) & GDK_WINDOW_STATE_FULLSCREEN) != 0);
 }

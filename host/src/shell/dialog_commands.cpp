@@ -86,7 +86,8 @@ void file_dialog(ShellCall& call, GtkFileChooserAction action) {
         }
     }
     const std::string heading = title->value_or(save ? "保存" : "打开");
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(heading.c_str(), call.shell.window, action, nullptr, nullptr);
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(heading.c_str(), call.shell.window, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     add_filters(chooser, *filters);
     if (save) {
@@ -136,14 +137,16 @@ void dialog_message(ShellCall& call) {
     auto cancel_label = optional_text_arg(call, "cancelLabel");
     if (!cancel_label) return;
     const bool asks = cancel_label->has_value();
-    GtkWidget* dialog = gtk_message_dialog_new(call.shell.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               asks ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                                               asks || ok_label->has_value() ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s", readable_message(*text).c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        call.shell.window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        asks ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+        asks || ok_label->has_value() ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s", readable_message(*text).c_str());
     if (asks) {
         gtk_dialog_add_button(GTK_DIALOG(dialog), cancel_label->value().c_str(), GTK_RESPONSE_CANCEL);
         g_object_set_data(G_OBJECT(dialog), "quorvel-asks", GINT_TO_POINTER(1));
     }
-    if (asks || ok_label->has_value()) gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label->value_or("确定").c_str(), GTK_RESPONSE_OK);
+    if (asks || ok_label->has_value())
+        gtk_dialog_add_button(GTK_DIALOG(dialog), ok_label->value_or("确定").c_str(), GTK_RESPONSE_OK);
     if (asks) gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     const std::string heading = title->value_or(std::string(call.shell.context->package.name));
     gtk_window_set_title(GTK_WINDOW(dialog), heading.c_str());

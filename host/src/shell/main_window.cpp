@@ -1,9 +1,9 @@
 #include "shell/main_window.hpp"
 
+#include "page_call/transport.hpp"
 #include "shell/close_guard.hpp"
 #include "shell/edit_keys.hpp"
 #include "shell/navigation.hpp"
-#include "shell/transport.hpp"
 
 namespace quorvel::shell {
 
@@ -74,9 +74,8 @@ void create_main_window(ShellState& state) {
 
 WebKitWebView* create_view(ShellState& state, bool controlled_by_automation) {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.web_context,
-                                              "user-content-manager", state.content_manager, "settings",
-                                              state.settings, "is-controlled-by-automation",
-                                              controlled_by_automation, nullptr));
+                                              "user-content-manager", state.content_manager, "settings", state.settings,
+                                              "is-controlled-by-automation", controlled_by_automation, nullptr));
     connect_navigation(state, view);
     connect_carrier(state, view);
     connect_close_guard_view(state, view);

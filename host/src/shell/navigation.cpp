@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
+#include "page_call/navigation_rules.hpp"
 #include "shell/download_name.hpp"
-#include "shell/navigation_rules.hpp"
 
 namespace quorvel::shell {
 
@@ -17,34 +17,24 @@ void open_in_browser(ShellState& state, const char* uri) {
 NavigationKind kind_of(WebKitNavigationAction* action, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return NavigationKind::NewWindow;
     switch (webkit_navigation_action_get_navigation_type(action)) {
-        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-            return NavigationKind::Link;
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationKind::Link;
         case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-            return NavigationKind::Form;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationKind::Form;
         case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-        case WEBKIT_NAVIGATION_TYPE_RELOAD:
-            return NavigationKind::History;
-        default:
-            return NavigationKind::Other;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationKind::History;
+        default: return NavigationKind::Other;
     }
 }
 
 void apply(WebKitPolicyDecision* decision, Navigation verdict, ShellState& state, const char* uri) {
     switch (verdict) {
-        case Navigation::Stay:
-            webkit_policy_decision_use(decision);
-            break;
-        case Navigation::Download:
-            webkit_policy_decision_download(decision);
-            break;
+        case Navigation::Stay: webkit_policy_decision_use(decision); break;
+        case Navigation::Download: webkit_policy_decision_download(decision); break;
         case Navigation::OpenInBrowser:
             open_in_browser(state, uri);
             webkit_policy_decision_ignore(decision);
             break;
-        case Navigation::Refuse:
-            webkit_policy_decision_ignore(decision);
-            break;
+        case Navigation::Refuse: webkit_policy_decision_ignore(decision); break;
     }
 }
 
@@ -111,11 +101,9 @@ void release(WebKitDownload* download, gpointer) {
 void on_download_failed(WebKitDownload* download, GError*, gpointer data) { release(download, data); }
 
 gboolean decide_destination(WebKitDownload* download, gchar* suggested) {
-    const std::string path = unique_download_path(downloads_folder(), suggested ? suggested : "",
-                                                  [](const std::string& p) {
-                                                      return reserved().contains(p) ||
-                                                             g_file_test(p.c_str(), G_FILE_TEST_EXISTS) != 0;
-                                                  });
+    const std::string path = unique_download_path(
+        downloads_folder(), suggested ? suggested : "",
+        [](const std::string& p) { return reserved().contains(p) || g_file_test(p.c_str(), G_FILE_TEST_EXISTS) != 0; });
     reserved().insert(path);
     g_object_set_data_full(G_OBJECT(download), "quorvel-destination", new std::string(path),
                            [](gpointer p) { delete static_cast<std::string*>(p); });

@@ -2,26 +2,57 @@
 
 #include <string>
 
+#include "wire/texts.hpp"
+#include "page_call/navigation_rules.hpp"
+#include "page_call/transport.hpp"
+#include "shell/capability.hpp"
 #include "shell/main_window.hpp"
 #include "shell/navigation.hpp"
-#include "shell/navigation_rules.hpp"
 #include "shell/random_hex.hpp"
 #include "shell/scheme.hpp"
 #include "shell/single_copy.hpp"
 #include "shell/state.hpp"
-#include "shell/transport.hpp"
 
 namespace quorvel::shell {
 
-bool ShellState::is_local_origin(const char* uri) const {
-    return uri != nullptr && on_origin(uri, local_origin);
-}
+bool ShellState::is_local_origin(const char* uri) const { return uri != nullptr && on_origin(uri, local_origin); }
 
 namespace {
 
-std::string origin_of(const ParsedUrl& url) {
-    return url.scheme + "://" + url.host + ":" + std::to_string(url.port);
+void run_shell_command(ShellState& state, PageMessage msg, bridge::Responder responder) {
+    for (const Plugin& plugin : state.builder.plugins) {
+        for (const ShellCommandEntry& entry : plugin.commands) {
+            if (entry.name == msg.command) {
+                ShellCall call{std::move(msg.command), std::move(msg.args), std::move(responder), state};
+                entry.run(call);
+                return;
+            }
+        }
+    }
+    responder.reject(bridge::command_not_found_text(msg.command));
 }
+
+void route(ShellState& state, PageMessage msg, bridge::Responder responder) {
+    const bool local = state.view != nullptr && state.is_local_origin(webkit_web_view_get_uri(state.view));
+    if (is_shell_command(msg.command)) {
+        if (auto granted = check_capability(msg.command, MAIN_WINDOW_LABEL, local); !granted) {
+            responder.reject(granted.error());
+            return;
+        }
+        run_shell_command(state, std::move(msg), std::move(responder));
+        return;
+    }
+    if (!local) {
+        responder.reject(not_allowed_text(msg.command));
+        return;
+    }
+    bridge::Call call{std::move(msg.command), std::move(msg.args), std::move(responder), state.events};
+    if (!state.builder.invoke_handler || !state.builder.invoke_handler(std::move(call))) {
+        call.responder.reject(bridge::command_not_found_text(call.name));
+    }
+}
+
+std::string origin_of(const ParsedUrl& url) { return url.scheme + "://" + url.host + ":" + std::to_string(url.port); }
 
 // The program's folder under an XDG base folder.
 std::string own_folder(const char* base) {
@@ -34,8 +65,8 @@ std::string own_folder(const char* base) {
 // Local storage and IndexedDB persist under the XDG data and cache folders.
 WebKitWebContext* make_web_context(const std::string& data) {
     const std::string cache = own_folder(g_get_user_cache_dir());
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                        "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     return context;
@@ -96,6 +127,11 @@ std::expected<void, std::string> run(Builder builder, const AppContext& context,
     state.builder = std::move(builder);
     state.mode = mode;
     state.secret = random_hex(32);
+    state.call_scheme = APP_SCHEME;
+    state.call_origin = std::string(APP_ORIGIN);
+    state.route = [&state](PageMessage msg, bridge::Responder responder) {
+        route(state, std::move(msg), std::move(responder));
+    };
 #ifdef QUORVEL_DEV_SERVER
     state.start_url = std::string(DEV_URL);
     state.local_origin = origin_of(context.dev_url);

@@ -55,9 +55,9 @@ enum class RunMode {
 };
 
 Builder default_builder();  // application information and window commands
-Plugin dialog_plugin();      // open, save, message
-Plugin text_file_plugin();   // read and write on picked paths
-Plugin clipboard_plugin();   // the article as rich HTML with a plain-text twin
+Plugin dialog_plugin();     // open, save, message
+Plugin text_file_plugin();  // read and write on picked paths
+Plugin clipboard_plugin();  // the article as rich HTML with a plain-text twin
 
 // Opens the window and runs the main loop until it closes. Fails with a text when the
 // display or the web view can not be set up.

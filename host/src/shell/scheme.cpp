@@ -3,8 +3,8 @@
 #include <libsoup/soup.h>
 
 #include "assets/response.hpp"
-#include "shell/envelope.hpp"
-#include "shell/transport.hpp"
+#include "page_call/envelope.hpp"
+#include "page_call/transport.hpp"
 
 namespace quorvel::shell {
 
@@ -23,8 +23,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
             return;
         }
         std::expected<assets::Response, std::string> response =
-            assets::respond(state.context->page_files, path ? path : "", state.context->security_policy,
-                            APP_ORIGIN, assets::system_nonce);
+            assets::respond(state.context->page_files, path ? path : "", state.context->security_policy, APP_ORIGIN,
+                            assets::system_nonce);
         if (!response) {
             finish_not_found(request, response.error());
             return;

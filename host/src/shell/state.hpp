@@ -6,8 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "wire/call.hpp"
-#include "shell/main_queue.hpp"
+#include "page_call/transport.hpp"
 #include "shell/path_scope.hpp"
 #include "shell/runtime.hpp"
 
@@ -20,27 +19,22 @@ struct ButtonPress {
     guint32 time = 0;
 };
 
-struct ShellState {
+// The page's end of the transport (origin, secret, view, queue, events) is the base; the rest
+// belongs to the window.
+struct ShellState : PageEnd {
     const AppContext* context = nullptr;
     Builder builder;
     RunMode mode = RunMode::Product;
-    std::string start_url;     // where the window's page comes from
-    std::string local_origin;  // that page's origin; the capability grants only to it
-    std::string secret;        // this run's bridge secret
+    std::string start_url;  // where the window's page comes from
 
     GtkWindow* window = nullptr;
-    WebKitWebView* view = nullptr;
-    WebKitWebContext* web_context = nullptr;
-    WebKitUserContentManager* content_manager = nullptr;
     WebKitSettings* settings = nullptr;
 
-    PathScope picked;  // files the user picked in a dialog this run
+    PathScope picked;                   // files the user picked in a dialog this run
     int min_width = 0, min_height = 0;  // the window's size limits; max 0 is none
     int max_width = 0, max_height = 0;
     ButtonPress last_press;
     bool close_guarded = false;  // the page holds unsaved work: close requests go to it
-    std::shared_ptr<MainQueue> queue = std::make_shared<MainQueue>();
-    std::shared_ptr<bridge::EventSink> events;
 
     bool is_local_origin(const char* uri) const;
 };

@@ -19,8 +19,8 @@ std::expected<TextMap, std::string> to_text_map(const Json& value, std::string_v
     out.reserve(value.size());
     for (auto it = value.begin(); it != value.end(); ++it) {
         if (!it->is_string()) {
-            return std::unexpected(invalid_args_text(
-                key, command, "field `" + it.key() + "`: " + wrong_type(*it, "a string")));
+            return std::unexpected(
+                invalid_args_text(key, command, "field `" + it.key() + "`: " + wrong_type(*it, "a string")));
         }
         out.emplace_back(it.key(), it->get<std::string>());
     }
@@ -57,8 +57,7 @@ std::expected<std::optional<std::string>, std::string> read_optional_text(const 
     return std::optional<std::string>{v->get<std::string>()};
 }
 
-std::expected<TextMap, std::string> read_text_object(const Json& args, std::string_view key,
-                                                     std::string_view command) {
+std::expected<TextMap, std::string> read_text_object(const Json& args, std::string_view key, std::string_view command) {
     const Json* v = find_arg(args, key);
     if (!v) return std::unexpected(invalid_args_text(key, command, MISSING));
     return to_text_map(*v, key, command);

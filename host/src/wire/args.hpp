@@ -17,8 +17,7 @@ namespace quorvel::bridge {
 using TextMap = std::vector<std::pair<std::string, std::string>>;
 
 // A required JSON string.
-std::expected<std::string, std::string> read_text(const Json& args, std::string_view key,
-                                                  std::string_view command);
+std::expected<std::string, std::string> read_text(const Json& args, std::string_view key, std::string_view command);
 
 // The same, as a view into `args` (valid while `args` is): a long text is not copied.
 std::expected<std::string_view, std::string> read_text_view(const Json& args, std::string_view key,
@@ -29,8 +28,7 @@ std::expected<std::optional<std::string>, std::string> read_optional_text(const 
                                                                           std::string_view command);
 
 // A required JSON object whose every value is a string.
-std::expected<TextMap, std::string> read_text_object(const Json& args, std::string_view key,
-                                                     std::string_view command);
+std::expected<TextMap, std::string> read_text_object(const Json& args, std::string_view key, std::string_view command);
 
 // Such an object, or none when the key is absent or null.
 std::expected<std::optional<TextMap>, std::string> read_optional_text_object(const Json& args, std::string_view key,

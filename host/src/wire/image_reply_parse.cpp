@@ -28,14 +28,12 @@ public:
         using E = nlohmann::json::parse_event_t;
         switch (event) {
             case E::object_start:
-            case E::array_start:
-            {
+            case E::array_start: {
                 Frame f;
                 f.role = child_role(event == E::array_start);
                 f.object = event == E::object_start;
                 frames_.push_back(std::move(f));
-            }
-                break;
+            } break;
             case E::key: {
                 if (frames_.empty()) break;
                 Frame& f = frames_.back();

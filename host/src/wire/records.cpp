@@ -116,8 +116,7 @@ public:
         out.reserve(a.size());
         for (std::size_t k = 0; k < a.size(); ++k) {
             if (!a[k].is_string()) {
-                return std::unexpected(
-                    at(i, "element " + std::to_string(k) + ": " + invalid_type(a[k], "a string")));
+                return std::unexpected(at(i, "element " + std::to_string(k) + ": " + invalid_type(a[k], "a string")));
             }
             out.push_back(a[k].get<std::string>());
         }
@@ -140,21 +139,22 @@ private:
 };
 
 // Each reader below stops at the first field that fails, in declaration order.
-#define QV_TAKE(dst, expr)                                   \
-    do {                                                     \
-        auto qv_r = (expr);                                  \
+#define QV_TAKE(dst, expr)                                          \
+    do {                                                            \
+        auto qv_r = (expr);                                         \
         if (!qv_r) return std::unexpected(std::move(qv_r.error())); \
-        dst = std::move(*qv_r);                              \
+        dst = std::move(*qv_r);                                     \
     } while (0)
 
-#define QV_LOOK_KEY(type, name) , std::string_view{#name}
-constexpr std::array THEME_META_KEYS{std::string_view{"id"}, std::string_view{"name"}
-                                     QUORVEL_THEME_LOOK_FIELDS(QV_LOOK_KEY)};
+#define QV_LOOK_KEY(type, name) \
+    , std::string_view { #name }
+constexpr std::array THEME_META_KEYS{std::string_view{"id"},
+                                     std::string_view{"name"} QUORVEL_THEME_LOOK_FIELDS(QV_LOOK_KEY)};
 #undef QV_LOOK_KEY
 
 constexpr std::array<std::string_view, 10> GZH_RENDER_ARGS_KEYS{
-    "markdown", "theme_id", "keyword_mode", "author", "bio",
-    "fullwidth_punct", "auto_number", "toc", "ai_keywords", "theme_override"};
+    "markdown",        "theme_id",    "keyword_mode", "author",      "bio",
+    "fullwidth_punct", "auto_number", "toc",          "ai_keywords", "theme_override"};
 
 constexpr std::array<std::string_view, 4> LUMORA_PLAN_ARGS_KEYS{"category", "density", "prefer_swiss", "title"};
 constexpr std::array<std::string_view, 1> IMAGE_EDIT_RESPONSE_KEYS{"data"};

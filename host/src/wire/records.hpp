@@ -1,5 +1,5 @@
 #pragma once
-// The JSON records that cross the bridge, and the two in which an image service replies.
+// The JSON records that cross the bridge, and those in which an image service replies.
 // Readers accept an object (unknown keys ignored) or an array of the values in declaration
 // order; writers emit every key, in declaration order.
 #include <cstddef>

@@ -36,7 +36,11 @@ long allocations_during(auto&& f) {
 }
 
 TEST(NoAllocation, CountingWorks) {
-    EXPECT_GT(allocations_during([] { std::vector<int> v(4, 1); EXPECT_EQ(v.size(), 4u); }), 0);
+    EXPECT_GT(allocations_during([] {
+                  std::vector<int> v(4, 1);
+                  EXPECT_EQ(v.size(), 4u);
+              }),
+              0);
 }
 
 TEST(NoAllocation, NonCommandsAreTurnedAwayWithoutAllocating) {

@@ -13,13 +13,13 @@ struct Row {
 };
 
 const Row ROWS[] = {
-    {"list_themes", false},       {"get_theme_detail", false},   {"gzh_render", false},
-    {"gzh_validate", false},      {"gzh_wrap_preview", false},   {"lumora_plan", false},
-    {"llm_key_status", false},    {"llm_get_key", false},        {"llm_save_key", false},
-    {"llm_clear_key", false},     {"weread_key_status", false},  {"weread_save_key", false},
-    {"weread_clear_key", false},  {"llm_stream", true},          {"llm_call", true},
-    {"weread_call", true},        {"image_generate", true},      {"image_style_transfer", true},
-    {"fetch_text", true},         {"payment_create_order", true}, {"payment_get_order", true},
+    {"list_themes", false},      {"get_theme_detail", false},    {"gzh_render", false},
+    {"gzh_validate", false},     {"gzh_wrap_preview", false},    {"lumora_plan", false},
+    {"llm_key_status", false},   {"llm_get_key", false},         {"llm_save_key", false},
+    {"llm_clear_key", false},    {"weread_key_status", false},   {"weread_save_key", false},
+    {"weread_clear_key", false}, {"llm_stream", true},           {"llm_call", true},
+    {"weread_call", true},       {"image_generate", true},       {"image_style_transfer", true},
+    {"fetch_text", true},        {"payment_create_order", true}, {"payment_get_order", true},
 };
 
 TEST(CommandTable, EveryNameMatchesItself) {
@@ -56,9 +56,9 @@ TEST(CommandTable, NearMissesAreTurnedAway) {
 }
 
 TEST(CommandTable, OtherNamesAreTurnedAway) {
-    for (const char* name : {"", "a", "llm_cal", "LIST_THEMES", "list-themes", "listThemes", "plugin:dialog|open",
-                             "payment_create_order_", "image_style_transfer2", "gzh_render\n", "lumora",
-                             "llm_callllllllllllllllllllllllllll"}) {
+    for (const char* name :
+         {"", "a", "llm_cal", "LIST_THEMES", "list-themes", "listThemes", "plugin:dialog|open", "payment_create_order_",
+          "image_style_transfer2", "gzh_render\n", "lumora", "llm_callllllllllllllllllllllllllll"}) {
         EXPECT_FALSE(match_command(name)) << name;
     }
 }

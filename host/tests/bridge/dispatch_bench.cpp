@@ -9,8 +9,8 @@ namespace quorvel::bridge {
 namespace {
 
 void BM_MatchCommand(benchmark::State& state) {
-    const std::string_view names[] = {"list_themes", "payment_get_order", "llm_key_status", "plugin:dialog|open",
-                                      "LIST_THEMES", "x"};
+    const std::string_view names[] = {"list_themes",        "payment_get_order", "llm_key_status",
+                                      "plugin:dialog|open", "LIST_THEMES",       "x"};
     for (auto _ : state) {
         for (auto n : names) benchmark::DoNotOptimize(match_command(n));
     }
@@ -27,8 +27,8 @@ void BM_ReadGzhRenderArgs(benchmark::State& state) {
 BENCHMARK(BM_ReadGzhRenderArgs);
 
 void BM_ParseImageReply(benchmark::State& state) {
-    std::string body = R"({"created":1,"data":[{"b64_json":")" + std::string(static_cast<std::size_t>(state.range(0)), 'A') +
-                       R"("}]})";
+    std::string body = R"({"created":1,"data":[{"b64_json":")" +
+                       std::string(static_cast<std::size_t>(state.range(0)), 'A') + R"("}]})";
     for (auto _ : state) benchmark::DoNotOptimize(parse_image_edit_response(body));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
 }

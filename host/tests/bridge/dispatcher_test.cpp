@@ -112,14 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid args `args` for command `gzh_render`: invalid type: string, expected struct GzhRenderArgs"},
         ArgCase{"get_theme_detail", R"({"themeId":7})",
                 "invalid args `themeId` for command `get_theme_detail`: invalid type: integer `7`, expected a string"},
-        ArgCase{"gzh_validate", R"({"HTML":"x"})", "invalid args `html` for command `gzh_validate`: missing required key"},
+        ArgCase{"gzh_validate", R"({"HTML":"x"})",
+                "invalid args `html` for command `gzh_validate`: missing required key"},
         ArgCase{"gzh_wrap_preview", R"({"html":"x"})",
                 "invalid args `title` for command `gzh_wrap_preview`: missing required key"},
         ArgCase{"gzh_wrap_preview", R"({"title":1})",
                 "invalid args `html` for command `gzh_wrap_preview`: missing required key"},
         ArgCase{"lumora_plan", R"({"args":["lifestyle",0.2,false]})",
-                "invalid args `args` for command `lumora_plan`: invalid length 3, expected struct LumoraPlanArgs with 4 elements"},
-        ArgCase{"llm_key_status", R"({})", "invalid args `provider` for command `llm_key_status`: missing required key"},
+                "invalid args `args` for command `lumora_plan`: invalid length 3, expected struct LumoraPlanArgs with "
+                "4 elements"},
+        ArgCase{"llm_key_status", R"({})",
+                "invalid args `provider` for command `llm_key_status`: missing required key"},
         ArgCase{"llm_get_key", R"({"provider":null})",
                 "invalid args `provider` for command `llm_get_key`: invalid type: null, expected a string"},
         ArgCase{"llm_save_key", R"({"provider":"openai"})",
@@ -142,7 +145,9 @@ TEST(Dispatcher, NoStoreConfiguredIsAnAnswerNotACrash) {
 
 class ThrowingStore final : public CredentialStore {
 public:
-    std::expected<std::string, StoreError> get(std::string_view) override { throw std::runtime_error("store exploded"); }
+    std::expected<std::string, StoreError> get(std::string_view) override {
+        throw std::runtime_error("store exploded");
+    }
     std::expected<void, StoreError> set(std::string_view, std::string_view) override { throw 7; }
     std::expected<void, StoreError> remove(std::string_view) override { throw std::bad_alloc(); }
 };
@@ -168,10 +173,14 @@ TEST(Dispatcher, ExceptionsInSyncBodiesBecomeRejections) {
 
 TEST(Dispatcher, StoredBytesThatAreNotUtf8AreAnsweredReplaced) {
     Harness h;
-    h.store->items["llm-key-openai"] = "sk-\xFF\xFE" "end";
+    h.store->items["llm-key-openai"] =
+        "sk-\xFF\xFE"
+        "end";
     Reply r = send(h, "llm_get_key", Json{{"provider", "openai"}});
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.json, "\"sk-\xEF\xBF\xBD\xEF\xBF\xBD" "end\"");
+    EXPECT_EQ(r.json,
+              "\"sk-\xEF\xBF\xBD\xEF\xBF\xBD"
+              "end\"");
 }
 
 // ---- network commands ----

@@ -28,8 +28,8 @@ using engine::gzh::KeywordMode;
 bridge::Reply send(std::string name, Json args) {
     test::ReplyCapture cap;
     bridge::Services services{};
-    EXPECT_TRUE(bridge::invoke_handler(bridge::Call{std::move(name), std::move(args), bridge::Responder(cap.sink()), nullptr},
-                                       services));
+    EXPECT_TRUE(bridge::invoke_handler(
+        bridge::Call{std::move(name), std::move(args), bridge::Responder(cap.sink()), nullptr}, services));
     EXPECT_EQ(cap.count(), 1u);
     return cap.only();
 }
@@ -148,7 +148,8 @@ TEST(ThemeMappings, EveryFieldSurvivesEveryMapping) {
 
     // And through the dispatcher: a built-in theme's detail reads back as the theme's own look.
     for (const auto& builtin : engine::theme::default_themes()) {
-        auto detail = bridge::read_theme_meta(Json::parse(result("get_theme_detail", Json{{"themeId", builtin.id}}).dump()));
+        auto detail =
+            bridge::read_theme_meta(Json::parse(result("get_theme_detail", Json{{"themeId", builtin.id}}).dump()));
         ASSERT_TRUE(detail) << builtin.id;
         EXPECT_EQ(theme_override_of(*detail), static_cast<const engine::theme::ThemeLook&>(builtin)) << builtin.id;
     }
@@ -177,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeywordModeMapping,
                                            ModeCase{"ai ", KeywordMode::Heuristic}));
 
 bridge::ThemeMeta distinct_meta() {
-    return bridge::ThemeMeta{{"#010203", "#040506", "#070809", "#0a0b0c", "#0d0e0f", 31, 801, 29, 701, 27, 601, 17,
-                              19, 21, 23, "#101112", "#131415", "underline 1px", true},
+    return bridge::ThemeMeta{{"#010203", "#040506", "#070809", "#0a0b0c", "#0d0e0f", 31, 801, 29, 701, 27, 601, 17, 19,
+                              21, 23, "#101112", "#131415", "underline 1px", true},
                              "other-id",
                              "Other"};
 }
@@ -237,7 +238,9 @@ TEST(GzhRender, AnswersAReportInKeyOrder) {
 TEST(GzhRender, RepliesAreThoseOfAFreshRenderWhateverCameBefore) {
     auto themes = engine::theme::default_themes();
     std::string long_article = "# 长文\n\n";
-    for (int i = 0; i < 400; ++i) long_article += "## 第" + std::to_string(i) + "节\n\n一段**加粗**的文字，`代码`与[链接](https://example.com/" + std::to_string(i) + ")。\n\n- 一\n- 二\n\n";
+    for (int i = 0; i < 400; ++i)
+        long_article += "## 第" + std::to_string(i) + "节\n\n一段**加粗**的文字，`代码`与[链接](https://example.com/" +
+                        std::to_string(i) + ")。\n\n- 一\n- 二\n\n";
     struct Case {
         std::string markdown;
         std::size_t theme;
@@ -262,7 +265,9 @@ TEST(GzhRender, RepliesAreThoseOfAFreshRenderWhateverCameBefore) {
         ASSERT_TRUE(reply.ok) << i;
         auto fresh = engine::gzh::render(c.markdown, render_options(*bridge::read_gzh_render_args(a)));
         ASSERT_TRUE(fresh);
-        const std::string expected = bridge::to_wire(bridge::GzhReportDto{fresh->html, fresh->errors, fresh->warnings, fresh->leaf_count}).dump();
+        const std::string expected =
+            bridge::to_wire(bridge::GzhReportDto{fresh->html, fresh->errors, fresh->warnings, fresh->leaf_count})
+                .dump();
         EXPECT_EQ(reply.json, expected) << "case " << i;
     }
 }
@@ -304,7 +309,8 @@ TEST(GzhWrapPreview, AnswersThePageText) {
 TEST(LumoraPlan, TheCardStudiosFixedValues) {
     const std::string title = "一个相当长的标题用来测试缩短效果如何";
     OrderedJson plan = result(
-        "lumora_plan", Json{{"args", {{"category", "lifestyle"}, {"density", 0.2}, {"prefer_swiss", false}, {"title", title}}}});
+        "lumora_plan",
+        Json{{"args", {{"category", "lifestyle"}, {"density", 0.2}, {"prefer_swiss", false}, {"title", title}}}});
     EXPECT_EQ(keys_of(plan), (std::vector<std::string>{"recipe_id", "recipe_label", "family", "short_title"}));
     EXPECT_EQ(plan["recipe_id"], "M01");
     EXPECT_EQ(plan["recipe_label"], "风格 1·单图大标题");
@@ -337,11 +343,16 @@ TEST(LumoraPlan, DensityIsComparedAsA32BitFloat) {
         if (static_cast<float>(below) != recipe.min_density) continue;
         ++checked;
         for (bool swiss : {false, true}) {
-            for (const char* category : {"tech", "lifestyle", "finance", "food", "travel", "quote", "list", "comparison"}) {
-                auto at = result("lumora_plan",
-                                 Json{{"args", {{"category", category}, {"density", exact}, {"prefer_swiss", swiss}, {"title", "t"}}}});
-                auto near = result("lumora_plan",
-                                   Json{{"args", {{"category", category}, {"density", below}, {"prefer_swiss", swiss}, {"title", "t"}}}});
+            for (const char* category :
+                 {"tech", "lifestyle", "finance", "food", "travel", "quote", "list", "comparison"}) {
+                auto at = result(
+                    "lumora_plan",
+                    Json{{"args",
+                          {{"category", category}, {"density", exact}, {"prefer_swiss", swiss}, {"title", "t"}}}});
+                auto near = result(
+                    "lumora_plan",
+                    Json{{"args",
+                          {{"category", category}, {"density", below}, {"prefer_swiss", swiss}, {"title", "t"}}}});
                 EXPECT_EQ(at, near) << recipe.id << " " << category << " " << swiss;
             }
         }

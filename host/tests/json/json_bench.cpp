@@ -10,10 +10,11 @@ namespace {
 std::string request_body() {
     Json messages = Json::array();
     for (int i = 0; i < 40; ++i) {
-        messages.push_back({{"role", i % 2 ? "assistant" : "user"},
-                            {"content", std::string(300, 'a') + "中文内容，标点。\n\"引号\" \\ tab\t" + std::string(200, 'b')}});
+        messages.push_back(
+            {{"role", i % 2 ? "assistant" : "user"},
+             {"content", std::string(300, 'a') + "中文内容，标点。\n\"引号\" \\ tab\t" + std::string(200, 'b')}});
     }
-    const Json body = {{"model", "m"},      {"temperature", 0.7}, {"top_p", 0.95},
+    const Json body = {{"model", "m"},       {"temperature", 0.7}, {"top_p", 0.95},
                        {"max_tokens", 4096}, {"stream", true},     {"messages", messages}};
     return body.dump();
 }

@@ -30,14 +30,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoundTrip{R"({"stream":true,"model":"m","messages":[]})", R"({"messages":[],"model":"m","stream":true})"},
         RoundTrip{R"( {"b":1,"a":{"d":[1,2],"c":null}} )", R"({"a":{"c":null,"d":[1,2]},"b":1})"},
-        RoundTrip{R"({"a":1,"a":2})", R"({"a":2})"},
-        RoundTrip{"1.50", "1.5"}, RoundTrip{"1e2", "100.0"}, RoundTrip{"-0", "-0.0"}, RoundTrip{"0", "0"},
-        RoundTrip{"-5", "-5"}, RoundTrip{"18446744073709551615", "18446744073709551615"},
+        RoundTrip{R"({"a":1,"a":2})", R"({"a":2})"}, RoundTrip{"1.50", "1.5"}, RoundTrip{"1e2", "100.0"},
+        RoundTrip{"-0", "-0.0"}, RoundTrip{"0", "0"}, RoundTrip{"-5", "-5"},
+        RoundTrip{"18446744073709551615", "18446744073709551615"},
         RoundTrip{"-9223372036854775808", "-9223372036854775808"},
         RoundTrip{"18446744073709551616", "1.8446744073709552e19"}, RoundTrip{"1e100", "1e100"},
-        RoundTrip{"1.5e-7", "1.5e-7"}, RoundTrip{"0.0001", "0.0001"}, RoundTrip{"123456789012345678.0", "1.2345678901234568e17"},
-        RoundTrip{"1e15", "1000000000000000.0"}, RoundTrip{"1e16", "1e16"}, RoundTrip{"1e-400", "0.0"},
-        RoundTrip{"-1e-400", "-0.0"}, RoundTrip{"4.9e-324", "5e-324"},
+        RoundTrip{"1.5e-7", "1.5e-7"}, RoundTrip{"0.0001", "0.0001"},
+        RoundTrip{"123456789012345678.0", "1.2345678901234568e17"}, RoundTrip{"1e15", "1000000000000000.0"},
+        RoundTrip{"1e16", "1e16"}, RoundTrip{"1e-400", "0.0"}, RoundTrip{"-1e-400", "-0.0"},
+        RoundTrip{"4.9e-324", "5e-324"},
         RoundTrip{R"("\u4e2d\/\"\\\b\f\n\r\t\u0001\u007f")", "\"中/\\\"\\\\\\b\\f\\n\\r\\t\\u0001\x7f\""},
         RoundTrip{R"("\ud83d\ude00")", "\"😀\""}, RoundTrip{R"(["x",true,false,null])", R"(["x",true,false,null])"},
         // Invalid UTF-8 in a string: each maximal ill-formed part becomes one U+FFFD.
@@ -57,43 +58,40 @@ TEST_P(JsonFaults, DescribeTheFaultWithLineAndColumn) {
     EXPECT_EQ(v.error(), GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, JsonFaults,
-    ::testing::Values(Fault{"", "EOF while parsing a value at line 1 column 0"},
-                      Fault{"   ", "EOF while parsing a value at line 1 column 3"},
-                      Fault{"{} x", "trailing characters at line 1 column 4"},
-                      Fault{"x", "expected value at line 1 column 1"},
-                      Fault{"[1,2", "EOF while parsing a list at line 1 column 4"},
-                      Fault{"[1 2]", "expected `,` or `]` at line 1 column 4"},
-                      Fault{"[1,]", "trailing comma at line 1 column 4"},
-                      Fault{"{\"a\" 1}", "expected `:` at line 1 column 6"},
-                      Fault{"{1:2}", "key must be a string at line 1 column 2"},
-                      Fault{"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
-                      Fault{"\"abc", "EOF while parsing a string at line 1 column 4"},
-                      Fault{"tru", "EOF while parsing a value at line 1 column 3"},
-                      Fault{"trux", "expected ident at line 1 column 4"},
-                      Fault{"01", "invalid number at line 1 column 2"},
-                      Fault{"1e400", "number out of range at line 1 column 5"},
-                      Fault{"\"\\x\"", "invalid escape at line 1 column 3"},
-                      Fault{"{\n\"a\":\n}", "expected value at line 3 column 1"}));
+INSTANTIATE_TEST_SUITE_P(Texts, JsonFaults,
+                         ::testing::Values(Fault{"", "EOF while parsing a value at line 1 column 0"},
+                                           Fault{"   ", "EOF while parsing a value at line 1 column 3"},
+                                           Fault{"{} x", "trailing characters at line 1 column 4"},
+                                           Fault{"x", "expected value at line 1 column 1"},
+                                           Fault{"[1,2", "EOF while parsing a list at line 1 column 4"},
+                                           Fault{"[1 2]", "expected `,` or `]` at line 1 column 4"},
+                                           Fault{"[1,]", "trailing comma at line 1 column 4"},
+                                           Fault{"{\"a\" 1}", "expected `:` at line 1 column 6"},
+                                           Fault{"{1:2}", "key must be a string at line 1 column 2"},
+                                           Fault{"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+                                           Fault{"\"abc", "EOF while parsing a string at line 1 column 4"},
+                                           Fault{"tru", "EOF while parsing a value at line 1 column 3"},
+                                           Fault{"trux", "expected ident at line 1 column 4"},
+                                           Fault{"01", "invalid number at line 1 column 2"},
+                                           Fault{"1e400", "number out of range at line 1 column 5"},
+                                           Fault{"\"\\x\"", "invalid escape at line 1 column 3"},
+                                           Fault{"{\n\"a\":\n}", "expected value at line 3 column 1"}));
 
 // The place a fault names is where the offending token starts, whatever its length and
 // whatever was read before it.
 INSTANTIATE_TEST_SUITE_P(
     Places, JsonFaults,
-    ::testing::Values(Fault{"[1 22]", "expected `,` or `]` at line 1 column 4"},
-                      Fault{"[01]", "invalid number at line 1 column 3"},
-                      Fault{"-01", "invalid number at line 1 column 3"},
-                      Fault{"[0-1]", "expected `,` or `]` at line 1 column 3"},
-                      Fault{"[true1]", "expected `,` or `]` at line 1 column 6"},
-                      Fault{"[nullx]", "expected `,` or `]` at line 1 column 6"},
-                      Fault{"[1 tx]", "expected `,` or `]` at line 1 column 4"},
-                      Fault{"[1 \"ab", "expected `,` or `]` at line 1 column 4"},
-                      Fault{"{\"a\" tx", "expected `:` at line 1 column 6"},
-                      Fault{"1true", "trailing characters at line 1 column 2"},
-                      Fault{"{\"a\":1,}", "trailing comma at line 1 column 8"},
-                      Fault{"[1,2]]", "trailing characters at line 1 column 6"},
-                      Fault{"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"}));
+    ::testing::Values(
+        Fault{"[1 22]", "expected `,` or `]` at line 1 column 4"}, Fault{"[01]", "invalid number at line 1 column 3"},
+        Fault{"-01", "invalid number at line 1 column 3"}, Fault{"[0-1]", "expected `,` or `]` at line 1 column 3"},
+        Fault{"[true1]", "expected `,` or `]` at line 1 column 6"},
+        Fault{"[nullx]", "expected `,` or `]` at line 1 column 6"},
+        Fault{"[1 tx]", "expected `,` or `]` at line 1 column 4"},
+        Fault{"[1 \"ab", "expected `,` or `]` at line 1 column 4"},
+        Fault{"{\"a\" tx", "expected `:` at line 1 column 6"}, Fault{"1true", "trailing characters at line 1 column 2"},
+        Fault{"{\"a\":1,}", "trailing comma at line 1 column 8"},
+        Fault{"[1,2]]", "trailing characters at line 1 column 6"},
+        Fault{"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Escapes, JsonFaults,
@@ -115,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"\xFF x", "expected value at line 1 column 1"},
                       Fault{"[\xEF\xBB\xBF]", "expected value at line 1 column 2"},
                       Fault{"5\0"sv, "trailing characters at line 1 column 2"},
-                      Fault{"\"a\0\""sv, "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+                      Fault{"\"a\0\""sv,
+                            "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
                       Fault{"[1 \xFF]", "expected `,` or `]` at line 1 column 4"},
                       Fault{"[\"\xFF\xFF\xFF\",\xC3]", "expected value at line 1 column 8"},
                       Fault{"\"\xE4\xB8\" x", "trailing characters at line 1 column 6"},
@@ -192,7 +191,8 @@ TEST(CheckJsonDepth, BracketsInsideStringsDoNotCount) {
 
 // A string value is written by our own escaper; it must give the library's exact text.
 TEST(DumpJson, StringsInTheLibrarysForm) {
-    std::vector<std::string> texts = {"", "plain", "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80 \xC2\xB7", "\x7F", "</script>"};
+    std::vector<std::string> texts = {"",     "plain",    "\xE4\xB8\xAD\xE6\x96\x87", "\xF0\x9F\x98\x80 \xC2\xB7",
+                                      "\x7F", "</script>"};
     std::string every_ascii;
     for (int c = 0; c < 0x80; ++c) every_ascii.push_back(static_cast<char>(c));
     texts.push_back(every_ascii);
@@ -211,13 +211,25 @@ TEST(DumpJson, StringsInTheLibrarysForm) {
 // library's exact text, whatever the values inside.
 TEST(DumpJson, RecordsInTheLibrarysForm) {
     std::string html;
-    for (int i = 0; i < 5000; ++i) html += "<section style=\"color:#333;\">\xE4\xB8\xAD\xE6\x96\x87 " + std::to_string(i) + "\n</section>";
+    for (int i = 0; i < 5000; ++i)
+        html += "<section style=\"color:#333;\">\xE4\xB8\xAD\xE6\x96\x87 " + std::to_string(i) + "\n</section>";
     const OrderedJson cases[] = {
         OrderedJson::object(),
         OrderedJson::array(),
-        OrderedJson{{"html", html}, {"errors", OrderedJson::array({"\xE9\x94\x99 \"a\"", "b\\c"})}, {"warnings", OrderedJson::array()}, {"leaf_count", 42}},
-        OrderedJson{{"z", nullptr}, {"a", true}, {"m", false}, {"n", -7}, {"u", 18446744073709551615ull}, {"f", 2.5}, {"g", 1e100}},
-        OrderedJson::array({1, "two", OrderedJson::array({OrderedJson::object(), OrderedJson{{"k\x01\"", "\xF0\x9F\x98\x80"}}}), nullptr}),
+        OrderedJson{{"html", html},
+                    {"errors", OrderedJson::array({"\xE9\x94\x99 \"a\"", "b\\c"})},
+                    {"warnings", OrderedJson::array()},
+                    {"leaf_count", 42}},
+        OrderedJson{{"z", nullptr},
+                    {"a", true},
+                    {"m", false},
+                    {"n", -7},
+                    {"u", 18446744073709551615ull},
+                    {"f", 2.5},
+                    {"g", 1e100}},
+        OrderedJson::array({1, "two",
+                            OrderedJson::array({OrderedJson::object(), OrderedJson{{"k\x01\"", "\xF0\x9F\x98\x80"}}}),
+                            nullptr}),
         OrderedJson{{"\xE9\x94\xAE", OrderedJson{{"inner", OrderedJson::array({"\t\r\n\b\f\x7F"})}}}},
     };
     for (const OrderedJson& c : cases) {
@@ -260,7 +272,8 @@ TEST(ParseErrorText, DropsTheLibraryPrefix) {
         const Json parsed = Json::parse("[1,");
         FAIL() << parsed.dump();
     } catch (const std::exception& e) {
-        EXPECT_TRUE(parse_error_text(e).starts_with("parse error at line 1, column 4: syntax error")) << parse_error_text(e);
+        EXPECT_TRUE(parse_error_text(e).starts_with("parse error at line 1, column 4: syntax error"))
+            << parse_error_text(e);
     }
 }
 

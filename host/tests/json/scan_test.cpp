@@ -10,7 +10,9 @@
 namespace quorvel::json {
 namespace {
 
-bool is_stop(unsigned char c, bool past_ascii) { return c < 0x20 || c == '"' || c == '\\' || (past_ascii && c >= 0x80); }
+bool is_stop(unsigned char c, bool past_ascii) {
+    return c < 0x20 || c == '"' || c == '\\' || (past_ascii && c >= 0x80);
+}
 
 std::size_t byte_by_byte(std::string_view text, std::size_t from, bool past_ascii) {
     while (from < text.size() && !is_stop(static_cast<unsigned char>(text[from]), past_ascii)) ++from;
@@ -64,7 +66,8 @@ TEST(PlainRun, RandomTexts) {
     std::mt19937 random(17);
     // Mostly plain bytes, some of every kind of stop, so stops fall in every place of a word
     // and several share a word.
-    const std::string pool = std::string("abcdefgh ~!#[]{}") + "\"\\\n\t" + std::string(1, '\0') + "\x1f\x7f\x80\xbf\xe4\xff";
+    const std::string pool =
+        std::string("abcdefgh ~!#[]{}") + "\"\\\n\t" + std::string(1, '\0') + "\x1f\x7f\x80\xbf\xe4\xff";
     for (int round = 0; round < 300; ++round) {
         std::string text(std::uniform_int_distribution<std::size_t>(0, 70)(random), 'x');
         for (char& c : text) {

@@ -26,10 +26,13 @@ TEST(FetchText, SendsAPlainGetWithTheVersionCheckAgent) {
     auto log = fetch({{"url", server.url("/releases?_=1700000000000")}});
     EXPECT_EQ(log->value(), "<a href=\"/releases/tag/v0.2.0\">");
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0].raw_head, "GET /releases?_=1700000000000 HTTP/1.1\r\n"
-                                             "Host: " + server.authority() + "\r\n"
-                                             "User-Agent: Mozilla/5.0 (compatible; my-app-version-check/1.0)\r\n"
-                                             "Accept: */*\r\n");
+    EXPECT_EQ(server.requests()[0].raw_head,
+              "GET /releases?_=1700000000000 HTTP/1.1\r\n"
+              "Host: " +
+                  server.authority() +
+                  "\r\n"
+                  "User-Agent: Mozilla/5.0 (compatible; my-app-version-check/1.0)\r\n"
+                  "Accept: */*\r\n");
 }
 
 TEST(FetchText, AnyStatusGivesItsBody) {
@@ -56,9 +59,9 @@ TEST(FetchText, DecodesTheReplyText) {
 
 TEST(FetchText, RefusesAddressesBeforeSending) {
     EXPECT_EQ(fetch({{"url", "http://example.com/"}})->rejection(), "远程请求必须使用 HTTPS；HTTP 仅允许本机回环地址");
-    EXPECT_EQ(fetch({{"url", "https://update.test/"}}, testing::test_config({{"update.test", {"192.168.1.9"}}}))
-                  ->rejection(),
-              "域名解析到内网或保留 IP 地址，已拒绝");
+    EXPECT_EQ(
+        fetch({{"url", "https://update.test/"}}, testing::test_config({{"update.test", {"192.168.1.9"}}}))->rejection(),
+        "域名解析到内网或保留 IP 地址，已拒绝");
     EXPECT_EQ(fetch({{"url", "https://nowhere.test/"}})->rejection(), "域名解析失败: no such test host");
     EXPECT_TRUE(fetch(Json::object())->rejection().starts_with("invalid args `url` for command `fetch_text`"));
     EXPECT_TRUE(fetch({{"url", 3}})->rejection().starts_with("invalid args `url` for command `fetch_text`"));
@@ -68,7 +71,8 @@ TEST(FetchText, TransportFailuresUseTheClientsOwnText) {
     {
         MockServer server;
         server.push(Script().pause(Millis{3000}));
-        EXPECT_EQ(fetch({{"url", server.url("/p")}})->rejection(), "error sending request for url (" + server.url("/p") + ")");
+        EXPECT_EQ(fetch({{"url", server.url("/p")}})->rejection(),
+                  "error sending request for url (" + server.url("/p") + ")");
     }
     {
         MockServer server;

@@ -51,12 +51,16 @@ TEST(ImageGenerate, SendsTheStandardForm) {
     ASSERT_EQ(server.requests().size(), 1u);
     const auto req = server.requests()[0];
     const std::string body = R"({"model":"img-1","prompt":"一只猫","response_format":"b64_json","size":"1024x1024"})";
-    EXPECT_EQ(req.raw_head, "POST /v1/images/generations HTTP/1.1\r\n"
-                            "Host: " + server.authority() + "\r\n"
-                            "Accept: */*\r\n"
-                            "content-type: application/json\r\n"
-                            "authorization: Bearer sk-img\r\n"
-                            "Content-Length: " + std::to_string(body.size()) + "\r\n");
+    EXPECT_EQ(req.raw_head,
+              "POST /v1/images/generations HTTP/1.1\r\n"
+              "Host: " +
+                  server.authority() +
+                  "\r\n"
+                  "Accept: */*\r\n"
+                  "content-type: application/json\r\n"
+                  "authorization: Bearer sk-img\r\n"
+                  "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n");
     EXPECT_EQ(req.body, body);
 }
 
@@ -65,16 +69,22 @@ TEST(ImageGenerate, ChoosesTheFormByTheModelFamily) {
         std::string model;
         bool virel;
     };
-    for (const auto& c : std::vector<Case>{{"virel-image-2", true}, {"Virel-Image-2", true}, {"VIREL-IMAGE-x", true},
-                                           {"virel-image-", true}, {" virel-image-2", false}, {"virel-image", false},
-                                           {"virel", false}, {"gpt-image-1", false}}) {
+    for (const auto& c : std::vector<Case>{{"virel-image-2", true},
+                                           {"Virel-Image-2", true},
+                                           {"VIREL-IMAGE-x", true},
+                                           {"virel-image-", true},
+                                           {" virel-image-2", false},
+                                           {"virel-image", false},
+                                           {"virel", false},
+                                           {"gpt-image-1", false}}) {
         EXPECT_EQ(is_virel_model(c.model), c.virel) << c.model;
         MockServer server;
         server.push(Script::reply(200, PICTURE));
         generate(args_for(server, {{"model", c.model}, {"prompt", ""}}));
         const std::string model = Json(c.model).dump();
-        const std::string expected = c.virel ? R"({"model":)" + model + R"(,"prompt":"","ratio":"3:4","return_base64":true,"size":"1K"})"
-                                             : R"({"model":)" + model + R"(,"prompt":"","response_format":"b64_json","size":"1024x1024"})";
+        const std::string expected =
+            c.virel ? R"({"model":)" + model + R"(,"prompt":"","ratio":"3:4","return_base64":true,"size":"1K"})"
+                    : R"({"model":)" + model + R"(,"prompt":"","response_format":"b64_json","size":"1024x1024"})";
         EXPECT_EQ(server.requests().at(0).body, expected);
     }
 }
@@ -103,8 +113,9 @@ TEST(ImageGenerate, ArgumentAndAddressFailures) {
     EXPECT_TRUE(generate({{"baseUrl", "https://a.test"}, {"apiKey", nullptr}, {"model", "m"}, {"prompt", ""}})
                     ->rejection()
                     .starts_with("invalid args `apiKey` for command `image_generate`"));
-    EXPECT_EQ(generate({{"baseUrl", "http://api.example.com"}, {"apiKey", ""}, {"model", "m"}, {"prompt", ""}})->rejection(),
-              "远程请求必须使用 HTTPS；HTTP 仅允许本机回环地址");
+    EXPECT_EQ(
+        generate({{"baseUrl", "http://api.example.com"}, {"apiKey", ""}, {"model", "m"}, {"prompt", ""}})->rejection(),
+        "远程请求必须使用 HTTPS；HTTP 仅允许本机回环地址");
     EXPECT_EQ(generate({{"baseUrl", "https://img.test/v1"}, {"apiKey", ""}, {"model", "m"}, {"prompt", ""}},
                        testing::test_config({{"img.test", {"fe80::1"}}}))
                   ->rejection(),
@@ -146,7 +157,8 @@ TEST(ImageGenerate, OtherFailuresAreNotResent) {
             MockServer gone;
             base = gone.url("/v1");
         }
-        const std::string error = generate({{"baseUrl", base}, {"apiKey", ""}, {"model", "m"}, {"prompt", "p"}})->rejection();
+        const std::string error =
+            generate({{"baseUrl", base}, {"apiKey", ""}, {"model", "m"}, {"prompt", "p"}})->rejection();
         EXPECT_TRUE(error.starts_with("连接失败: error sending request for url (" + base + "/images/generations) -> "))
             << error;
     }
@@ -156,7 +168,8 @@ TEST(ImageGenerate, AHangingAttemptEndsWithTheClientsTimeOut) {
     MockServer server;
     server.push(Script().pause(Millis{5000}));
     const std::string error = generate(args_for(server), with_roomy_overall_limit())->rejection();
-    EXPECT_TRUE(error.starts_with("请求超时: error sending request for url (" + server.url("/v1/images/generations") + ")"))
+    EXPECT_TRUE(
+        error.starts_with("请求超时: error sending request for url (" + server.url("/v1/images/generations") + ")"))
         << error;
     EXPECT_EQ(server.requests().size(), 1u);
 }
@@ -165,16 +178,24 @@ TEST(ImageGenerate, TheOverallLimitCoversResendsAndPauses) {
     {
         // 503 late, then a second attempt that would finish after the limit.
         MockServer server;
-        server.push(Script().pause(Millis{400}).send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
-        server.push(Script().pause(Millis{450}).send("HTTP/1.1 200 OK\r\nContent-Length: 38\r\nConnection: close\r\n\r\n" +
-                                                    std::string(PICTURE)));
+        server.push(Script()
+                        .pause(Millis{400})
+                        .send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+        server.push(
+            Script()
+                .pause(Millis{450})
+                .send("HTTP/1.1 200 OK\r\nContent-Length: 38\r\nConnection: close\r\n\r\n" + std::string(PICTURE)));
         EXPECT_EQ(generate(args_for(server))->rejection(), OVERALL);
     }
     {
         // A pause that would end past the limit (503 at 300 ms, 503 at about 670 ms, 80 ms pause).
         MockServer server;
-        server.push(Script().pause(Millis{300}).send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
-        server.push(Script().pause(Millis{330}).send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+        server.push(Script()
+                        .pause(Millis{300})
+                        .send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+        server.push(Script()
+                        .pause(Millis{330})
+                        .send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
         server.push(Script::reply(200, PICTURE));
         EXPECT_EQ(generate(args_for(server))->rejection(), OVERALL);
         EXPECT_EQ(server.requests().size(), 2u);
@@ -182,8 +203,11 @@ TEST(ImageGenerate, TheOverallLimitCoversResendsAndPauses) {
     {
         // A resent attempt whose reply body is still arriving at the limit.
         MockServer server;
-        server.push(Script().pause(Millis{300}).send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
-        server.push(Script::head(200, 38).send("{\"data\":").pause(Millis{2000}).send("[{\"b64_json\":\"iVBORw0KGgo=\"}]}"));
+        server.push(Script()
+                        .pause(Millis{300})
+                        .send("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+        server.push(
+            Script::head(200, 38).send("{\"data\":").pause(Millis{2000}).send("[{\"b64_json\":\"iVBORw0KGgo=\"}]}"));
         EXPECT_EQ(generate(args_for(server))->rejection(), OVERALL);
     }
     {
@@ -237,7 +261,8 @@ public:
             char buf[4096];
             (void)recv(conn, buf, sizeof buf, 0);
             std::this_thread::sleep_for(reply_after);
-            const std::string reply = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            const std::string reply =
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             (void)send(conn, reply.data(), reply.size(), MSG_NOSIGNAL);
             close(conn);
         });
@@ -247,7 +272,9 @@ public:
         for (int fd : fillers_) close(fd);
         if (listen_fd_ >= 0) close(listen_fd_);
     }
-    std::string url(std::string_view path) const { return "http://127.0.0.1:" + std::to_string(port_) + std::string(path); }
+    std::string url(std::string_view path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    }
 
 private:
     int listen_fd_ = -1;
@@ -267,7 +294,8 @@ TEST(ImageGenerate, AConnectTimeOutBeforeTheOverallLimitIsATransportTimeOut) {
     BusyThenUnreachable server(Millis{300});
     Json args = {{"baseUrl", server.url("/v1/")}, {"apiKey", "k"}, {"model", "img-1"}, {"prompt", "猫"}};
     const std::string error = generate(args, config)->rejection();
-    EXPECT_TRUE(error.starts_with("请求超时: error sending request for url (" + server.url("/v1/images/generations") + ")"))
+    EXPECT_TRUE(
+        error.starts_with("请求超时: error sending request for url (" + server.url("/v1/images/generations") + ")"))
         << error;
 }
 

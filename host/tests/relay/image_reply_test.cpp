@@ -103,7 +103,8 @@ TEST(ImageReply, EveryDocumentFaultNamesItsLineAndColumn) {
         {"\n  {\"data\": [tru]}", "expected ident at line 2 column 16"},
         {R"({"other":1})", "missing field `data` at line 1 column 11"},
         {R"({"data":null})", "field `data`: invalid type: null, expected a sequence at line 1 column 13"},
-        {R"({"data":[{"b64_json":"QUJD"},{"url":5}]})", "field `data`: element 1: field `url`: invalid type: integer `5`, expected a string at line 1 column 40"},
+        {R"({"data":[{"b64_json":"QUJD"},{"url":5}]})",
+         "field `data`: element 1: field `url`: invalid type: integer `5`, expected a string at line 1 column 40"},
         {R"({"data":[],"data":[]})", "duplicate field `data` at line 1 column 21"},
         {"{\"data\":[]\n,\"data\":[]}", "duplicate field `data` at line 2 column 11"},
     };
@@ -129,17 +130,19 @@ TEST(ImageReply, DecodesTheDeclaredCharsetUnlessAByteOrderMarkSaysOtherwise) {
     // {"data":[{"b64_json":"中"}]} in GBK
     const std::string gbk = "{\"data\":[{\"b64_json\":\"\xD6\xD0\"}]}";
     EXPECT_EQ(*reader.read(reply_of(200, gbk, "application/json; charset=gbk")), "data:image/png;base64,中");
-    EXPECT_EQ(*reader.read(reply_of(200, "\xEF\xBB\xBF{\"data\":[{\"b64_json\":\"中\"}]}", "application/json; charset=gbk")),
-              "data:image/png;base64,中");
+    EXPECT_EQ(
+        *reader.read(reply_of(200, "\xEF\xBB\xBF{\"data\":[{\"b64_json\":\"中\"}]}", "application/json; charset=gbk")),
+        "data:image/png;base64,中");
 }
 
 TEST(ImageReply, ALinkToTheLoopbackHostNeedsALoopbackRequest) {
     Reader reader;
-    for (const char* link : {"http://127.0.0.1:9/p.png", "http://localhost:9/p.png", "https://img.test/p.png",
-                             "https://[::1]/p.png"}) {
+    for (const char* link :
+         {"http://127.0.0.1:9/p.png", "http://localhost:9/p.png", "https://img.test/p.png", "https://[::1]/p.png"}) {
         auto r = reader.read(reply_of(200, std::string(R"({"data":[{"url":")") + link + "\"}]}"), false);
         ASSERT_FALSE(r.has_value()) << link;
-        EXPECT_TRUE(r.error().text == "不允许访问内网或保留 IP 地址" || r.error().text == "域名解析到内网或保留 IP 地址，已拒绝")
+        EXPECT_TRUE(r.error().text == "不允许访问内网或保留 IP 地址" ||
+                    r.error().text == "域名解析到内网或保留 IP 地址，已拒绝")
             << link << " -> " << r.error().text;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "relay/base64.hpp"
 #include "relay/commands.hpp"
+#include "relay/image_family.hpp"
 #include "relay/mock_server.hpp"
 #include "relay/test_support.hpp"
 
@@ -51,7 +52,8 @@ std::vector<Part> parts_of(const testing::CapturedRequest& req) {
         const std::size_t head_start = pos + 2;
         const std::size_t head_end = req.body.find("\r\n\r\n", head_start);
         const std::size_t next = req.body.find("\r\n" + boundary, head_end);
-        out.push_back(Part{req.body.substr(head_start, head_end - head_start), req.body.substr(head_end + 4, next - head_end - 4)});
+        out.push_back(Part{req.body.substr(head_start, head_end - head_start),
+                           req.body.substr(head_end + 4, next - head_end - 4)});
         pos = next == std::string::npos ? next : next + 2;
     }
     return out;
@@ -65,12 +67,16 @@ TEST(ImageStyleTransfer, VirelModelsGetTheJsonForm) {
     const auto req = server.requests().at(0);
     const std::string body =
         R"({"extra_body":{"image":["no comma here"],"response_format":"b64_json"},"model":"Virel-Image-2","prompt":"水彩","size":"1K"})";
-    EXPECT_EQ(req.raw_head, "POST /v1/images/generations HTTP/1.1\r\n"
-                            "Host: " + server.authority() + "\r\n"
-                            "Accept: */*\r\n"
-                            "content-type: application/json\r\n"
-                            "authorization: Bearer sk-s\r\n"
-                            "Content-Length: " + std::to_string(body.size()) + "\r\n");
+    EXPECT_EQ(req.raw_head,
+              "POST /v1/images/generations HTTP/1.1\r\n"
+              "Host: " +
+                  server.authority() +
+                  "\r\n"
+                  "Accept: */*\r\n"
+                  "content-type: application/json\r\n"
+                  "authorization: Bearer sk-s\r\n"
+                  "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n");
     EXPECT_EQ(req.body, body);
 }
 
@@ -92,7 +98,8 @@ TEST(ImageStyleTransfer, OtherModelsUploadTheDecodedPicture) {
     EXPECT_EQ(parts[1].body, "水彩");
     EXPECT_EQ(parts[2].head, "Content-Disposition: form-data; name=\"response_format\"");
     EXPECT_EQ(parts[2].body, "b64_json");
-    EXPECT_EQ(parts[3].head, "Content-Disposition: form-data; name=\"image\"; filename=\"source.png\"\r\nContent-Type: image/png");
+    EXPECT_EQ(parts[3].head,
+              "Content-Disposition: form-data; name=\"image\"; filename=\"source.png\"\r\nContent-Type: image/png");
     EXPECT_EQ(parts[3].body, "PNGBYTES");
 }
 
@@ -103,10 +110,10 @@ TEST(ImageStyleTransfer, TheFileTypeFollowsTheDataUrlHeader) {
         std::string type;
     };
     const std::vector<Case> cases = {
-        {"data:image/png;base64", "source.png", "image/png"},   {"data:image/jpeg;base64", "source.jpg", "image/jpeg"},
+        {"data:image/png;base64", "source.png", "image/png"},    {"data:image/jpeg;base64", "source.jpg", "image/jpeg"},
         {"data:image/webp;base64", "source.webp", "image/webp"}, {"data:image/gif;base64", "source.webp", "image/gif"},
-        {"data:image/jpg;base64", "source.webp", "image/jpg"},  {"data:image/png", "source.png", "image/png"},
-        {"DATA:image/png;base64", "source.webp", "image/webp"}, {"image/png;base64", "source.webp", "image/webp"},
+        {"data:image/jpg;base64", "source.webp", "image/jpg"},   {"data:image/png", "source.png", "image/png"},
+        {"DATA:image/png;base64", "source.webp", "image/webp"},  {"image/png;base64", "source.webp", "image/webp"},
     };
     for (const auto& c : cases) {
         MockServer server;
@@ -205,6 +212,45 @@ TEST(ImageStyleTransfer, DecodingComesAfterTheLookUp) {
     EXPECT_TRUE(restyle({{"baseUrl", "https://img.test/v1"}, {"apiKey", ""}, {"model", "m"}, {"prompt", ""}}, config)
                     ->rejection()
                     .starts_with("invalid args `imageDataUrl` for command `image_style_transfer`"));
+}
+
+TEST(ImageArgs, TextsAreReadInOrderAndTheFirstMissingOneIsNamed) {
+    struct Case {
+        bridge::Json args;
+        bool with_picture;
+        std::string_view missing;
+    };
+    const bridge::Json base = {{"baseUrl", "b"}};
+    const bridge::Json keyed = {{"baseUrl", "b"}, {"apiKey", "k"}};
+    const bridge::Json modelled = {{"baseUrl", "b"}, {"apiKey", "k"}, {"model", "m"}};
+    const bridge::Json pictured = {{"baseUrl", "b"}, {"apiKey", "k"}, {"model", "m"}, {"imageDataUrl", "d"}};
+    for (const Case& c : std::vector<Case>{
+             {bridge::Json::object(), false, "baseUrl"},
+             {{{"apiKey", 1}, {"prompt", "p"}}, true, "baseUrl"},
+             {base, false, "apiKey"},
+             {keyed, true, "model"},
+             {modelled, false, "prompt"},
+             {modelled, true, "imageDataUrl"},
+             {pictured, true, "prompt"},
+         }) {
+        auto read = read_image_args(c.args, "image_style_transfer", c.with_picture);
+        ASSERT_FALSE(read) << c.args.dump();
+        EXPECT_TRUE(read.error().starts_with("invalid args `" + std::string(c.missing) + "`")) << read.error();
+    }
+
+    bridge::Json full = pictured;
+    full["prompt"] = "p";
+    auto read = read_image_args(full, "image_style_transfer", true);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->base_url, "b");
+    EXPECT_EQ(read->api_key, "k");
+    EXPECT_EQ(read->model, "m");
+    EXPECT_EQ(read->image_data_url, "d");
+    EXPECT_EQ(read->prompt, "p");
+    auto without = read_image_args(full, "image_generate", false);
+    ASSERT_TRUE(without) << without.error();
+    EXPECT_EQ(without->image_data_url, "");
+    EXPECT_EQ(without->prompt, "p");
 }
 
 }  // namespace

@@ -35,13 +35,17 @@ TEST(LlmCall, SendsTheExactRequestAndAnswersTheBody) {
     auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 1u);
     const std::string body = "{\"a\":[1.5,100.0,-0.0,\"中\"],\"b\":1}";
-    EXPECT_EQ(reqs[0].raw_head, "POST /v1/chat/completions?x=1 HTTP/1.1\r\n"
-                                "Host: " + server.authority() + "\r\n"
-                                "Accept: */*\r\n"
-                                "content-type: application/json\r\n"
-                                "authorization: Bearer k\r\n"
-                                "x-trace: t1\r\n"
-                                "Content-Length: " + std::to_string(body.size()) + "\r\n");
+    EXPECT_EQ(reqs[0].raw_head,
+              "POST /v1/chat/completions?x=1 HTTP/1.1\r\n"
+              "Host: " +
+                  server.authority() +
+                  "\r\n"
+                  "Accept: */*\r\n"
+                  "content-type: application/json\r\n"
+                  "authorization: Bearer k\r\n"
+                  "x-trace: t1\r\n"
+                  "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n");
     EXPECT_EQ(reqs[0].body, body);
 }
 
@@ -155,8 +159,8 @@ TEST(LlmCall, Ipv6FormsCarryingAPrivateIpv4AddressAreRefused) {
 TEST(LlmCall, ExtraHeadersReplaceTheFixedOnes) {
     MockServer server;
     server.push(Script::reply(200, "ok"));
-    auto log = call_llm(args_for(server, {{"apiKey", "k"},
-                                          {"extraHeaders", {{"content-type", "text/plain"}, {"AUTHORIZATION", "Other"}}}}));
+    auto log = call_llm(args_for(
+        server, {{"apiKey", "k"}, {"extraHeaders", {{"content-type", "text/plain"}, {"AUTHORIZATION", "Other"}}}}));
     EXPECT_EQ(log->value(), "ok");
     const auto req = server.requests().at(0);
     EXPECT_EQ(req.header("content-type"), "text/plain");

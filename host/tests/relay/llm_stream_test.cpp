@@ -52,12 +52,16 @@ TEST(LlmStream, SendsTheExactRequest) {
     auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 1u);
     const std::string body = R"({"messages":[],"model":"m","stream":true})";
-    EXPECT_EQ(reqs[0].raw_head, "POST /v1/chat/completions HTTP/1.1\r\n"
-                                "Host: " + server.authority() + "\r\n"
-                                "Accept: */*\r\n"
-                                "content-type: application/json\r\n"
-                                "authorization: Bearer sk-1\r\n"
-                                "Content-Length: " + std::to_string(body.size()) + "\r\n");
+    EXPECT_EQ(reqs[0].raw_head,
+              "POST /v1/chat/completions HTTP/1.1\r\n"
+              "Host: " +
+                  server.authority() +
+                  "\r\n"
+                  "Accept: */*\r\n"
+                  "content-type: application/json\r\n"
+                  "authorization: Bearer sk-1\r\n"
+                  "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n");
     EXPECT_EQ(reqs[0].body, body);
 }
 
@@ -144,8 +148,10 @@ TEST(LlmStream, RejectsBadArgumentsAndBodiesBeforeAnyLookUp) {
          "invalid args `apiKey` for command `llm_stream`"},
         {{{"url", "https://api.test/v1"}, {"body", BODY}, {"eventId", "x"}, {"extraHeaders", {{"a", 1}}}},
          "invalid args `extraHeaders` for command `llm_stream`"},
-        {{{"url", "https://api.test/v1"}, {"body", ""}, {"eventId", "x"}}, "EOF while parsing a value at line 1 column 0"},
-        {{{"url", "https://api.test/v1"}, {"body", "{} x"}, {"eventId", "x"}}, "trailing characters at line 1 column 4"},
+        {{{"url", "https://api.test/v1"}, {"body", ""}, {"eventId", "x"}},
+         "EOF while parsing a value at line 1 column 0"},
+        {{{"url", "https://api.test/v1"}, {"body", "{} x"}, {"eventId", "x"}},
+         "trailing characters at line 1 column 4"},
         {{{"url", "https://api.test/v1"}, {"body", std::string(128, '[') + std::string(128, ']')}, {"eventId", "x"}},
          "recursion limit exceeded"},
         {{{"url", "http://api.test/v1"}, {"body", "{} x"}, {"eventId", "x"}},
@@ -194,7 +200,9 @@ TEST(LlmStream, QuickFramesArriveInOrderAndWholeBeforeTheEndEvent) {
         std::string sent;
         for (int i = 0; i < 300; ++i) {
             // Every third frame ends inside "中" (E4 B8 AD); the next one carries the rest.
-            const std::string frame = i % 3 == 0 ? "data: <thi" + std::to_string(i) + "\xE4" : i % 3 == 1 ? "\xB8\xAD" : "nk>\n\n";
+            const std::string frame = i % 3 == 0   ? "data: <thi" + std::to_string(i) + "\xE4"
+                                      : i % 3 == 1 ? "\xB8\xAD"
+                                                   : "nk>\n\n";
             script.chunk(frame);
             sent += frame;
         }
@@ -221,7 +229,12 @@ TEST(LlmStream, QuickFramesArriveInOrderAndWholeBeforeTheEndEvent) {
 TEST(LlmStream, ACharacterSplitBetweenFramesArrivesWhole) {
     MockServer server;
     // "中" is E4 B8 AD; the frames split it after its first byte.
-    server.push(Script::chunked(200).chunk("a\xE4").pause(Millis{40}).chunk("\xB8\xAD" "b").end_chunks());
+    server.push(Script::chunked(200)
+                    .chunk("a\xE4")
+                    .pause(Millis{40})
+                    .chunk("\xB8\xAD"
+                           "b")
+                    .end_chunks());
     auto r = stream(args_for(server), testing::test_config());
     auto events = r.log->events();
     ASSERT_EQ(events.size(), 3u);
@@ -232,11 +245,18 @@ TEST(LlmStream, ACharacterSplitBetweenFramesArrivesWhole) {
 
 TEST(LlmStream, InvalidBytesAreStillReplaced) {
     MockServer server;
-    server.push(Script::chunked(200).chunk("a\xFF" "b").pause(Millis{30}).chunk("c\xE4").end_chunks());
+    server.push(Script::chunked(200)
+                    .chunk("a\xFF"
+                           "b")
+                    .pause(Millis{30})
+                    .chunk("c\xE4")
+                    .end_chunks());
     auto r = stream(args_for(server), testing::test_config());
     auto events = r.log->events();
     ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[0].payload, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(events[0].payload,
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(events[1].payload, "c");
     EXPECT_EQ(events[2].payload, "\xEF\xBF\xBD");  // the body ended inside a character
     EXPECT_EQ(events[3].name, "llm-done-ab12cd34");
@@ -364,8 +384,10 @@ TEST(LlmStream, ConcurrentCallsGetOnlyTheirOwnEvents) {
     std::thread tb([&] { b = stream(args_for(server, {{"eventId", "bbbb"}}), config); });
     ta.join();
     tb.join();
-    EXPECT_EQ(event_names(*a.log), (std::vector<std::string>{"llm-chunk-aaaa", "llm-chunk-aaaa", "llm-done-aaaa", "reply"}));
-    EXPECT_EQ(event_names(*b.log), (std::vector<std::string>{"llm-chunk-bbbb", "llm-chunk-bbbb", "llm-done-bbbb", "reply"}));
+    EXPECT_EQ(event_names(*a.log),
+              (std::vector<std::string>{"llm-chunk-aaaa", "llm-chunk-aaaa", "llm-done-aaaa", "reply"}));
+    EXPECT_EQ(event_names(*b.log),
+              (std::vector<std::string>{"llm-chunk-bbbb", "llm-chunk-bbbb", "llm-done-bbbb", "reply"}));
 }
 
 // A page behind the call's log: every event is recorded there as it is emitted; a page that
@@ -500,8 +522,9 @@ TEST(LlmStream, ConnectsOnlyThroughThePinnedAddress) {
     MockServer server("127.0.0.2");
     server.push(Script::chunked(200).chunk("pinned").end_chunks());
     RelayConfig config = testing::test_config({{"localhost", {"127.0.0.2"}}});
-    auto r = stream({{"url", "http://localhost:" + std::to_string(server.port()) + "/v1"}, {"body", BODY}, {"eventId", "p"}},
-                    config);
+    auto r =
+        stream({{"url", "http://localhost:" + std::to_string(server.port()) + "/v1"}, {"body", BODY}, {"eventId", "p"}},
+               config);
     ASSERT_EQ(r.log->events().size(), 2u);
     EXPECT_EQ(r.log->events()[0].payload, "pinned");
     ASSERT_EQ(server.requests().size(), 1u);

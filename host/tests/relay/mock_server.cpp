@@ -68,7 +68,8 @@ Script Script::chunked(int status, std::vector<std::pair<std::string, std::strin
 
 Script Script::head(int status, std::size_t declared, std::vector<std::pair<std::string, std::string>> headers) {
     Script s;
-    s.send(head_text(status, headers) + "Content-Length: " + std::to_string(declared) + "\r\nConnection: close\r\n\r\n");
+    s.send(head_text(status, headers) + "Content-Length: " + std::to_string(declared) +
+           "\r\nConnection: close\r\n\r\n");
     return s;
 }
 
@@ -131,9 +132,7 @@ void MockServer::push(Script script) {
     scripts_.push_back(std::move(script));
 }
 
-std::string MockServer::url(std::string_view path) const {
-    return "http://" + authority() + std::string(path);
-}
+std::string MockServer::url(std::string_view path) const { return "http://" + authority() + std::string(path); }
 
 std::string MockServer::authority() const { return address_ + ":" + std::to_string(port_); }
 

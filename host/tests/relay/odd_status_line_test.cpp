@@ -40,7 +40,10 @@ const std::vector<std::pair<std::string, Spelling>>& odd_spellings() {
         {"HTTP/1.0", [](int s) { return "HTTP/1.0 " + std::to_string(s) + " " + phrase_of(s); }},
         {"own reason phrase", [](int s) { return "HTTP/1.1 " + std::to_string(s) + " Whatever 原因"; }},
         {"early hints first",
-         [](int s) { return "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\nHTTP/1.1 " + std::to_string(s) + " " + phrase_of(s); }},
+         [](int s) {
+             return "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\nHTTP/1.1 " + std::to_string(s) + " " +
+                    phrase_of(s);
+         }},
         {"continue first, then two spaces",
          [](int s) { return "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1  " + std::to_string(s) + "  " + phrase_of(s); }},
     };
@@ -51,8 +54,7 @@ std::string plain(int s) { return "HTTP/1.1 " + std::to_string(s) + " " + phrase
 
 Script raw_reply(const std::string& status_line, const std::string& body, const std::string& content_type) {
     return Script().send(status_line + "\r\nContent-Type: " + content_type +
-                         "\r\nContent-Length: " + std::to_string(body.size()) +
-                         "\r\nConnection: close\r\n\r\n" + body);
+                         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }
 
 // What a call left behind, comparable between two runs.
@@ -66,7 +68,7 @@ std::vector<std::string> trace(const testing::CallLog& log) {
 
 struct Command {
     std::string name;
-    std::string body;          // the service's reply body
+    std::string body;  // the service's reply body
     std::string content_type;
     std::function<std::shared_ptr<testing::CallLog>(const MockServer&)> run;
 };
@@ -86,50 +88,60 @@ std::vector<Command> commands() {
     const std::string picture = R"({"data":[{"b64_json":"iVBORw0KGgo="}]})";
     auto config = [] { return roomy_config(); };
     return {
-        {"fetch_text", "<p>v0.2.0</p>", "text/html", [=](const MockServer& s) {
+        {"fetch_text", "<p>v0.2.0</p>", "text/html",
+         [=](const MockServer& s) {
              auto t = make_call("fetch_text", {{"url", s.url("/releases")}});
              run_fetch_text(t.call, config());
              return t.log;
          }},
-        {"llm_call", R"({"choices":[]})", "application/json", [=](const MockServer& s) {
+        {"llm_call", R"({"choices":[]})", "application/json",
+         [=](const MockServer& s) {
              auto t = make_call("llm_call", {{"url", s.url("/v1/chat/completions")}, {"body", "{}"}});
              run_llm_call(t.call, config());
              return t.log;
          }},
         {"llm_stream", "data: {\"choices\":[{\"delta\":{\"content\":\"你好\"}}]}\n\ndata: [DONE]\n\n",
-         "text/event-stream", [=](const MockServer& s) {
-             auto t = make_call("llm_stream",
-                                {{"url", s.url("/v1/chat/completions")}, {"body", "{}"}, {"eventId", "ab12"}});
+         "text/event-stream",
+         [=](const MockServer& s) {
+             auto t =
+                 make_call("llm_stream", {{"url", s.url("/v1/chat/completions")}, {"body", "{}"}, {"eventId", "ab12"}});
              run_llm_stream(t.call, config());
              return t.log;
          }},
-        {"image_generate", picture, "application/json", [=](const MockServer& s) {
+        {"image_generate", picture, "application/json",
+         [=](const MockServer& s) {
              auto t = make_call("image_generate",
                                 {{"baseUrl", s.url("/v1/")}, {"apiKey", "k"}, {"model", "m"}, {"prompt", "猫"}});
              run_image_generate(t.call, config());
              return t.log;
          }},
-        {"image_style_transfer", picture, "application/json", [=](const MockServer& s) {
-             auto t = make_call("image_style_transfer", {{"baseUrl", s.url("/v1/")},
-                                                         {"apiKey", "k"},
-                                                         {"model", "m"},
-                                                         {"imageDataUrl", "data:image/png;base64," + base64_encode("PNG")},
-                                                         {"prompt", "水彩"}});
+        {"image_style_transfer", picture, "application/json",
+         [=](const MockServer& s) {
+             auto t =
+                 make_call("image_style_transfer", {{"baseUrl", s.url("/v1/")},
+                                                    {"apiKey", "k"},
+                                                    {"model", "m"},
+                                                    {"imageDataUrl", "data:image/png;base64," + base64_encode("PNG")},
+                                                    {"prompt", "水彩"}});
              run_image_style_transfer(t.call, config());
              return t.log;
          }},
-        {"weread_call", R"({"errcode":0,"books":[]})", "application/json", [=](const MockServer& s) {
+        {"weread_call", R"({"errcode":0,"books":[]})", "application/json",
+         [=](const MockServer& s) {
              KeyStore store;
              auto t = make_call("weread_call", {{"apiName", "/user/notebooks"}, {"params", Json::object()}});
              run_weread_call(t.call, &store, config(), s.url("/api/agent/gateway"));
              return t.log;
          }},
-        {"payment_create_order", R"({"orderId":"o-1","error":"无此订单"})", "application/json", [=](const MockServer& s) {
-             auto t = make_call("payment_create_order", {{"baseUrl", s.url()}, {"provider", "alipay"}, {"amount", "1"}});
+        {"payment_create_order", R"({"orderId":"o-1","error":"无此订单"})", "application/json",
+         [=](const MockServer& s) {
+             auto t =
+                 make_call("payment_create_order", {{"baseUrl", s.url()}, {"provider", "alipay"}, {"amount", "1"}});
              run_payment_create_order(t.call, config());
              return t.log;
          }},
-        {"payment_get_order", R"({"status":"paid","error":"无此订单"})", "application/json", [=](const MockServer& s) {
+        {"payment_get_order", R"({"status":"paid","error":"无此订单"})", "application/json",
+         [=](const MockServer& s) {
              auto t = make_call("payment_get_order", {{"baseUrl", s.url()}, {"orderId", "o-1"}});
              run_payment_get_order(t.call, config());
              return t.log;

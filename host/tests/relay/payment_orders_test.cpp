@@ -33,11 +33,14 @@ TEST(PaymentCreateOrder, PostsTheExactBody) {
     auto log = create({{"baseUrl", server.url("//")}, {"provider", "alipay"}, {"amount", "9.90"}});
     EXPECT_EQ(log->value(), bridge::OrderedJson::parse(R"({"amount":"9.90","orderId":"o-1","qrCode":"weixin://x"})"));
     const auto req = server.requests().at(0);
-    EXPECT_EQ(req.raw_head, "POST /api/payments/orders HTTP/1.1\r\n"
-                            "Host: " + server.authority() + "\r\n"
-                            "Accept: */*\r\n"
-                            "content-type: application/json\r\n"
-                            "Content-Length: 37\r\n");
+    EXPECT_EQ(req.raw_head,
+              "POST /api/payments/orders HTTP/1.1\r\n"
+              "Host: " +
+                  server.authority() +
+                  "\r\n"
+                  "Accept: */*\r\n"
+                  "content-type: application/json\r\n"
+                  "Content-Length: 37\r\n");
     EXPECT_EQ(req.body, R"({"amount":"9.90","provider":"alipay"})");
 }
 
@@ -71,10 +74,14 @@ TEST(PaymentGetOrder, AppliesTheOrderIdRuleFirst) {
     for (std::string id : {ok128, std::string("-A_z-09")}) {
         MockServer server;
         server.push(Script::reply(200, R"({"status":"pending"})"));
-        EXPECT_EQ(get({{"baseUrl", server.url("/")}, {"orderId", id}})->value(), bridge::OrderedJson::parse(R"({"status":"pending"})"));
-        EXPECT_EQ(server.requests().at(0).raw_head, "GET /api/payments/orders/" + id + " HTTP/1.1\r\n"
-                                                    "Host: " + server.authority() + "\r\n"
-                                                    "Accept: */*\r\n");
+        EXPECT_EQ(get({{"baseUrl", server.url("/")}, {"orderId", id}})->value(),
+                  bridge::OrderedJson::parse(R"({"status":"pending"})"));
+        EXPECT_EQ(server.requests().at(0).raw_head, "GET /api/payments/orders/" + id +
+                                                        " HTTP/1.1\r\n"
+                                                        "Host: " +
+                                                        server.authority() +
+                                                        "\r\n"
+                                                        "Accept: */*\r\n");
     }
 }
 
@@ -115,7 +122,8 @@ TEST(PaymentResponseJson, TimeOuts) {
         MockServer server;
         server.push(Script().pause(Millis{3000}));
         const std::string error = get({{"baseUrl", server.url()}, {"orderId", "o1"}})->rejection();
-        EXPECT_TRUE(error.starts_with("请求超时: error sending request for url (" + server.url("/api/payments/orders/o1") + ")"))
+        EXPECT_TRUE(error.starts_with("请求超时: error sending request for url (" +
+                                      server.url("/api/payments/orders/o1") + ")"))
             << error;
     }
     {

@@ -28,12 +28,12 @@ TEST(PieceCoalescer, SendsAfterAQuietIntervalAndJoinsWhatFollowsClosely) {
         std::string sent;  // what add() gives back
     };
     const std::vector<Step> steps = {
-        {0, "a", "a"},        // the first piece goes at once
-        {5, "b", ""},         // within the interval: waits
+        {0, "a", "a"},  // the first piece goes at once
+        {5, "b", ""},   // within the interval: waits
         {10, "c", ""},
-        {16, "d", "bcd"},     // the interval since "a" has passed
-        {20, "", ""},         // an empty piece changes nothing
-        {100, "e", "e"},      // after a quiet spell: at once
+        {16, "d", "bcd"},                   // the interval since "a" has passed
+        {20, "", ""},                       // an empty piece changes nothing
+        {100, "e", "e"},                    // after a quiet spell: at once
         {101, "0123456789", "0123456789"},  // the waiting text reached the size
         {102, "f", ""},
     };
@@ -60,16 +60,14 @@ TEST(PieceCoalescer, APageThatIsBehindGetsNothingMoreUntilItTakesAnEvent) {
     // At most 4 bytes out with the page, an event at most 7 bytes; no interval, so only the
     // page's pace holds text back. "中" is three bytes.
     const std::vector<Step> steps = {
-        {Op::Add, "ab", "ab", true, false},
-        {Op::Add, "cd", "cd", true, false},
-        {Op::Add, "ef", "", true, false},         // four bytes the page has not run: waits
-        {Op::Add, "中中", "", false, false},      // eight bytes wait: no room for more
-        {Op::Taken, "ab", "", false, true},       // the page ran one: the waiting text is due
-        {Op::Take, "", "ef中", true, false},      // cut before the character that would not fit
-        {Op::Taken, "cd", "", true, false},       // still five bytes out
-        {Op::Taken, "ef中", "", true, true},
-        {Op::Take, "", "中", true, false},
-        {Op::Taken, "中中中", "", true, false},   // more than is out changes nothing
+        {Op::Add, "ab", "ab", true, false},     {Op::Add, "cd", "cd", true, false},
+        {Op::Add, "ef", "", true, false},     // four bytes the page has not run: waits
+        {Op::Add, "中中", "", false, false},  // eight bytes wait: no room for more
+        {Op::Taken, "ab", "", false, true},   // the page ran one: the waiting text is due
+        {Op::Take, "", "ef中", true, false},  // cut before the character that would not fit
+        {Op::Taken, "cd", "", true, false},   // still five bytes out
+        {Op::Taken, "ef中", "", true, true},    {Op::Take, "", "中", true, false},
+        {Op::Taken, "中中中", "", true, false},  // more than is out changes nothing
         {Op::Add, "f", "f", true, false},
     };
     PieceCoalescer pieces({std::chrono::milliseconds(0), 1, 4, 7});
@@ -221,7 +219,6 @@ TEST(CoalescedEvents, FinishSendsWhatWaitsBeforeTheEventsThatFollow) {
     EXPECT_EQ(got[1], (std::pair<std::string, std::string>{"llm-chunk-x", "b"}));
     EXPECT_EQ(got[2].first, "llm-done-x");
 }
-
 
 // A page that runs an event only when the test lets it: events are recorded as they come,
 // and their taken-callbacks wait until take_one().

@@ -33,7 +33,8 @@ SocketAddr sa(const char* ip, std::uint16_t port) { return SocketAddr{*parse_ip(
 
 TEST(ResolveValidatedAddrs, SortsIpv4FirstAndDropsDuplicates) {
     ScriptedResolver r;
-    r.answer = std::vector<SocketAddr>{sa("::1", 443), sa("127.0.0.2", 443), sa("127.0.0.1", 443), sa("127.0.0.2", 443)};
+    r.answer =
+        std::vector<SocketAddr>{sa("::1", 443), sa("127.0.0.2", 443), sa("127.0.0.1", 443), sa("127.0.0.2", 443)};
     auto addrs = resolve_validated_addrs(url_of("https://api.test/"), r.fn());
     ASSERT_TRUE(addrs.has_value()) << addrs.error();
     EXPECT_EQ(*addrs, (std::vector<SocketAddr>{sa("127.0.0.1", 443), sa("127.0.0.2", 443), sa("::1", 443)}));

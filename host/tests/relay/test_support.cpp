@@ -8,8 +8,8 @@ namespace quorvel::relay::testing {
 
 Resolver table_resolver(HostTable table, std::shared_ptr<int> lookups) {
     table.try_emplace("localhost", std::vector<std::string>{"127.0.0.1"});
-    return [table = std::move(table), lookups](const std::string& host, std::uint16_t port)
-               -> std::expected<std::vector<SocketAddr>, std::string> {
+    return [table = std::move(table), lookups](
+               const std::string& host, std::uint16_t port) -> std::expected<std::vector<SocketAddr>, std::string> {
         if (lookups) ++*lookups;
         std::string key = host;
         for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

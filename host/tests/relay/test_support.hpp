@@ -25,10 +25,10 @@ Resolver table_resolver(HostTable table, std::shared_ptr<int> lookups = nullptr)
 RelayConfig test_config(HostTable hosts = {});
 
 struct Recorded {
-    std::string kind;  // "event" or "reply"
-    std::string name;  // event name
+    std::string kind;             // "event" or "reply"
+    std::string name;             // event name
     bridge::OrderedJson payload;  // event payload, or the parsed reply JSON
-    bool ok = false;   // reply resolved
+    bool ok = false;              // reply resolved
 };
 
 // The call's events and answer, in the order they happened.

@@ -41,7 +41,11 @@ TEST(DecodeReplyText, FollowsTheCharsetLabel) {
 }
 
 TEST(DecodeReplyText, FallsBackToUtf8) {
-    EXPECT_EQ(decode_reply_text("a\xFF" "b", std::nullopt), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(decode_reply_text("a\xFF"
+                                "b",
+                                std::nullopt),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(decode_reply_text("中", "text/plain; charset=no-such-label"), "中");
     EXPECT_EQ(decode_reply_text("中", "not a media type; charset=gbk"), "中");
     EXPECT_EQ(decode_reply_text("中", "text/plain"), "中");
@@ -50,9 +54,12 @@ TEST(DecodeReplyText, FallsBackToUtf8) {
 
 TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
     EXPECT_EQ(engine::text::to_valid_utf8("ab"), "ab");
-    EXPECT_EQ(engine::text::to_valid_utf8("\xE4\xB8"), "\xEF\xBF\xBD");              // truncated 3-byte sequence
-    EXPECT_EQ(engine::text::to_valid_utf8("\xE4\xB8" "A"), "\xEF\xBF\xBD" "A");
-    EXPECT_EQ(engine::text::to_valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+    EXPECT_EQ(engine::text::to_valid_utf8("\xE4\xB8"), "\xEF\xBF\xBD");  // truncated 3-byte sequence
+    EXPECT_EQ(engine::text::to_valid_utf8("\xE4\xB8"
+                                          "A"),
+              "\xEF\xBF\xBD"
+              "A");
+    EXPECT_EQ(engine::text::to_valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");                  // overlong
     EXPECT_EQ(engine::text::to_valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
     EXPECT_EQ(engine::text::to_valid_utf8("\xF0\x9F\x98\x80"), "😀");
 }
@@ -61,16 +68,23 @@ TEST(Utf8StreamDecoder, CarriesASplitCharacterIntoTheNextPiece) {
     Utf8StreamDecoder d;
     EXPECT_EQ(d.feed("a\xE4"), "a");
     EXPECT_EQ(d.feed("\xB8"), "");
-    EXPECT_EQ(d.feed("\xAD" "b"), "中b");
+    EXPECT_EQ(d.feed("\xAD"
+                     "b"),
+              "中b");
     EXPECT_EQ(d.finish(), "");
 }
 
 TEST(Utf8StreamDecoder, StillReplacesBytesThatCanNeverFormACharacter) {
     Utf8StreamDecoder d;
-    EXPECT_EQ(d.feed("\xFF" "a\xE4\xB8"), "\xEF\xBF\xBD" "a");
-    EXPECT_EQ(d.feed("x"), "\xEF\xBF\xBD" "x");  // the held bytes did not continue
+    EXPECT_EQ(d.feed("\xFF"
+                     "a\xE4\xB8"),
+              "\xEF\xBF\xBD"
+              "a");
+    EXPECT_EQ(d.feed("x"),
+              "\xEF\xBF\xBD"
+              "x");  // the held bytes did not continue
     EXPECT_EQ(d.feed("\xF0\x9F"), "");
-    EXPECT_EQ(d.finish(), "\xEF\xBF\xBD");        // the stream ended inside a character
+    EXPECT_EQ(d.finish(), "\xEF\xBF\xBD");  // the stream ended inside a character
 }
 
 TEST(FirstChars, CountsScalarValuesNotBytes) {
@@ -115,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, Base64Decode,
                                            Base64Fault{"Zm 9v", "Invalid symbol 32, offset 2."},
                                            Base64Fault{"Zm9v,YmFy", "Invalid symbol 44, offset 4."},
                                            Base64Fault{"Zm=vYmFy", "Invalid symbol 61, offset 2."},
-                                           Base64Fault{"Zm8", "Invalid padding"},
-                                           Base64Fault{"Zg", "Invalid padding"},
+                                           Base64Fault{"Zm8", "Invalid padding"}, Base64Fault{"Zg", "Invalid padding"},
                                            Base64Fault{"Zg=", "Invalid padding"},
                                            Base64Fault{"Zm9vY", "Invalid input length: 5"},
                                            Base64Fault{"Zh==", "Invalid last symbol 104, offset 1."},

@@ -42,30 +42,23 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"http://LOCALHOST:8080/x", "http://localhost:8080/x", true},
         UrlCase{"http://127.8.9.10", "http://127.8.9.10/", true},
         UrlCase{"http://127.8.9.10:11434/api", "http://127.8.9.10:11434/api", true},
-        UrlCase{"http://127.1", "http://127.0.0.1/", true},
-        UrlCase{"http://2130706433/", "http://127.0.0.1/", true},
-        UrlCase{"http://0x7f.1/", "http://127.0.0.1/", true},
-        UrlCase{"http://0177.0.0.1/", "http://127.0.0.1/", true},
+        UrlCase{"http://127.1", "http://127.0.0.1/", true}, UrlCase{"http://2130706433/", "http://127.0.0.1/", true},
+        UrlCase{"http://0x7f.1/", "http://127.0.0.1/", true}, UrlCase{"http://0177.0.0.1/", "http://127.0.0.1/", true},
         UrlCase{"http://localhost:80/", "http://localhost/", true},
         // Plain http anywhere else; the scheme rule comes before the address table.
-        UrlCase{"http://[::1]/", HTTPS_ONLY, false},
-        UrlCase{"http://192.168.1.5/", HTTPS_ONLY, false},
-        UrlCase{"http://example.com/", HTTPS_ONLY, false},
-        UrlCase{"wss://example.com/", HTTPS_ONLY, false},
-        UrlCase{"ftp://example.com/", HTTPS_ONLY, false},
-        UrlCase{"file:///etc/passwd", NO_HOST, false},
+        UrlCase{"http://[::1]/", HTTPS_ONLY, false}, UrlCase{"http://192.168.1.5/", HTTPS_ONLY, false},
+        UrlCase{"http://example.com/", HTTPS_ONLY, false}, UrlCase{"wss://example.com/", HTTPS_ONLY, false},
+        UrlCase{"ftp://example.com/", HTTPS_ONLY, false}, UrlCase{"file:///etc/passwd", NO_HOST, false},
         // Blocked literals over https, in every notation.
-        UrlCase{"https://192.168.1.5/", BLOCKED, false},
-        UrlCase{"https://10.0.0.1/", BLOCKED, false},
-        UrlCase{"https://169.254.169.254/latest", BLOCKED, false},
-        UrlCase{"https://0.0.0.0/", BLOCKED, false},
+        UrlCase{"https://192.168.1.5/", BLOCKED, false}, UrlCase{"https://10.0.0.1/", BLOCKED, false},
+        UrlCase{"https://169.254.169.254/latest", BLOCKED, false}, UrlCase{"https://0.0.0.0/", BLOCKED, false},
         UrlCase{"https://224.0.0.1/", BLOCKED, false},
-        UrlCase{"https://167772161/", BLOCKED, false},      // 10.0.0.1 as one number
-        UrlCase{"https://0xa.0.0.1/", BLOCKED, false},      // hex
-        UrlCase{"https://012.0.0.1/", BLOCKED, false},      // octal
-        UrlCase{"https://10.1/", BLOCKED, false},           // short form: 10.0.0.1
-        UrlCase{"https://0xA9FEA9FE/", BLOCKED, false},     // 169.254.169.254
-        UrlCase{"https://0/", BLOCKED, false},              // 0.0.0.0
+        UrlCase{"https://167772161/", BLOCKED, false},   // 10.0.0.1 as one number
+        UrlCase{"https://0xa.0.0.1/", BLOCKED, false},   // hex
+        UrlCase{"https://012.0.0.1/", BLOCKED, false},   // octal
+        UrlCase{"https://10.1/", BLOCKED, false},        // short form: 10.0.0.1
+        UrlCase{"https://0xA9FEA9FE/", BLOCKED, false},  // 169.254.169.254
+        UrlCase{"https://0/", BLOCKED, false},           // 0.0.0.0
         // Let through.
         UrlCase{"https://100.64.0.1/", "https://100.64.0.1/", true},
         UrlCase{"https://0.1.2.3/", "https://0.1.2.3/", true},
@@ -86,41 +79,34 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"https://user:pw@example.com/", CREDENTIALS, false},
         UrlCase{"https://:pw@example.com/", CREDENTIALS, false},
         // No host.
-        UrlCase{"data:text/plain,x", NO_HOST, false},
-        UrlCase{"mailto:someone@example.com", NO_HOST, false},
+        UrlCase{"data:text/plain,x", NO_HOST, false}, UrlCase{"mailto:someone@example.com", NO_HOST, false},
         // Not a URL, or a host no browser reads as a name.
-        UrlCase{"", INVALID, false},
-        UrlCase{"example.com/path", INVALID, false},
-        UrlCase{"https://", INVALID, false},
-        UrlCase{"https://exa mple.com/", INVALID, false},
-        UrlCase{"https://example.com:99999/", INVALID, false},
-        UrlCase{"https://10.0.0.1./", INVALID, false},
-        UrlCase{"https://1.2.3.256/", INVALID, false},
-        UrlCase{"https://1.2.3.4.5/", INVALID, false},
-        UrlCase{"https://foo.123/", INVALID, false},
-        UrlCase{"https://foo.0x1/", INVALID, false},
-        UrlCase{"https://[fe80::1%25eth0]/", INVALID, false},
+        UrlCase{"", INVALID, false}, UrlCase{"example.com/path", INVALID, false}, UrlCase{"https://", INVALID, false},
+        UrlCase{"https://exa mple.com/", INVALID, false}, UrlCase{"https://example.com:99999/", INVALID, false},
+        UrlCase{"https://10.0.0.1./", INVALID, false}, UrlCase{"https://1.2.3.256/", INVALID, false},
+        UrlCase{"https://1.2.3.4.5/", INVALID, false}, UrlCase{"https://foo.123/", INVALID, false},
+        UrlCase{"https://foo.0x1/", INVALID, false}, UrlCase{"https://[fe80::1%25eth0]/", INVALID, false},
         UrlCase{"https://[::1/", INVALID, false},
         // The host is percent-decoded once, as a browser does.
         UrlCase{"https://ex%61mple.com/", "https://example.com/", true},
-        UrlCase{"https://%31%30.0.0.1/", BLOCKED, false},
-        UrlCase{"https://%2531%2530.0.0.1/", INVALID, false},
+        UrlCase{"https://%31%30.0.0.1/", BLOCKED, false}, UrlCase{"https://%2531%2530.0.0.1/", INVALID, false},
         UrlCase{"https://%25/", INVALID, false},
         // A character the name mapping turns into one no host may hold (U+037E is ";", U+FF01
         // a full-width "!"), and the same characters written as they are.
-        UrlCase{"https://10.0.0.1\u037E/", INVALID, false},
-        UrlCase{"https://a\uFF01b.example/", INVALID, false},
+        UrlCase{"https://10.0.0.1\u037E/", INVALID, false}, UrlCase{"https://a\uFF01b.example/", INVALID, false},
         UrlCase{"https://a;b.example/", INVALID, false},
         UrlCase{"https://a_b~c.example/", "https://a_b~c.example/", true},
         // Control characters inside the address: no part of it is cut off unseen.
         UrlCase{"https://example.com\x01@10.0.0.1/", INVALID, false},
-        UrlCase{"https://example.com/a\x1f" "b", INVALID, false},
+        UrlCase{"https://example.com/a\x1f"
+                "b",
+                INVALID, false},
         UrlCase{"https://exam\x7fple.com/", INVALID, false}));
 
 TEST(ValidateRemoteUrl, ANulInsideTheAddressIsRefusedNotCutOff) {
-    for (const std::string& text : {std::string("https://example.com\0@10.0.0.1/", 30),
-                                   std::string("https://example.com/\0x", 22),
-                                   std::string("http://127.0.0.1\0.evil/", 24)}) {
+    for (const std::string& text :
+         {std::string("https://example.com\0@10.0.0.1/", 30), std::string("https://example.com/\0x", 22),
+          std::string("http://127.0.0.1\0.evil/", 24)}) {
         ASSERT_EQ(text.find('\0') == std::string::npos, false);
         auto url = validate_remote_url(text);
         ASSERT_FALSE(url.has_value()) << url->href();
@@ -177,15 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"255.255.255.254", false}, BlockCase{"255.255.255.255", true}, BlockCase{"8.8.8.8", false},
         // IPv6.
         BlockCase{"::", true}, BlockCase{"::1", false}, BlockCase{"::2", false}, BlockCase{"fe80::1", true},
-        BlockCase{"febf::1", true}, BlockCase{"fec0::1", false}, BlockCase{"fc00::1", true},
-        BlockCase{"fdff::1", true}, BlockCase{"fbff::1", false}, BlockCase{"fe00::1", false},
-        BlockCase{"ff02::1", true}, BlockCase{"ff00::", true}, BlockCase{"2001:db8::1", false},
+        BlockCase{"febf::1", true}, BlockCase{"fec0::1", false}, BlockCase{"fc00::1", true}, BlockCase{"fdff::1", true},
+        BlockCase{"fbff::1", false}, BlockCase{"fe00::1", false}, BlockCase{"ff02::1", true}, BlockCase{"ff00::", true},
+        BlockCase{"2001:db8::1", false},
         // IPv6 forms that carry an IPv4 address are judged by that address.
         BlockCase{"::ffff:10.0.0.1", true}, BlockCase{"::ffff:169.254.169.254", true},
         BlockCase{"::ffff:8.8.8.8", false}, BlockCase{"::ffff:127.0.0.1", false}, BlockCase{"::ffff:0.0.0.0", true},
-        BlockCase{"64:ff9b::192.168.1.1", true}, BlockCase{"64:ff9b::8.8.8.8", false},
-        BlockCase{"2002:a00:1::", true}, BlockCase{"2002:c0a8:101::1", true}, BlockCase{"2002:808:808::1", false},
-        BlockCase{"2003:a00:1::", false},
+        BlockCase{"64:ff9b::192.168.1.1", true}, BlockCase{"64:ff9b::8.8.8.8", false}, BlockCase{"2002:a00:1::", true},
+        BlockCase{"2002:c0a8:101::1", true}, BlockCase{"2002:808:808::1", false}, BlockCase{"2003:a00:1::", false},
         // The deprecated IPv4-compatible form ::a.b.c.d too (:: and ::1 keep their own meaning).
         BlockCase{"::10.0.0.1", true}, BlockCase{"::192.168.0.1", true}, BlockCase{"::169.254.169.254", true},
         BlockCase{"::224.0.0.1", true}, BlockCase{"::8.8.8.8", false}, BlockCase{"::127.0.0.2", false},
@@ -201,7 +186,8 @@ TEST(ParseHostIp, BracketsMakeIpv6AndDottedDecimalMakesIpv4) {
 }
 
 TEST(ParseIp, TextPastANulIsNotCutOff) {
-    for (const std::string& text : {std::string("::1\0garbage", 11), std::string("[::1\0]", 6), std::string("::1\0", 4)}) {
+    for (const std::string& text :
+         {std::string("::1\0garbage", 11), std::string("[::1\0]", 6), std::string("::1\0", 4)}) {
         EXPECT_FALSE(parse_ip(text).has_value());
         EXPECT_FALSE(parse_host_ip(text).has_value());
     }
@@ -232,18 +218,21 @@ TEST_P(AppendUrlPath, JoinsOntoThePathWithOneSlash) {
     EXPECT_EQ(joined->href(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Joins, AppendUrlPath,
-    ::testing::Values(
-        JoinCase{"https://api.example.com/base/", "images/generations", "https://api.example.com/base/images/generations"},
-        JoinCase{"https://api.example.com", "/x", "https://api.example.com/x"},
-        JoinCase{"https://api.example.com/v1///", "//images/edits", "https://api.example.com/v1/images/edits"},
-        JoinCase{"https://pay.example.com", "api/payments/orders/A-1_b", "https://pay.example.com/api/payments/orders/A-1_b"},
-        // The query (and fragment) stay after the joined path.
-        JoinCase{"https://api.example.com/v1?key=abc", "images/generations",
-                 "https://api.example.com/v1/images/generations?key=abc"},
-        JoinCase{"https://api.example.com/v1/?a=1#top", "images/edits", "https://api.example.com/v1/images/edits?a=1#top"},
-        JoinCase{"http://127.0.0.1:8080/", "images/generations", "http://127.0.0.1:8080/images/generations"}));
+INSTANTIATE_TEST_SUITE_P(Joins, AppendUrlPath,
+                         ::testing::Values(JoinCase{"https://api.example.com/base/", "images/generations",
+                                                    "https://api.example.com/base/images/generations"},
+                                           JoinCase{"https://api.example.com", "/x", "https://api.example.com/x"},
+                                           JoinCase{"https://api.example.com/v1///", "//images/edits",
+                                                    "https://api.example.com/v1/images/edits"},
+                                           JoinCase{"https://pay.example.com", "api/payments/orders/A-1_b",
+                                                    "https://pay.example.com/api/payments/orders/A-1_b"},
+                                           // The query (and fragment) stay after the joined path.
+                                           JoinCase{"https://api.example.com/v1?key=abc", "images/generations",
+                                                    "https://api.example.com/v1/images/generations?key=abc"},
+                                           JoinCase{"https://api.example.com/v1/?a=1#top", "images/edits",
+                                                    "https://api.example.com/v1/images/edits?a=1#top"},
+                                           JoinCase{"http://127.0.0.1:8080/", "images/generations",
+                                                    "http://127.0.0.1:8080/images/generations"}));
 
 }  // namespace
 }  // namespace quorvel::relay

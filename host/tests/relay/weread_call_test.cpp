@@ -61,18 +61,23 @@ struct Fixture {
 TEST(WereadCall, PostsTheParamsWithTheProtocolMembersAndTheStoredKey) {
     Fixture f;
     f.server.push(Script::reply(200, R"({"errcode":0,"data":{"books":[]}})"));
-    auto log = f.call({{"apiName", "/review/list/mine"}, {"params", {{"bookid", "b1"}, {"synckey", 0}, {"count", 20}}}});
+    auto log =
+        f.call({{"apiName", "/review/list/mine"}, {"params", {{"bookid", "b1"}, {"synckey", 0}, {"count", 20}}}});
     EXPECT_EQ(log->value(), bridge::OrderedJson::parse(R"({"data":{"books":[]},"errcode":0})"));
     ASSERT_EQ(f.server.requests().size(), 1u);
     const auto req = f.server.requests()[0];
     const std::string body =
         R"({"api_name":"/review/list/mine","bookid":"b1","count":20,"skill_version":"1.0.4","synckey":0})";
-    EXPECT_EQ(req.raw_head, "POST /api/agent/gateway HTTP/1.1\r\n"
-                            "Host: " + f.server.authority() + "\r\n"
-                            "Accept: */*\r\n"
-                            "authorization: Bearer wr-key-1\r\n"
-                            "content-type: application/json\r\n"
-                            "Content-Length: " + std::to_string(body.size()) + "\r\n");
+    EXPECT_EQ(req.raw_head,
+              "POST /api/agent/gateway HTTP/1.1\r\n"
+              "Host: " +
+                  f.server.authority() +
+                  "\r\n"
+                  "Accept: */*\r\n"
+                  "authorization: Bearer wr-key-1\r\n"
+                  "content-type: application/json\r\n"
+                  "Content-Length: " +
+                  std::to_string(body.size()) + "\r\n");
     EXPECT_EQ(req.body, body);
 }
 
@@ -104,7 +109,8 @@ TEST(WereadCall, AcceptsOnlyTheThreeApisAndObjectParams) {
 TEST(WereadCall, KeyProblems) {
     Fixture f;
     f.store.entries.clear();
-    EXPECT_EQ(f.call({{"apiName", "/user/notebooks"}, {"params", Json::object()}})->rejection(), "请先配置微信读书 API Key");
+    EXPECT_EQ(f.call({{"apiName", "/user/notebooks"}, {"params", Json::object()}})->rejection(),
+              "请先配置微信读书 API Key");
     f.store.entries["weread-api-key"] = "k";
     f.store.open_failure = "no keyring";
     EXPECT_EQ(f.call({{"apiName", "/user/notebooks"}, {"params", Json::object()}})->rejection(),

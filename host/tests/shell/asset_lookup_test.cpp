@@ -31,20 +31,17 @@ class PathToKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(PathToKey, MapsPath) { EXPECT_EQ(path_to_key(GetParam().path), GetParam().key); }
 
-INSTANTIATE_TEST_SUITE_P(Rules, PathToKey,
-                         ::testing::Values(KeyCase{"", "/index.html"}, KeyCase{"/", "/index.html"},
-                                           KeyCase{"/index.html", "/index.html"},
-                                           KeyCase{"/assets/a.css/", "/assets/a.css"},
-                                           KeyCase{"assets/a.css", "/assets/a.css"},
-                                           KeyCase{"/flag%2Dus.svg", "/flag-us.svg"},
-                                           KeyCase{"/%E4%B8%AD%E6%96%87.txt", "/中文.txt"},
-                                           // only one trailing slash and one leading slash go
-                                           KeyCase{"//", "/"}, KeyCase{"//x", "/x"},
-                                           KeyCase{"/a//", "/a/"},
-                                           // a broken escape stays as written
-                                           KeyCase{"/a%2", "/a%2"}, KeyCase{"/a%zz", "/a%zz"},
-                                           // bytes that are not UTF-8 become U+FFFD
-                                           KeyCase{"/%FF.js", "/\xEF\xBF\xBD.js"}));
+INSTANTIATE_TEST_SUITE_P(
+    Rules, PathToKey,
+    ::testing::Values(KeyCase{"", "/index.html"}, KeyCase{"/", "/index.html"}, KeyCase{"/index.html", "/index.html"},
+                      KeyCase{"/assets/a.css/", "/assets/a.css"}, KeyCase{"assets/a.css", "/assets/a.css"},
+                      KeyCase{"/flag%2Dus.svg", "/flag-us.svg"}, KeyCase{"/%E4%B8%AD%E6%96%87.txt", "/中文.txt"},
+                      // only one trailing slash and one leading slash go
+                      KeyCase{"//", "/"}, KeyCase{"//x", "/x"}, KeyCase{"/a//", "/a/"},
+                      // a broken escape stays as written
+                      KeyCase{"/a%2", "/a%2"}, KeyCase{"/a%zz", "/a%zz"},
+                      // bytes that are not UTF-8 become U+FFFD
+                      KeyCase{"/%FF.js", "/\xEF\xBF\xBD.js"}));
 
 TEST(UriPath, DropsOriginQueryAndFragment) {
     EXPECT_EQ(uri_path("app://localhost/assets/a.css?v=1#top"), "/assets/a.css");
@@ -67,14 +64,14 @@ TEST_P(Find, ServesWithFallbacks) {
     EXPECT_EQ(served->key, GetParam().served_key);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fallbacks, Find,
-    ::testing::Values(FindCase{"/", "/index.html"}, FindCase{"", "/index.html"},
-                      FindCase{"/assets/index-abc.css/", "/assets/index-abc.css"},
-                      FindCase{"/flag%2Dus.svg", "/flag-us.svg"}, FindCase{"/index", "/index.html"},
-                      FindCase{"/guide", "/guide.html"}, FindCase{"/docs", "/docs/index.html"},
-                      FindCase{"/docs/", "/docs/index.html"}, FindCase{"/settings", "/index.html"},
-                      FindCase{"/assets/index-old.js", "/index.html"}));
+INSTANTIATE_TEST_SUITE_P(Fallbacks, Find,
+                         ::testing::Values(FindCase{"/", "/index.html"}, FindCase{"", "/index.html"},
+                                           FindCase{"/assets/index-abc.css/", "/assets/index-abc.css"},
+                                           FindCase{"/flag%2Dus.svg", "/flag-us.svg"},
+                                           FindCase{"/index", "/index.html"}, FindCase{"/guide", "/guide.html"},
+                                           FindCase{"/docs", "/docs/index.html"},
+                                           FindCase{"/docs/", "/docs/index.html"}, FindCase{"/settings", "/index.html"},
+                                           FindCase{"/assets/index-old.js", "/index.html"}));
 
 TEST(Find, ReturnsDecompressedBytes) {
     TestPage page = make_page();
@@ -116,16 +113,16 @@ TEST(Decompress, LargeFileGrowsPastTheWorkingBuffer) {
     std::string big;
     for (int i = 0; i < 200000; ++i) big += static_cast<char>('a' + (i * 7919) % 26);
     const std::string stream = brotli(big);
-    auto out = decompress(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(stream.data()),
-                                                         stream.size()));
+    auto out = decompress(
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(stream.data()), stream.size()));
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(*out, big);
 }
 
 TEST(Decompress, EmptyFile) {
     const std::string stream = brotli("");
-    auto out = decompress(std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(stream.data()),
-                                                         stream.size()));
+    auto out = decompress(
+        std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(stream.data()), stream.size()));
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(*out, "");
 }
@@ -146,10 +143,14 @@ TEST(HashesFor, GlobalThenPageOwn) {
 TEST(ValidUtf8, ReplacesEachIllFormedPart) {
     EXPECT_EQ(quorvel::engine::text::to_valid_utf8("abc"), "abc");
     EXPECT_EQ(quorvel::engine::text::to_valid_utf8("中文"), "中文");
-    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xE4\xB8"), "\xEF\xBF\xBD");                 // cut short: one replacement
-    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");     // overlong
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("a\xFF"
+                                                   "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xE4\xB8"), "\xEF\xBF\xBD");  // cut short: one replacement
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xED\xA0\x80"),
+              "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");                                        // surrogate
+    EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
     EXPECT_EQ(quorvel::engine::text::to_valid_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
 

@@ -16,12 +16,12 @@ TEST_P(Granted, ForMainOnLocalOrigin) {
 INSTANTIATE_TEST_SUITE_P(PageUses, Granted,
                          ::testing::Values("dialog:open", "dialog:save", "dialog:message", "text_file:read",
                                            "text_file:write", "window:start_dragging", "window:minimize",
-                                           "window:toggle_maximize", "window:close", "event:listen",
-                                           "event:unlisten", "app:name", "app:version", "app:identifier",
-                                           "window:set_size", "window:set_min_size", "window:set_max_size",
-                                           "window:set_fullscreen", "window:unmaximize", "window:inner_size",
-                                           "window:is_maximized", "path:join", "menu:popup", "tray:new",
-                                           "clipboard:write_html", "window:guard_close", "window:destroy"));
+                                           "window:toggle_maximize", "window:close", "event:listen", "event:unlisten",
+                                           "app:name", "app:version", "app:identifier", "window:set_size",
+                                           "window:set_min_size", "window:set_max_size", "window:set_fullscreen",
+                                           "window:unmaximize", "window:inner_size", "window:is_maximized", "path:join",
+                                           "menu:popup", "tray:new", "clipboard:write_html", "window:guard_close",
+                                           "window:destroy"));
 
 class Refused : public ::testing::TestWithParam<const char*> {};
 TEST_P(Refused, WithTheAclText) {
@@ -32,8 +32,8 @@ TEST_P(Refused, WithTheAclText) {
 INSTANTIATE_TEST_SUITE_P(NotGranted, Refused,
                          ::testing::Values("window:set_title", "window:set_decorations", "window:hide",
                                            "window:maximize", "window:set_always_on_top", "dialog:ask",
-                                           "dialog:confirm", "text_file:remove", "text_file:read_dir",
-                                           "shell:open", "nosuch:thing", ":", "window:", "dialog:open ", "clipboard:read",
+                                           "dialog:confirm", "text_file:remove", "text_file:read_dir", "shell:open",
+                                           "nosuch:thing", ":", "window:", "dialog:open ", "clipboard:read",
                                            "Dialog:open"));
 
 TEST(Capability, RemoteOriginNamesTheCommand) {

@@ -86,8 +86,13 @@ TEST(ApplyPolicy, StyleNoncesGoToStyleSrc) {
 }
 
 TEST(ApplyPolicy, DocumentIsDecodedLossily) {
-    auto doc = apply_policy("a\xFF" "b", "script-src 'self'", {}, counting(1));
-    EXPECT_EQ(doc.html, "a\xEF\xBF\xBD" "b");
+    auto doc = apply_policy(
+        "a\xFF"
+        "b",
+        "script-src 'self'", {}, counting(1));
+    EXPECT_EQ(doc.html,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(ApplyPolicy, PlaceholdersHaveTheirFixedLengths) {
@@ -115,7 +120,8 @@ TEST(Respond, HtmlGetsPolicyAndOrigin) {
     ASSERT_EQ(r->headers.size(), 3u);
     EXPECT_EQ(r->headers[0], (std::pair<std::string, std::string>{"Content-Type", "text/html"}));
     EXPECT_EQ(r->headers[1], (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "app://localhost"}));
-    EXPECT_EQ(r->headers[2], (std::pair<std::string, std::string>{"Content-Security-Policy", std::string(SECURITY_POLICY)}));
+    EXPECT_EQ(r->headers[2],
+              (std::pair<std::string, std::string>{"Content-Security-Policy", std::string(SECURITY_POLICY)}));
 
     auto css = respond(files, "/assets/a.css/", SECURITY_POLICY, "app://localhost", counting(1));
     ASSERT_TRUE(css.has_value());

@@ -70,10 +70,10 @@ TEST(SafeName, LongNamesAreCutAtACharacterKeepingTheExtension) {
         std::string ends_with;
     };
     const std::vector<Case> cases = {
-        {repeat("卡", 100) + ".png", ".png"},              // 300 bytes of title
-        {"x" + repeat("卡", 100) + ".png", ".png"},        // the cut falls elsewhere in a character
+        {repeat("卡", 100) + ".png", ".png"},        // 300 bytes of title
+        {"x" + repeat("卡", 100) + ".png", ".png"},  // the cut falls elsewhere in a character
         {"xy" + repeat("卡", 100) + ".png", ".png"},
-        {repeat("a", 300), "a"},                            // no extension
+        {repeat("a", 300), "a"},                           // no extension
         {repeat("标题", 60) + "." + repeat("e", 40), ""},  // too long to be an extension: cut as a name
         {"😀" + repeat("🎴", 70) + ".jpeg", ".jpeg"},
     };
@@ -92,8 +92,7 @@ TEST(SafeName, LongNamesAreCutAtACharacterKeepingTheExtension) {
 TEST(UniqueDownloadPath, ANumberedNameStillFits) {
     const std::string title = repeat("卡", 83) + "x.png";  // 254 bytes
     std::set<std::string> taken = {"/d/" + title};
-    const std::string path =
-        unique_download_path("/d", title, [&](const std::string& p) { return taken.contains(p); });
+    const std::string path = unique_download_path("/d", title, [&](const std::string& p) { return taken.contains(p); });
     const std::string name = path.substr(3);
     EXPECT_LE(name.size(), MAX_FILE_NAME_BYTES);
     EXPECT_TRUE(name.ends_with(" (1).png")) << name;

@@ -50,7 +50,8 @@ TEST(EmbedPage, EmbedsEveryFileKeyedByItsPath) {
     f.write("flag-cn.svg", "<svg/>");
     ASSERT_EQ(f.run(), 0) << f.read("err.txt");
     const std::string out = f.read("out.cpp");
-    for (const char* key : {"\"/index.html\"", "\"/assets/index-x1.js\"", "\"/assets/index-x1.css\"", "\"/flag-cn.svg\""}) {
+    for (const char* key :
+         {"\"/index.html\"", "\"/assets/index-x1.js\"", "\"/assets/index-x1.css\"", "\"/flag-cn.svg\""}) {
         EXPECT_EQ(count(out, std::string("{") + key + ", std::span<const unsigned char>"), 1u) << key;
     }
     // The document has no inline script: its own hash list is empty, and there are no global hashes.
@@ -60,9 +61,10 @@ TEST(EmbedPage, EmbedsEveryFileKeyedByItsPath) {
 
 TEST(EmbedPage, HashesInlineScriptsOfEachPage) {
     Folder f;
-    f.write("index.html",
-            "<script>alert(1)</script><SCRIPT src=\"/a.js\"></SCRIPT><script type=\"module\">\n  window.x = 1;\n</script>"
-            "<script data-src=\"x\">alert(1)</script>");
+    f.write(
+        "index.html",
+        "<script>alert(1)</script><SCRIPT src=\"/a.js\"></SCRIPT><script type=\"module\">\n  window.x = 1;\n</script>"
+        "<script data-src=\"x\">alert(1)</script>");
     f.write("a.js", "x");
     ASSERT_EQ(f.run(), 0) << f.read("err.txt");
     const std::string out = f.read("out.cpp");
@@ -76,7 +78,8 @@ TEST(EmbedPage, GlobalScriptsAreHashedIntoTheGlobalList) {
     std::ofstream(f.root / "shim.js") << "alert(1)";
     ASSERT_EQ(f.run("--global-script '" + (f.root / "shim.js").string() + "'"), 0) << f.read("err.txt");
     const std::string out = f.read("out.cpp");
-    EXPECT_NE(out.find("constexpr PolicyHash GLOBAL[] = {\n    {PolicyHash::Script, \"'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='\"},"),
+    EXPECT_NE(out.find("constexpr PolicyHash GLOBAL[] = {\n    {PolicyHash::Script, "
+                       "\"'sha256-bhHHL3z2vDgxUt0W3dWQOrprscmda2Y5pLsLg4GF+pI='\"},"),
               std::string::npos);
 }
 

@@ -24,22 +24,22 @@ INSTANTIATE_TEST_SUITE_P(
                       MimeCase{"/assets/index-x.css", "body{}", "text/css"}, MimeCase{"/a.less", "", "text/css"},
                       MimeCase{"/a.sass", "", "text/css"}, MimeCase{"/a.styl", "", "text/css"},
                       MimeCase{"/a.csv", "a,b", "text/csv"}, MimeCase{"/a.json", "{}", "application/json"},
-                      MimeCase{"/a.jsonld", "{}", "application/ld+json"}, MimeCase{"/a.rtf", "{\\rtf", "application/rtf"},
-                      MimeCase{"/a.txt", "hi", "text/plain"}, MimeCase{"/a.bin", "hi", "application/octet-stream"},
+                      MimeCase{"/a.jsonld", "{}", "application/ld+json"},
+                      MimeCase{"/a.rtf", "{\\rtf", "application/rtf"}, MimeCase{"/a.txt", "hi", "text/plain"},
+                      MimeCase{"/a.bin", "hi", "application/octet-stream"},
                       MimeCase{"/a.ico", "", "image/vnd.microsoft.icon"}, MimeCase{"/a.mp4", "", "video/mp4"},
                       MimeCase{"/README", "x", "text/html"}, MimeCase{"/a.unknown", "x", "text/html"},
                       MimeCase{"/dir.v2/file", "x", "text/html"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    SvgAndSignatures, Mime,
-    ::testing::Values(MimeCase{"/quorvel.svg", "<svg/>", "image/svg+xml"},
-                      // .svg decides by name even when the bytes look like something else
-                      MimeCase{"/odd.svg", std::string("\x89PNG\r\n\x1A\n", 8), "image/svg+xml"},
-                      MimeCase{"/pic.js", std::string("\x89PNG\r\n\x1A\n....", 12), "image/png"},
-                      MimeCase{"/pic", std::string("\xFF\xD8\xFF\xE0", 4), "image/jpeg"},
-                      MimeCase{"/anim.bin", "GIF89a....", "image/gif"},
-                      MimeCase{"/w", std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "image/webp"},
-                      MimeCase{"/f.woff2", "wOF2....", "font/woff2"},
-                      MimeCase{"/f.wasm", std::string("\0asm\1\0\0\0", 8), "application/wasm"}));
+INSTANTIATE_TEST_SUITE_P(SvgAndSignatures, Mime,
+                         ::testing::Values(MimeCase{"/quorvel.svg", "<svg/>", "image/svg+xml"},
+                                           // .svg decides by name even when the bytes look like something else
+                                           MimeCase{"/odd.svg", std::string("\x89PNG\r\n\x1A\n", 8), "image/svg+xml"},
+                                           MimeCase{"/pic.js", std::string("\x89PNG\r\n\x1A\n....", 12), "image/png"},
+                                           MimeCase{"/pic", std::string("\xFF\xD8\xFF\xE0", 4), "image/jpeg"},
+                                           MimeCase{"/anim.bin", "GIF89a....", "image/gif"},
+                                           MimeCase{"/w", std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "image/webp"},
+                                           MimeCase{"/f.woff2", "wOF2....", "font/woff2"},
+                                           MimeCase{"/f.wasm", std::string("\0asm\1\0\0\0", 8), "application/wasm"}));
 
 }  // namespace

@@ -63,12 +63,15 @@ int start_later_copy(const std::string& folder, const bool& also) {
         bool done = false;
         int status = -1;
     } ended;
-    g_child_watch_add(pid, [](GPid child, gint status, gpointer data) {
-        auto* e = static_cast<Ended*>(data);
-        e->done = true;
-        e->status = status;
-        g_spawn_close_pid(child);
-    }, &ended);
+    g_child_watch_add(
+        pid,
+        [](GPid child, gint status, gpointer data) {
+            auto* e = static_cast<Ended*>(data);
+            e->done = true;
+            e->status = status;
+            g_spawn_close_pid(child);
+        },
+        &ended);
     // A guard against a hang, not a measure.
     const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
     while (!(ended.done && also) && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);

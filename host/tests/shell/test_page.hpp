@@ -34,9 +34,9 @@ struct TestPage {
     PageFiles files() {
         assets.clear();
         for (size_t i = 0; i < keys.size(); ++i) {
-            assets.push_back(Asset{keys[i], std::span<const unsigned char>(
-                                                reinterpret_cast<const unsigned char*>(streams[i].data()),
-                                                streams[i].size())});
+            assets.push_back(
+                Asset{keys[i], std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(streams[i].data()),
+                                                              streams[i].size())});
         }
         return PageFiles{assets, global, per_page};
     }

@@ -38,14 +38,17 @@ INSTANTIATE_TEST_SUITE_P(
         ArgFailure{R"({"themeid":"a"})", "invalid args `themeId` for command `get_theme_detail`: missing required key"},
         ArgFailure{R"(null)", "invalid args `themeId` for command `get_theme_detail`: missing required key"},
         ArgFailure{R"([1])", "invalid args `themeId` for command `get_theme_detail`: missing required key"},
-        ArgFailure{R"({"themeId":5})",
-                   "invalid args `themeId` for command `get_theme_detail`: invalid type: integer `5`, expected a string"},
+        ArgFailure{
+            R"({"themeId":5})",
+            "invalid args `themeId` for command `get_theme_detail`: invalid type: integer `5`, expected a string"},
         ArgFailure{R"({"themeId":null})",
                    "invalid args `themeId` for command `get_theme_detail`: invalid type: null, expected a string"},
-        ArgFailure{R"({"themeId":true})",
-                   "invalid args `themeId` for command `get_theme_detail`: invalid type: boolean `true`, expected a string"},
+        ArgFailure{
+            R"({"themeId":true})",
+            "invalid args `themeId` for command `get_theme_detail`: invalid type: boolean `true`, expected a string"},
         ArgFailure{R"({"themeId":1.5})",
-                   "invalid args `themeId` for command `get_theme_detail`: invalid type: floating point `1.5`, expected a string"},
+                   "invalid args `themeId` for command `get_theme_detail`: invalid type: floating point `1.5`, "
+                   "expected a string"},
         ArgFailure{R"({"themeId":["a"]})",
                    "invalid args `themeId` for command `get_theme_detail`: invalid type: sequence, expected a string"},
         ArgFailure{R"({"themeId":{}})",
@@ -65,7 +68,8 @@ TEST(ReadOptionalText, AbsentAndNullAreNone) {
 TEST(ReadOptionalText, WrongTypeFails) {
     auto v = read_optional_text(Json{{"apiKey", 1}}, "apiKey", "llm_stream");
     ASSERT_FALSE(v);
-    EXPECT_EQ(v.error(), "invalid args `apiKey` for command `llm_stream`: invalid type: integer `1`, expected a string");
+    EXPECT_EQ(v.error(),
+              "invalid args `apiKey` for command `llm_stream`: invalid type: integer `1`, expected a string");
 }
 
 TEST(ReadTextObject, ReadsPairs) {
@@ -77,7 +81,8 @@ TEST(ReadTextObject, ReadsPairs) {
 }
 
 TEST(ReadTextObject, FailuresNameKeyAndCommand) {
-    EXPECT_EQ(read_text_object(Json::object(), "h", "c").error(), "invalid args `h` for command `c`: missing required key");
+    EXPECT_EQ(read_text_object(Json::object(), "h", "c").error(),
+              "invalid args `h` for command `c`: missing required key");
     EXPECT_EQ(read_text_object(Json{{"h", nullptr}}, "h", "c").error(),
               "invalid args `h` for command `c`: invalid type: null, expected a map");
     EXPECT_EQ(read_text_object(Json::parse(R"({"h":{"X-A":1}})"), "h", "c").error(),
@@ -97,7 +102,8 @@ TEST(ReadOptionalTextObject, AbsentAndNullAreNone) {
     EXPECT_TRUE((*v)->empty());
     auto bad = read_optional_text_object(Json::parse(R"({"extraHeaders":"x"})"), "extraHeaders", "llm_stream");
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(), "invalid args `extraHeaders` for command `llm_stream`: invalid type: string, expected a map");
+    EXPECT_EQ(bad.error(),
+              "invalid args `extraHeaders` for command `llm_stream`: invalid type: string, expected a map");
 }
 
 TEST(ReadJson, AnyValueButAbsent) {

@@ -16,10 +16,10 @@ const char* const THEME_ARRAY =
 
 ThemeMeta sample_theme() {
     // The look first (its fields in wire order), then id and name.
-    return ThemeMeta{{"#111", "#222", "#333", "#444", "#555", 22, 700, 18, 600, 16, 500, 15, 14, 13, 12, "#666",
-                      "#777", "u", true},
-                     "t-1",
-                     "T"};
+    return ThemeMeta{
+        {"#111", "#222", "#333", "#444", "#555", 22, 700, 18, 600, 16, 500, 15, 14, 13, 12, "#666", "#777", "u", true},
+        "t-1",
+        "T"};
 }
 
 Json theme_with(const char* key, Json value) {
@@ -64,20 +64,21 @@ TEST_P(U16Rule, OnlyIntegersInRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, U16Rule,
-    ::testing::Values(
-        ScalarCase{"16", 16, ""}, ScalarCase{"0", 0, ""}, ScalarCase{"65535", 65535, ""}, ScalarCase{"-0", 0, ""},
-        ScalarCase{"16.5", -1, "field `h1_font_size`: invalid type: floating point `16.5`, expected u16"},
-        ScalarCase{"16.0", -1, "field `h1_font_size`: invalid type: floating point `16.0`, expected u16"},
-        ScalarCase{"1.6e1", -1, "field `h1_font_size`: invalid type: floating point `16.0`, expected u16"},
-        ScalarCase{"16e0", -1, "field `h1_font_size`: invalid type: floating point `16.0`, expected u16"},
-        ScalarCase{"-1", -1, "field `h1_font_size`: invalid value: integer `-1`, expected u16"},
-        ScalarCase{"65536", -1, "field `h1_font_size`: invalid value: integer `65536`, expected u16"},
-        ScalarCase{"70000", -1, "field `h1_font_size`: invalid value: integer `70000`, expected u16"},
-        ScalarCase{"18446744073709551615", -1,
-                   "field `h1_font_size`: invalid value: integer `18446744073709551615`, expected u16"},
-        ScalarCase{R"("16")", -1, "field `h1_font_size`: invalid type: string, expected u16"},
-        ScalarCase{"true", -1, "field `h1_font_size`: invalid type: boolean `true`, expected u16"},
-        ScalarCase{"null", -1, "field `h1_font_size`: invalid type: null, expected u16"}));
+    ::testing::Values(ScalarCase{"16", 16, ""}, ScalarCase{"0", 0, ""}, ScalarCase{"65535", 65535, ""},
+                      ScalarCase{"-0", 0, ""},
+                      ScalarCase{"16.5", -1, "field `h1_font_size`: invalid type: floating point `16.5`, expected u16"},
+                      ScalarCase{"16.0", -1, "field `h1_font_size`: invalid type: floating point `16.0`, expected u16"},
+                      ScalarCase{"1.6e1", -1,
+                                 "field `h1_font_size`: invalid type: floating point `16.0`, expected u16"},
+                      ScalarCase{"16e0", -1, "field `h1_font_size`: invalid type: floating point `16.0`, expected u16"},
+                      ScalarCase{"-1", -1, "field `h1_font_size`: invalid value: integer `-1`, expected u16"},
+                      ScalarCase{"65536", -1, "field `h1_font_size`: invalid value: integer `65536`, expected u16"},
+                      ScalarCase{"70000", -1, "field `h1_font_size`: invalid value: integer `70000`, expected u16"},
+                      ScalarCase{"18446744073709551615", -1,
+                                 "field `h1_font_size`: invalid value: integer `18446744073709551615`, expected u16"},
+                      ScalarCase{R"("16")", -1, "field `h1_font_size`: invalid type: string, expected u16"},
+                      ScalarCase{"true", -1, "field `h1_font_size`: invalid type: boolean `true`, expected u16"},
+                      ScalarCase{"null", -1, "field `h1_font_size`: invalid type: null, expected u16"}));
 
 TEST(ThemeMetaReader, TextOnlyFromStrings) {
     for (const char* v : {"1", "true", "null", "[]", "{}"}) {
@@ -152,8 +153,8 @@ TEST(GzhRenderArgsReader, FaultInsideOverrideNamesBothKeys) {
 }
 
 TEST(GzhRenderArgsReader, MissingRequiredKeyIsNamed) {
-    for (const char* key : {"markdown", "theme_id", "keyword_mode", "author", "bio", "fullwidth_punct",
-                            "auto_number", "toc", "ai_keywords"}) {
+    for (const char* key : {"markdown", "theme_id", "keyword_mode", "author", "bio", "fullwidth_punct", "auto_number",
+                            "toc", "ai_keywords"}) {
         Json j = render_args();
         j.erase(key);
         EXPECT_EQ(read_gzh_render_args(j).error(), std::string("missing field `") + key + "`");
@@ -197,7 +198,8 @@ TEST(GzhRenderArgsReader, OtherTypesNameTheRecord) {
 }
 
 TEST(LumoraPlanArgsReader, ObjectAndArrayFormsReadAlike) {
-    auto o = read_lumora_plan_args(Json::parse(R"({"category":"lifestyle","density":0.2,"prefer_swiss":false,"title":"T"})"));
+    auto o = read_lumora_plan_args(
+        Json::parse(R"({"category":"lifestyle","density":0.2,"prefer_swiss":false,"title":"T"})"));
     auto a = read_lumora_plan_args(Json::parse(R"(["lifestyle",0.2,false,"T"])"));
     ASSERT_TRUE(o) << o.error();
     ASSERT_TRUE(a) << a.error();
@@ -213,8 +215,8 @@ struct DensityCase {
 class DensityRule : public ::testing::TestWithParam<DensityCase> {};
 
 TEST_P(DensityRule, AnyNumberToNearestFloat) {
-    auto r = read_lumora_plan_args(Json::parse(std::string(R"({"category":"x","prefer_swiss":true,"title":"","density":)") +
-                                               GetParam().json + "}"));
+    auto r = read_lumora_plan_args(Json::parse(
+        std::string(R"({"category":"x","prefer_swiss":true,"title":"","density":)") + GetParam().json + "}"));
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->density, GetParam().expected);
 }
@@ -294,26 +296,24 @@ TEST_P(ImageReplyBody, WholeBodyRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageReplyBody,
-    ::testing::Values(
-        BodyCase{R"({"data":[{"b64_json":"QQ=="}]})", nullptr, 1},
-        BodyCase{" \r\n\t{\"data\":[]} \n\t ", nullptr, 0},
-        BodyCase{R"({"created":1,"data":[{"url":"u","revised_prompt":"p"}],"usage":{}})", nullptr, 1},
-        // Repeated keys the records do not know are ignored, wherever they are.
-        BodyCase{R"({"x":1,"x":2,"data":[{"extra":1,"extra":2}]})", nullptr, 1},
-        BodyCase{R"({"meta":{"data":1,"data":2},"data":[]})", nullptr, 0},
-        BodyCase{R"({"data":[{"nested":{"url":"a","url":"b"}}]})", nullptr, 1},
-        BodyCase{R"({"data":[],"data":[]})", "duplicate field `data`", 0},
-        BodyCase{R"({"data":[{"url":"a","url":"b"}]})", "duplicate field `url`", 0},
-        BodyCase{R"({"data":[{"url":"a"},{"b64_json":"x","url":null,"b64_json":"y"}]})", "duplicate field `b64_json`", 0},
-        BodyCase{R"({"data":[]} x)", "parse error", 0},
-        BodyCase{R"({"data":[]}{"data":[]})", "parse error", 0},
-        BodyCase{"", "parse error", 0},
-        BodyCase{"   ", "parse error", 0},
-        BodyCase{"\xEF\xBB\xBF{\"data\":[]}", "byte-order mark", 0},
-        BodyCase{"{\"data\":[{\"url\":\"\xFF\"}]}", "parse error", 0},
-        BodyCase{R"({"data":null})", "expected a sequence", 0},
-        BodyCase{R"({"error":{"message":"quota"}})", "missing field `data`", 0},
-        BodyCase{R"({"data":[{"b64_json":1}]})", "field `b64_json`", 0}));
+    ::testing::Values(BodyCase{R"({"data":[{"b64_json":"QQ=="}]})", nullptr, 1},
+                      BodyCase{" \r\n\t{\"data\":[]} \n\t ", nullptr, 0},
+                      BodyCase{R"({"created":1,"data":[{"url":"u","revised_prompt":"p"}],"usage":{}})", nullptr, 1},
+                      // Repeated keys the records do not know are ignored, wherever they are.
+                      BodyCase{R"({"x":1,"x":2,"data":[{"extra":1,"extra":2}]})", nullptr, 1},
+                      BodyCase{R"({"meta":{"data":1,"data":2},"data":[]})", nullptr, 0},
+                      BodyCase{R"({"data":[{"nested":{"url":"a","url":"b"}}]})", nullptr, 1},
+                      BodyCase{R"({"data":[],"data":[]})", "duplicate field `data`", 0},
+                      BodyCase{R"({"data":[{"url":"a","url":"b"}]})", "duplicate field `url`", 0},
+                      BodyCase{R"({"data":[{"url":"a"},{"b64_json":"x","url":null,"b64_json":"y"}]})",
+                               "duplicate field `b64_json`", 0},
+                      BodyCase{R"({"data":[]} x)", "parse error", 0},
+                      BodyCase{R"({"data":[]}{"data":[]})", "parse error", 0}, BodyCase{"", "parse error", 0},
+                      BodyCase{"   ", "parse error", 0}, BodyCase{"\xEF\xBB\xBF{\"data\":[]}", "byte-order mark", 0},
+                      BodyCase{"{\"data\":[{\"url\":\"\xFF\"}]}", "parse error", 0},
+                      BodyCase{R"({"data":null})", "expected a sequence", 0},
+                      BodyCase{R"({"error":{"message":"quota"}})", "missing field `data`", 0},
+                      BodyCase{R"({"data":[{"b64_json":1}]})", "field `b64_json`", 0}));
 
 TEST(ImageReplyBody, DeepNestingIsRefusedNotCrashed) {
     std::string body = "{\"data\":[],\"x\":" + std::string(200000, '[') + std::string(200000, ']') + "}";

@@ -18,20 +18,51 @@ struct Inline {
 };
 
 struct Block {
-    struct Intro { std::string text; bool operator==(const Intro&) const = default; };
-    struct Heading { std::string text; std::uint8_t level = 2; bool operator==(const Heading&) const = default; };
-    struct Paragraph { std::vector<Inline> runs; bool operator==(const Paragraph&) const = default; };
-    struct Tags { std::vector<Inline> runs; bool operator==(const Tags&) const = default; };
-    struct Quote { std::string text; bool operator==(const Quote&) const = default; };
-    struct Code { std::string lang; std::string code; bool operator==(const Code&) const = default; };
-    struct Image { std::string alt; std::string url; bool gif = false; bool operator==(const Image&) const = default; };
-    struct List { std::vector<std::string> items; bool ordered = false; bool operator==(const List&) const = default; };
+    struct Intro {
+        std::string text;
+        bool operator==(const Intro&) const = default;
+    };
+    struct Heading {
+        std::string text;
+        std::uint8_t level = 2;
+        bool operator==(const Heading&) const = default;
+    };
+    struct Paragraph {
+        std::vector<Inline> runs;
+        bool operator==(const Paragraph&) const = default;
+    };
+    struct Tags {
+        std::vector<Inline> runs;
+        bool operator==(const Tags&) const = default;
+    };
+    struct Quote {
+        std::string text;
+        bool operator==(const Quote&) const = default;
+    };
+    struct Code {
+        std::string lang;
+        std::string code;
+        bool operator==(const Code&) const = default;
+    };
+    struct Image {
+        std::string alt;
+        std::string url;
+        bool gif = false;
+        bool operator==(const Image&) const = default;
+    };
+    struct List {
+        std::vector<std::string> items;
+        bool ordered = false;
+        bool operator==(const List&) const = default;
+    };
     struct Table {
         std::vector<std::string> header;
         std::vector<std::vector<std::string>> rows;
         bool operator==(const Table&) const = default;
     };
-    struct Rule { bool operator==(const Rule&) const = default; };
+    struct Rule {
+        bool operator==(const Rule&) const = default;
+    };
 
     std::variant<Intro, Heading, Paragraph, Tags, Quote, Code, Image, List, Table, Rule> value;
     bool operator==(const Block&) const = default;

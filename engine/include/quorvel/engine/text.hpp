@@ -47,7 +47,6 @@ inline Char decode(std::string_view s, std::size_t pos) noexcept {
     return {cp, len};
 }
 
-
 // Appends the UTF-8 form of a valid scalar value.
 void append_utf8(std::string& out, char32_t cp);
 
@@ -55,9 +54,7 @@ void append_utf8(std::string& out, char32_t cp);
 bool is_white_space(char32_t cp) noexcept;
 
 // U+4E00..U+9FFF or U+3400..U+4DBF.
-inline bool is_cjk(char32_t cp) noexcept {
-    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF);
-}
+inline bool is_cjk(char32_t cp) noexcept { return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF); }
 
 // Remove Unicode white space at both ends / at the start / at the end.
 std::string_view trim(std::string_view s) noexcept;

@@ -49,11 +49,10 @@ struct Theme : ThemeLook {
 std::vector<Theme> default_themes();
 // Copy of the built-in theme whose id equals `id` byte for byte.
 std::optional<Theme> get_theme(std::string_view id);
-Theme zuvi_theme(std::string_view id, std::string_view name, std::string_view primary,
-                 std::string_view light_bg, std::string_view light_tag, std::string_view dark_text,
-                 std::string_view title_color, std::string_view body_color, std::string_view rule_color,
-                 std::uint8_t style_index, std::uint16_t h1_size, std::uint16_t h2_size,
-                 std::uint16_t body_size);
+Theme zuvi_theme(std::string_view id, std::string_view name, std::string_view primary, std::string_view light_bg,
+                 std::string_view light_tag, std::string_view dark_text, std::string_view title_color,
+                 std::string_view body_color, std::string_view rule_color, std::uint8_t style_index,
+                 std::uint16_t h1_size, std::uint16_t h2_size, std::uint16_t body_size);
 
 // Replaces exactly the double quote, ampersand, less-than and greater-than signs.
 std::string escape_html(std::string_view s);

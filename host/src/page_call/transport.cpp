@@ -1,4 +1,4 @@
-#include "shell/transport.hpp"
+#include "page_call/transport.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -13,10 +13,9 @@
 #include <unistd.h>
 
 #include "wire/texts.hpp"
-#include "shell/capability.hpp"
-#include "shell/carrier.hpp"
-#include "shell/envelope.hpp"
-#include "shell/page_script.hpp"
+#include "page_call/carrier.hpp"
+#include "page_call/envelope.hpp"
+#include "page_call/page_script.hpp"
 
 namespace quorvel::shell {
 
@@ -139,8 +138,8 @@ private:
             status = 500;
             size = 0;
         }
-        GVariant* parameters = g_variant_new(CARRIER_REPLY_TYPE, static_cast<guint32>(status), handle,
-                                             static_cast<guint64>(size));
+        GVariant* parameters =
+            g_variant_new(CARRIER_REPLY_TYPE, static_cast<guint32>(status), handle, static_cast<guint64>(size));
         WebKitUserMessage* reply = webkit_user_message_new_with_fd_list(CARRIER_CALL, parameters, fds);
         g_object_unref(fds);
         webkit_user_message_send_reply(message_, reply);  // takes a floating reply
@@ -167,7 +166,7 @@ void on_event_run(GObject* view, GAsyncResult* result, gpointer data) {
 
 class MainLoopEvents final : public bridge::EventSink {
 public:
-    MainLoopEvents(ShellState& state) : state_(state), queue_(state.queue) {}
+    MainLoopEvents(PageEnd& page) : page_(page), queue_(page.queue) {}
     void emit(std::string_view name, const bridge::OrderedJson& payload) override { send(name, payload, nullptr); }
     void emit_tracked(std::string_view name, const bridge::OrderedJson& payload, std::function<void()> taken) override {
         send(name, payload, std::move(taken));
@@ -182,9 +181,9 @@ private:
             if (taken) taken();
             return;
         }
-        ShellState* state = &state_;
-        queue_->post([state, script = std::move(script), taken = std::move(taken)]() mutable {
-            if (state->view == nullptr) {
+        PageEnd* page = &page_;
+        queue_->post([page, script = std::move(script), taken = std::move(taken)]() mutable {
+            if (page->view == nullptr) {
                 if (taken) taken();
                 return;
             }
@@ -194,19 +193,19 @@ private:
                 held = new std::function<void()>(std::move(taken));
                 done = on_event_run;
             }
-            webkit_web_view_evaluate_javascript(state->view, script.c_str(), static_cast<gssize>(script.size()),
-                                                nullptr, nullptr, nullptr, done, held);
+            webkit_web_view_evaluate_javascript(page->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, nullptr, done, held);
         });
     }
 
-    ShellState& state_;
+    PageEnd& page_;
     std::shared_ptr<MainQueue> queue_;
 };
 
 // The envelope is written where the command answers (a worker for threaded commands); the
 // main loop only hands its bytes to WebKit.
-bridge::Responder responder_for(ShellState& state, std::shared_ptr<PendingCall> pending) {
-    std::shared_ptr<MainQueue> queue = state.queue;
+bridge::Responder responder_for(PageEnd& page, std::shared_ptr<PendingCall> pending) {
+    std::shared_ptr<MainQueue> queue = page.queue;
     return bridge::Responder([queue, pending = std::move(pending)](bridge::Reply reply) mutable {
         EnvelopeParts envelope = reply_envelope_parts(std::move(reply));
         pending->prepare(envelope);
@@ -216,42 +215,9 @@ bridge::Responder responder_for(ShellState& state, std::shared_ptr<PendingCall> 
     });
 }
 
-void run_shell_command(ShellState& state, PageMessage msg, bridge::Responder responder) {
-    for (const Plugin& plugin : state.builder.plugins) {
-        for (const ShellCommandEntry& entry : plugin.commands) {
-            if (entry.name == msg.command) {
-                ShellCall call{std::move(msg.command), std::move(msg.args), std::move(responder), state};
-                entry.run(call);
-                return;
-            }
-        }
-    }
-    responder.reject(bridge::command_not_found_text(msg.command));
-}
-
-void route(ShellState& state, PageMessage msg, bridge::Responder responder) {
-    const bool local = state.view != nullptr && state.is_local_origin(webkit_web_view_get_uri(state.view));
-    if (is_shell_command(msg.command)) {
-        if (auto granted = check_capability(msg.command, MAIN_WINDOW_LABEL, local); !granted) {
-            responder.reject(granted.error());
-            return;
-        }
-        run_shell_command(state, std::move(msg), std::move(responder));
-        return;
-    }
-    if (!local) {
-        responder.reject(not_allowed_text(msg.command));
-        return;
-    }
-    bridge::Call call{std::move(msg.command), std::move(msg.args), std::move(responder), state.events};
-    if (!state.builder.invoke_handler || !state.builder.invoke_handler(std::move(call))) {
-        call.responder.reject(bridge::command_not_found_text(call.name));
-    }
-}
-
 // Answers every call exactly once: before the responder exists with a refusal, after it
 // through the responder (which rejects by itself if it is dropped unanswered).
-void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::string body) {
+void run_call(PageEnd& page, std::shared_ptr<PendingCall> pending, std::string body) {
     PendingCall* call = pending.get();
     std::optional<bridge::Responder> responder;
     const auto fail = [&](const std::string& text) {
@@ -262,19 +228,19 @@ void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::stri
         }
     };
     try {
-        std::expected<PageMessage, std::string> msg = read_page_message(body, state.secret);
+        std::expected<PageMessage, std::string> msg = read_page_message(body, page.secret);
         std::string().swap(body);
         if (!msg) {
             call->refuse(message_refusal(std::move(msg.error())));
             return;
         }
-        responder.emplace(responder_for(state, std::move(pending)));
+        responder.emplace(responder_for(page, std::move(pending)));
         if (msg->too_deep) {
             responder->reject(bridge::invalid_args_text(
                 "args", msg->command, "nested deeper than " + std::to_string(MAX_ARGS_DEPTH) + " levels"));
             return;
         }
-        route(state, std::move(*msg), std::move(*responder));
+        page.route(std::move(*msg), std::move(*responder));
     } catch (const std::exception& e) {
         fail(bridge::unexpected_failure_text(e.what()));
     } catch (...) {
@@ -288,7 +254,7 @@ void run_call(ShellState& state, std::shared_ptr<PendingCall> pending, std::stri
 // a turn for every few kilobytes. A stream that has nothing yet is waited for, and one that
 // cannot be polled is read asynchronously.
 struct BodyRead {
-    ShellState* state;
+    PageEnd* page;
     std::shared_ptr<PendingCall> pending;
     GInputStream* stream;
     std::string body;
@@ -310,7 +276,7 @@ void body_done(std::unique_ptr<BodyRead> read) {
         return;
     }
     read->body.resize(read->filled);
-    run_call(*read->state, std::move(read->pending), std::move(read->body));
+    run_call(*read->page, std::move(read->pending), std::move(read->body));
 }
 
 enum class Room { Made, Full, NoMemory };
@@ -350,8 +316,8 @@ void read_pollable(std::unique_ptr<BodyRead> read) {
     for (;;) {
         if (!room_for_more(read)) return;
         g_autoptr(GError) error = nullptr;
-        const gssize got = g_pollable_input_stream_read_nonblocking(
-            pollable, read->body.data() + read->filled, read->body.size() - read->filled, nullptr, &error);
+        const gssize got = g_pollable_input_stream_read_nonblocking(pollable, read->body.data() + read->filled,
+                                                                    read->body.size() - read->filled, nullptr, &error);
         if (got > 0) {
             read->filled += static_cast<std::size_t>(got);
             continue;
@@ -405,21 +371,21 @@ void read_body(std::unique_ptr<BodyRead> read) {
 gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
     const char* name = webkit_user_message_get_name(message);
     if (name == nullptr || std::string_view(name) != CARRIER_CALL) return FALSE;
-    ShellState& state = *static_cast<ShellState*>(data);
+    PageEnd& page = *static_cast<PageEnd*>(data);
     std::shared_ptr<PendingCall> pending;
     try {
         pending = std::make_shared<CarriedCall>(message);
-        if (view != state.view) {
+        if (view != page.view) {
             pending->refuse(Refusal{403, std::string(REFUSED_TEXT)});
             return TRUE;
         }
         std::expected<std::string, Refusal> body = read_carried_call(
-            webkit_user_message_get_parameters(message), webkit_user_message_get_fd_list(message), state.local_origin);
+            webkit_user_message_get_parameters(message), webkit_user_message_get_fd_list(message), page.local_origin);
         if (!body) {
             pending->refuse(std::move(body.error()));
             return TRUE;
         }
-        run_call(state, std::move(pending), std::move(*body));
+        run_call(page, std::move(pending), std::move(*body));
     } catch (...) {
         if (pending) pending->refuse(Refusal{500, bridge::internal_error_text()});
     }
@@ -439,26 +405,26 @@ std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* 
 
 }  // namespace
 
-void install_transport(ShellState& state) {
+void install_transport(PageEnd& page) {
     keep_freed_memory();
-    state.events = std::make_shared<MainLoopEvents>(state);
-    if (state.local_origin != APP_ORIGIN) {
-        cross_origin_page = state.local_origin;
-        WebKitSecurityManager* security = webkit_web_context_get_security_manager(state.web_context);
-        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(APP_SCHEME).c_str());
+    page.events = std::make_shared<MainLoopEvents>(page);
+    if (page.local_origin != page.call_origin) {
+        cross_origin_page = page.local_origin;
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(page.web_context);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(page.call_scheme).c_str());
     }
-    add_top_frame_script(state, page_script(state.secret, state.local_origin, std::string(APP_ORIGIN) + std::string(CALL_PATH)));
+    add_top_frame_script(page, page_script(page.secret, page.local_origin, page.call_origin + std::string(CALL_PATH)));
     const std::string extensions = carrier_directory(program_path());
-    webkit_web_context_set_web_extensions_directory(state.web_context, extensions.c_str());
-    webkit_web_context_set_web_extensions_initialization_user_data(state.web_context,
-                                                                   g_variant_new_string(state.local_origin.c_str()));
+    webkit_web_context_set_web_extensions_directory(page.web_context, extensions.c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(page.web_context,
+                                                                   g_variant_new_string(page.local_origin.c_str()));
 }
 
-void connect_carrier(ShellState& state, WebKitWebView* view) {
-    g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), &state);
+void connect_carrier(PageEnd& page, WebKitWebView* view) {
+    g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), &page);
 }
 
-void serve_call(ShellState& state, WebKitURISchemeRequest* request) {
+void serve_call(PageEnd& page, WebKitURISchemeRequest* request) {
     try {
         const char* method = webkit_uri_scheme_request_get_http_method(request);
         SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -467,35 +433,35 @@ void serve_call(ShellState& state, WebKitURISchemeRequest* request) {
             finish(request, 204, g_memory_input_stream_new(), 0);
             return;
         }
-        if (auto refusal = check_call_request(method ? method : "", header(headers, "Origin"), header(headers, "Referer"),
-                                              state.local_origin)) {
+        if (auto refusal = check_call_request(method ? method : "", header(headers, "Origin"),
+                                              header(headers, "Referer"), page.local_origin)) {
             refuse(request, std::move(*refusal));
             return;
         }
-        if (webkit_uri_scheme_request_get_web_view(request) != state.view) {
+        if (webkit_uri_scheme_request_get_web_view(request) != page.view) {
             refuse(request, Refusal{403, std::string(REFUSED_TEXT)});
             return;
         }
-        if (auto refusal = check_call_key(header(headers, CALL_KEY_HEADER.data()), state.secret)) {
+        if (auto refusal = check_call_key(header(headers, CALL_KEY_HEADER.data()), page.secret)) {
             refuse(request, std::move(*refusal));
             return;
         }
         std::shared_ptr<PendingCall> pending = std::make_shared<SchemeCall>(request);
         GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
         if (stream == nullptr) {
-            run_call(state, std::move(pending), std::string());
+            run_call(page, std::move(pending), std::string());
             return;
         }
-        read_body(std::unique_ptr<BodyRead>(new BodyRead{&state, std::move(pending), stream, std::string()}));
+        read_body(std::unique_ptr<BodyRead>(new BodyRead{&page, std::move(pending), stream, std::string()}));
     } catch (...) {
         refuse(request, Refusal{500, bridge::internal_error_text()});
     }
 }
 
-void add_top_frame_script(ShellState& state, const std::string& source) {
+void add_top_frame_script(PageEnd& page, const std::string& source) {
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(state.content_manager, script);
+    webkit_user_content_manager_add_script(page.content_manager, script);
     webkit_user_script_unref(script);
 }
 

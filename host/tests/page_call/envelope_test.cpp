@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "shell/envelope.hpp"
-#include "shell/navigation_rules.hpp"
-#include "shell/page_script.hpp"
+#include "page_call/envelope.hpp"
+#include "page_call/navigation_rules.hpp"
+#include "page_call/page_script.hpp"
 
 using namespace quorvel::shell;
 namespace bridge = quorvel::bridge;
@@ -50,21 +50,24 @@ TEST(ReadPageMessage, CommandMustBeText) {
 
 TEST(ReadPageMessage, LoneSurrogatesBecomeReplacementCharacters) {
     struct Case {
-        const char* text;  // a JSON string body as JSON.stringify writes it
-        const char* value; // what the command reads
+        const char* text;   // a JSON string body as JSON.stringify writes it
+        const char* value;  // what the command reads
     };
     const Case cases[] = {
-        {R"(\ud83d)", "\xEF\xBF\xBD"},                                  // a high half alone (an emoji cut by slice)
-        {R"(a\ude00b)", "a\xEF\xBF\xBD" "b"},                           // a low half alone
-        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},                      // a proper pair stays
+        {R"(\ud83d)", "\xEF\xBF\xBD"},  // a high half alone (an emoji cut by slice)
+        {R"(a\ude00b)",
+         "a\xEF\xBF\xBD"
+         "b"},                                    // a low half alone
+        {R"(\ud83d\ude00)", "\xF0\x9F\x98\x80"},  // a proper pair stays
         {R"(\uD83D\uDE00\ud83d)", "\xF0\x9F\x98\x80\xEF\xBF\xBD"},
-        {R"(\ud83d\ud83d\ude00)", "\xEF\xBF\xBD\xF0\x9F\x98\x80"}, // two highs: the first is alone
-        {R"(\\ud83d)", "\\ud83d"},                                       // an escaped backslash, no escape
+        {R"(\ud83d\ud83d\ude00)", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // two highs: the first is alone
+        {R"(\\ud83d)", "\\ud83d"},                                  // an escaped backslash, no escape
         {R"(\u4e2d\"\ud800)", "中\"\xEF\xBF\xBD"},
         {R"(end\udbff)", "end\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
-        const std::string text = std::string(R"({"s":"0123456789abcdef","c":"gzh_render","a":{"m":")") + c.text + "\"}}";
+        const std::string text =
+            std::string(R"({"s":"0123456789abcdef","c":"gzh_render","a":{"m":")") + c.text + "\"}}";
         auto m = read_page_message(text, SECRET);
         ASSERT_TRUE(m.has_value()) << c.text;
         EXPECT_EQ(m->args["m"].get<std::string>(), c.value) << c.text;
@@ -79,13 +82,14 @@ std::string nested(int depth) {
 
 TEST(ReadPageMessage, ArgsNestedTooDeepAreDroppedAndFlagged) {
     // The args object is the first level.
-    auto ok = read_page_message(R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)" + nested(MAX_ARGS_DEPTH - 1) + "}}",
-                                SECRET);
+    auto ok = read_page_message(
+        R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)" + nested(MAX_ARGS_DEPTH - 1) + "}}", SECRET);
     ASSERT_TRUE(ok.has_value());
     EXPECT_FALSE(ok->too_deep);
     EXPECT_TRUE(ok->args["p"].is_array());
     for (int depth : {MAX_ARGS_DEPTH, 45000}) {
-        auto deep = read_page_message(R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)" + nested(depth) + "}}", SECRET);
+        auto deep =
+            read_page_message(R"({"s":"0123456789abcdef","c":"weread_call","a":{"p":)" + nested(depth) + "}}", SECRET);
         ASSERT_TRUE(deep.has_value()) << depth;
         EXPECT_TRUE(deep->too_deep) << depth;
         EXPECT_EQ(deep->command, "weread_call");
@@ -99,16 +103,40 @@ TEST(ReadPageMessage, ArgsReadAsTheJsonLibraryReadsThem) {
     // Each args text is read as the library's own parser reads it: the same value, number
     // types included, or a refusal where it refuses.
     const char* const cases[] = {
-        R"({})", R"({"a":1,"b":-1,"c":0,"d":-0,"e":1.5,"f":-2.5e-3,"g":1E2,"h":1e+2,"i":1e-400,"j":-0.0,"k":0.1})",
+        R"({})",
+        R"({"a":1,"b":-1,"c":0,"d":-0,"e":1.5,"f":-2.5e-3,"g":1E2,"h":1e+2,"i":1e-400,"j":-0.0,"k":0.1})",
         R"({"big":18446744073709551615,"bigger":18446744073709551616,"low":-9223372036854775808,"lower":-9223372036854775809})",
         R"({"t":true,"f":false,"n":null,"x":[],"y":[1,[2,[3]],{"z":{}}]})",
         R"({"s":"plain","e":"\"\\\/\b\f\n\r\t","u":"\u4e2d\u00e9\u0041\u0000","p":"\ud83d\ude00"})",
-        "{\"raw\":\"中文 é 😀\"}", " {\n\t\"a\" : [ 1 , 2 ] \r\n} ", R"({"k":1,"k":2})", R"({"":""})",
+        "{\"raw\":\"中文 é 😀\"}",
+        " {\n\t\"a\" : [ 1 , 2 ] \r\n} ",
+        R"({"k":1,"k":2})",
+        R"({"":""})",
         // refused
-        R"({"a":01})", R"({"a":1.})", R"({"a":.5})", R"({"a":+1})", R"({"a":1e})", R"({"a":-})", R"({"a":1e400})",
-        R"({"a":tru})", R"({"a":nul})", R"({"a":[1,]})", R"({"a":1,})", R"({a:1})", R"({"a" 1})", R"({"a":"\x"})",
-        R"({"a":"\u12"})", "{\"a\":\"tab\there\"}", "{\"a\":\"\xC0\xAF\"}", "{\"a\":\"\xED\xA0\x80\"}",
-        "{\"a\":\"\xF4\x90\x80\x80\"}", "{\"a\":\"\xE4\xB8\"}", "{\"a\":\"\x80\"}", R"({"a":"open)", R"({"a":[1)", "{\"a\":1} x",
+        R"({"a":01})",
+        R"({"a":1.})",
+        R"({"a":.5})",
+        R"({"a":+1})",
+        R"({"a":1e})",
+        R"({"a":-})",
+        R"({"a":1e400})",
+        R"({"a":tru})",
+        R"({"a":nul})",
+        R"({"a":[1,]})",
+        R"({"a":1,})",
+        R"({a:1})",
+        R"({"a" 1})",
+        R"({"a":"\x"})",
+        R"({"a":"\u12"})",
+        "{\"a\":\"tab\there\"}",
+        "{\"a\":\"\xC0\xAF\"}",
+        "{\"a\":\"\xED\xA0\x80\"}",
+        "{\"a\":\"\xF4\x90\x80\x80\"}",
+        "{\"a\":\"\xE4\xB8\"}",
+        "{\"a\":\"\x80\"}",
+        R"({"a":"open)",
+        R"({"a":[1)",
+        "{\"a\":1} x",
     };
     for (const char* args : cases) {
         const std::string text = std::string(R"({"s":"0123456789abcdef","c":"gzh_render","a":)") + args + "}";
@@ -155,10 +183,29 @@ TEST(ReadPageMessage, StringsReadAsTheLibraryReadsThemWhereverAPieceFalls) {
     // Plain runs are skipped eight bytes at a time: each escape, character past ASCII and
     // fault is read or refused as the library's parser does, at every place of a word.
     const char* const pieces[] = {
-        R"(\")", R"(\\)", R"(\/)", R"(\n)", R"(\u4e2d)", R"(\ud83d\ude00)", "中", "é", "😀", "\x7F", "",
+        R"(\")",
+        R"(\\)",
+        R"(\/)",
+        R"(\n)",
+        R"(\u4e2d)",
+        R"(\ud83d\ude00)",
+        "中",
+        "é",
+        "😀",
+        "\x7F",
+        "",
         // refused
-        "\t", "\x01", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\x80", "\xFF", R"(\x)",
-        R"(\u12)", "\"",
+        "\t",
+        "\x01",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xE4\xB8",
+        "\x80",
+        "\xFF",
+        R"(\x)",
+        R"(\u12)",
+        "\"",
     };
     for (const char* piece : pieces) {
         for (std::size_t before = 0; before < 18; ++before) {
@@ -175,7 +222,8 @@ TEST(ReadPageMessage, StringsReadAsTheLibraryReadsThemWhereverAPieceFalls) {
         }
     }
     const std::string huge(std::size_t{1} << 20, 'q');
-    auto m = read_page_message(R"({"s":"0123456789abcdef","c":"gzh_render","a":{"html":")" + huge + R"(","e":""}})", SECRET);
+    auto m =
+        read_page_message(R"({"s":"0123456789abcdef","c":"gzh_render","a":{"html":")" + huge + R"(","e":""}})", SECRET);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->args["html"], huge);
     EXPECT_EQ(m->args["e"], "");
@@ -246,10 +294,10 @@ TEST(CallRequest, OnlyPostsFromAPageDocument) {
         {"PUT", none, page, 405},
         {"post", none, page, 405},
         {"", none, none, 405},
-        {"POST", "null", page, 403},                 // a sandboxed frame
+        {"POST", "null", page, 403},  // a sandboxed frame
         {"POST", "null", "about:srcdoc", 403},
-        {"POST", none, "about:srcdoc", 403},         // its no-cors request, or a same-origin srcdoc frame
-        {"POST", none, none, 403},                   // no referrer sent
+        {"POST", none, "about:srcdoc", 403},  // its no-cors request, or a same-origin srcdoc frame
+        {"POST", none, none, 403},            // no referrer sent
         {"POST", "", page, 403},
         {"POST", "app://localhost.evil", page, 403},
         {"POST", none, "app://localhost.evil/x", 403},
@@ -325,40 +373,40 @@ TEST_P(Nav, Classify) {
         << GetParam().uri;
 }
 using K = NavigationKind;
-INSTANTIATE_TEST_SUITE_P(
-    Rules, Nav,
-    ::testing::Values(NavCase{"app://localhost/index.html", K::Other, Navigation::Stay},
-                      NavCase{"app://localhost", K::Other, Navigation::Stay},
-                      NavCase{"app://localhost/#x", K::Link, Navigation::Stay},
-                      NavCase{"app://localhost/index.html", K::History, Navigation::Stay},
-                      NavCase{"app://localhost.evil/x", K::Other, Navigation::Refuse},
-                      NavCase{"app://other/index.html", K::Other, Navigation::Refuse},
-                      NavCase{"about:srcdoc", K::Other, Navigation::Stay},
-                      NavCase{"about:blank", K::Other, Navigation::Stay},
-                      // about: documents only as frame loads: a link, form or history step
-                      // could take the top frame there
-                      NavCase{"about:blank", K::Link, Navigation::Refuse},
-                      NavCase{"about:srcdoc", K::Link, Navigation::Refuse},
-                      NavCase{"about:blank", K::Form, Navigation::Refuse},
-                      NavCase{"about:blank", K::History, Navigation::Refuse},
-                      NavCase{"about:blank", K::NewWindow, Navigation::Refuse},
-                      NavCase{"about:blank#x", K::Other, Navigation::Refuse},
-                      // the page's own data is saved, never shown
-                      NavCase{"blob:app://localhost/1234", K::Other, Navigation::Download},
-                      NavCase{"blob:app://localhost/1234", K::Link, Navigation::Download},
-                      NavCase{"data:image/png;base64,iVBORw0KGgo=", K::Link, Navigation::Download},
-                      NavCase{"data:text/html,<p>x</p>", K::Other, Navigation::Download},
-                      NavCase{"blob:app://localhost.evil/1234", K::Link, Navigation::Refuse},
-                      NavCase{"blob:https://example.com/1234", K::Link, Navigation::Refuse},
-                      NavCase{"data:image/png;base64,iVBORw0KGgo=", K::NewWindow, Navigation::Refuse},
-                      NavCase{"https://example.com/", K::Link, Navigation::OpenInBrowser},
-                      NavCase{"https://example.com/", K::NewWindow, Navigation::OpenInBrowser},
-                      NavCase{"https://example.com/", K::Other, Navigation::Refuse},
-                      NavCase{"http://example.com/", K::Link, Navigation::Refuse},
-                      NavCase{"file:///etc/passwd", K::Link, Navigation::Refuse},
-                      NavCase{"javascript:alert(1)", K::Link, Navigation::Refuse},
-                      NavCase{"app://localhost/index.html", K::NewWindow, Navigation::Refuse},
-                      NavCase{"https://", K::Link, Navigation::Refuse}));
+INSTANTIATE_TEST_SUITE_P(Rules, Nav,
+                         ::testing::Values(NavCase{"app://localhost/index.html", K::Other, Navigation::Stay},
+                                           NavCase{"app://localhost", K::Other, Navigation::Stay},
+                                           NavCase{"app://localhost/#x", K::Link, Navigation::Stay},
+                                           NavCase{"app://localhost/index.html", K::History, Navigation::Stay},
+                                           NavCase{"app://localhost.evil/x", K::Other, Navigation::Refuse},
+                                           NavCase{"app://other/index.html", K::Other, Navigation::Refuse},
+                                           NavCase{"about:srcdoc", K::Other, Navigation::Stay},
+                                           NavCase{"about:blank", K::Other, Navigation::Stay},
+                                           // about: documents only as frame loads: a link, form or history step
+                                           // could take the top frame there
+                                           NavCase{"about:blank", K::Link, Navigation::Refuse},
+                                           NavCase{"about:srcdoc", K::Link, Navigation::Refuse},
+                                           NavCase{"about:blank", K::Form, Navigation::Refuse},
+                                           NavCase{"about:blank", K::History, Navigation::Refuse},
+                                           NavCase{"about:blank", K::NewWindow, Navigation::Refuse},
+                                           NavCase{"about:blank#x", K::Other, Navigation::Refuse},
+                                           // the page's own data is saved, never shown
+                                           NavCase{"blob:app://localhost/1234", K::Other, Navigation::Download},
+                                           NavCase{"blob:app://localhost/1234", K::Link, Navigation::Download},
+                                           NavCase{"data:image/png;base64,iVBORw0KGgo=", K::Link, Navigation::Download},
+                                           NavCase{"data:text/html,<p>x</p>", K::Other, Navigation::Download},
+                                           NavCase{"blob:app://localhost.evil/1234", K::Link, Navigation::Refuse},
+                                           NavCase{"blob:https://example.com/1234", K::Link, Navigation::Refuse},
+                                           NavCase{"data:image/png;base64,iVBORw0KGgo=", K::NewWindow,
+                                                   Navigation::Refuse},
+                                           NavCase{"https://example.com/", K::Link, Navigation::OpenInBrowser},
+                                           NavCase{"https://example.com/", K::NewWindow, Navigation::OpenInBrowser},
+                                           NavCase{"https://example.com/", K::Other, Navigation::Refuse},
+                                           NavCase{"http://example.com/", K::Link, Navigation::Refuse},
+                                           NavCase{"file:///etc/passwd", K::Link, Navigation::Refuse},
+                                           NavCase{"javascript:alert(1)", K::Link, Navigation::Refuse},
+                                           NavCase{"app://localhost/index.html", K::NewWindow, Navigation::Refuse},
+                                           NavCase{"https://", K::Link, Navigation::Refuse}));
 
 TEST(TopDocument, OnlyThePageIsShown) {
     const std::pair<const char*, Navigation> cases[] = {

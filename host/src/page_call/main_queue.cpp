@@ -1,4 +1,4 @@
-#include "shell/main_queue.hpp"
+#include "page_call/main_queue.hpp"
 
 #include <glib.h>
 

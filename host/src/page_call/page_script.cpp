@@ -1,9 +1,9 @@
-#include "shell/page_script.hpp"
+#include "page_call/page_script.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "shell/carrier_names.hpp"
-#include "shell/envelope.hpp"
+#include "page_call/carrier_names.hpp"
+#include "page_call/envelope.hpp"
 
 namespace quorvel::shell {
 
@@ -109,7 +109,8 @@ namespace {
 void put(std::string& script, std::string_view placeholder, std::string_view value) {
     const std::string literal =
         nlohmann::json(std::string(value)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-    for (std::size_t at = script.find(placeholder); at != std::string::npos; at = script.find(placeholder, at + literal.size())) {
+    for (std::size_t at = script.find(placeholder); at != std::string::npos;
+         at = script.find(placeholder, at + literal.size())) {
         script.replace(at, placeholder.size(), literal);
     }
 }
@@ -126,14 +127,20 @@ std::string page_script(std::string_view secret, std::string_view page_origin, s
 }
 
 std::string automation_settings_script(std::string_view payment_base_url) {
-    const std::string url = nlohmann::json(std::string(payment_base_url))
-                                .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    const std::string url =
+        nlohmann::json(std::string(payment_base_url)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     const std::string name = nlohmann::json(std::string(AUTOMATION_GLOBAL)).dump();
     return "(function () {\n"
            "  'use strict';\n"
-           "  if (Object.prototype.hasOwnProperty.call(window, " + name + ")) return;\n"
-           "  Object.defineProperty(window, " + name + ", {\n"
-           "    value: Object.freeze({ paymentBaseUrl: " + url + " }),\n"
+           "  if (Object.prototype.hasOwnProperty.call(window, " +
+           name +
+           ")) return;\n"
+           "  Object.defineProperty(window, " +
+           name +
+           ", {\n"
+           "    value: Object.freeze({ paymentBaseUrl: " +
+           url +
+           " }),\n"
            "    writable: false, configurable: false, enumerable: false\n"
            "  });\n"
            "})();\n";
@@ -142,8 +149,8 @@ std::string automation_settings_script(std::string_view payment_base_url) {
 std::string event_script(std::string_view name, std::string_view payload_json) {
     const std::string name_literal =
         nlohmann::json(std::string(name)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return "window.__QUORVEL_HOST__&&window.__QUORVEL_HOST__.deliver(" + name_literal +
-           "," + std::string(payload_json) + ");";
+    return "window.__QUORVEL_HOST__&&window.__QUORVEL_HOST__.deliver(" + name_literal + "," +
+           std::string(payload_json) + ");";
 }
 
 }  // namespace quorvel::shell

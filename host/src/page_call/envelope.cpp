@@ -1,4 +1,4 @@
-#include "shell/envelope.hpp"
+#include "page_call/envelope.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "json/scan.hpp"
 #include "quorvel/engine/text.hpp"
-#include "shell/navigation_rules.hpp"
+#include "page_call/navigation_rules.hpp"
 
 namespace quorvel::shell {
 
@@ -327,7 +327,8 @@ private:
             if (is_high(*unit)) {
                 const std::size_t before = at_;
                 if (const auto next = unit_escape(); next && is_low(*next)) {
-                    engine::text::append_utf8(out, 0x10000 + ((std::uint32_t{*unit} - 0xD800) << 10) + (*next - 0xDC00));
+                    engine::text::append_utf8(out,
+                                              0x10000 + ((std::uint32_t{*unit} - 0xD800) << 10) + (*next - 0xDC00));
                     return true;
                 }
                 at_ = before;  // the next escape stands on its own

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "commands/credential_commands.hpp"
-#include "commands/credential_entry.hpp"
-#include "commands/credential_messages.hpp"
+#include "credentials/credential_commands.hpp"
+#include "credentials/credential_entry.hpp"
+#include "credentials/credential_messages.hpp"
 #include "wire/fake_store.hpp"
 
 namespace quorvel::commands {
@@ -69,9 +69,9 @@ TEST(LlmKeys, BlankKeyComesBeforeTheProviderCheck) {
 
 TEST(LlmKeys, ControlCharactersAreRefusedBeforeAnythingIsWritten) {
     FakeStore store;
-    for (std::string key : {std::string("sk-1\r\nX-Evil: 1"), std::string("sk\n1"), std::string("sk-1\0tail", 9),
-                            std::string("sk\t1"), std::string("sk\x1b[0m"), std::string("sk\x7f"),
-                            std::string("sk\x01")}) {
+    for (std::string key :
+         {std::string("sk-1\r\nX-Evil: 1"), std::string("sk\n1"), std::string("sk-1\0tail", 9), std::string("sk\t1"),
+          std::string("sk\x1b[0m"), std::string("sk\x7f"), std::string("sk\x01")}) {
         EXPECT_EQ(llm_save_key(store, "openai", key).error(), msg::CONTROL_CHARACTER) << key;
         EXPECT_EQ(weread_save_key(store, std::string(msg::WEREAD_KEY_PREFIX) + key).error(), msg::CONTROL_CHARACTER)
             << key;

@@ -1,4 +1,4 @@
-#include "shell/memory_file.hpp"
+#include "page_call/memory_file.hpp"
 
 #include <cerrno>
 #include <cstring>

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "bridge/dispatcher.hpp"
-#include "shell/carrier.hpp"
-#include "shell/envelope.hpp"
-#include "shell/memory_file.hpp"
+#include "page_call/carrier.hpp"
+#include "page_call/envelope.hpp"
+#include "page_call/memory_file.hpp"
 
 namespace quorvel::shell {
 namespace {
@@ -33,13 +33,13 @@ BENCHMARK(BM_ReadCall)->Arg(1 << 10)->Arg(1 << 20);
 EnvelopeParts carry_call(const std::string& text, bridge::Services& services) {
     std::expected<PageMessage, std::string> msg = read_page_message(text, SECRET);
     EnvelopeParts reply;
-    bridge::invoke_handler(bridge::Call{std::move(msg->command), std::move(msg->args),
-                                        bridge::Responder([&](bridge::Reply r) {
-                                            reply = reply_envelope_parts(std::move(r));
-                                            if (auto ascii = ascii_json(reply.value)) reply.value = std::move(*ascii);
-                                        }),
-                                        nullptr},
-                           services);
+    bridge::invoke_handler(
+        bridge::Call{std::move(msg->command), std::move(msg->args), bridge::Responder([&](bridge::Reply r) {
+                         reply = reply_envelope_parts(std::move(r));
+                         if (auto ascii = ascii_json(reply.value)) reply.value = std::move(*ascii);
+                     }),
+                     nullptr},
+        services);
     return reply;
 }
 

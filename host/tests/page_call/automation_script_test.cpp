@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/page_script.hpp"
+#include "page_call/page_script.hpp"
 
 namespace {
 
@@ -42,7 +42,11 @@ TEST(AutomationScript, HandsTheAddressAsOneStringValue) {
         {"backslash", "a\\\"b", "a\\\"b"},
         {"line breaks", "a\nb\r\u2028c", "a\nb\r\u2028c"},
         {"script end tag", "</script><script>", "</script><script>"},
-        {"invalid UTF-8", std::string("a\xff" "b"), "a\xef\xbf\xbd" "b"},
+        {"invalid UTF-8",
+         std::string("a\xff"
+                     "b"),
+         "a\xef\xbf\xbd"
+         "b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,8 @@
-#include "commands/credential_entry.hpp"
+#include "credentials/credential_entry.hpp"
 
 #include <algorithm>
 
-#include "commands/credential_messages.hpp"
+#include "credentials/credential_messages.hpp"
 
 namespace quorvel {
 
@@ -22,7 +22,8 @@ bool is_supported_key_provider(std::string_view provider) noexcept {
 }
 
 std::expected<CredentialEntry, std::string> llm_key_entry(bridge::CredentialStore& store, std::string_view provider) {
-    if (!is_supported_key_provider(provider)) return std::unexpected(std::string(credential_messages::UNSUPPORTED_PROVIDER));
+    if (!is_supported_key_provider(provider))
+        return std::unexpected(std::string(credential_messages::UNSUPPORTED_PROVIDER));
     return open_entry(store, std::string(bridge::LLM_ACCOUNT_PREFIX) + std::string(provider));
 }
 

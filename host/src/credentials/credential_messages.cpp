@@ -1,4 +1,4 @@
-#include "commands/credential_messages.hpp"
+#include "credentials/credential_messages.hpp"
 
 #include <initializer_list>
 

@@ -10,9 +10,9 @@
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include "shell/carrier_names.hpp"
-#include "shell/memory_file.hpp"
-#include "shell/navigation_rules.hpp"
+#include "page_call/carrier_names.hpp"
+#include "page_call/memory_file.hpp"
+#include "page_call/navigation_rules.hpp"
 
 namespace {
 
@@ -24,9 +24,7 @@ using quorvel::shell::CARRIER_REPLY_TYPE;
 WebKitWebExtension* extension = nullptr;
 std::string page_origin;
 
-bool on_page_origin(const char* uri) {
-    return uri != nullptr && quorvel::shell::is_page_document(uri, page_origin);
-}
+bool on_page_origin(const char* uri) { return uri != nullptr && quorvel::shell::is_page_document(uri, page_origin); }
 
 // One call waiting for its reply: the page's callback and the context it lives in.
 struct Waiting {
@@ -181,7 +179,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* ext,
-                                                                                const GVariant* data) {
+                                                                               const GVariant* data) {
     auto* value = const_cast<GVariant*>(data);
     if (value == nullptr || !g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return;
     extension = ext;

@@ -17,15 +17,15 @@ inline constexpr std::string_view BLANK_KEY = "API Key 不能为空";
 inline constexpr std::string_view CONTROL_CHARACTER = "API Key 不能包含换行、制表符等控制字符";
 inline constexpr std::string_view WEREAD_SAVE_MISMATCH = "微信读书凭据保存校验失败";
 
-std::string store_unavailable(std::string_view e);          // 无法访问系统凭据库: {e}
-std::string read_failed(std::string_view p, std::string_view e);    // 无法读取 {p} 凭据: {e}
-std::string save_failed(std::string_view p, std::string_view e);    // 无法保存 {p} 凭据: {e}
+std::string store_unavailable(std::string_view e);                    // 无法访问系统凭据库: {e}
+std::string read_failed(std::string_view p, std::string_view e);      // 无法读取 {p} 凭据: {e}
+std::string save_failed(std::string_view p, std::string_view e);      // 无法保存 {p} 凭据: {e}
 std::string readback_failed(std::string_view p, std::string_view e);  // {p} 凭据保存后无法读取: {e}
-std::string save_mismatch(std::string_view p);              // {p} 凭据保存校验失败
-std::string delete_failed(std::string_view p, std::string_view e);  // 无法删除 {p} 凭据: {e}
-std::string weread_read_failed(std::string_view e);         // 无法读取微信读书凭据: {e}
-std::string weread_save_failed(std::string_view e);         // 无法保存微信读书凭据: {e}
-std::string weread_readback_failed(std::string_view e);     // 微信读书凭据保存后无法读取: {e}
-std::string weread_delete_failed(std::string_view e);       // 无法删除微信读书凭据: {e}
+std::string save_mismatch(std::string_view p);                        // {p} 凭据保存校验失败
+std::string delete_failed(std::string_view p, std::string_view e);    // 无法删除 {p} 凭据: {e}
+std::string weread_read_failed(std::string_view e);                   // 无法读取微信读书凭据: {e}
+std::string weread_save_failed(std::string_view e);                   // 无法保存微信读书凭据: {e}
+std::string weread_readback_failed(std::string_view e);               // 微信读书凭据保存后无法读取: {e}
+std::string weread_delete_failed(std::string_view e);                 // 无法删除微信读书凭据: {e}
 
 }  // namespace quorvel::credential_messages

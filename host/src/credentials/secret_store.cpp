@@ -1,4 +1,4 @@
-#include "bridge/secret_store.hpp"
+#include "credentials/secret_store.hpp"
 
 #include <libsecret/secret.h>
 
@@ -12,15 +12,21 @@ namespace {
 const SecretSchema* schema() {
     // Items are found by their attributes alone, so entries written by other tools with the
     // same service and account are the same entries.
-    static const SecretSchema s = {
-        "io.quorvel.Credential",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema s = {"io.quorvel.Credential",
+                                   SECRET_SCHEMA_DONT_MATCH_NAME,
+                                   {
+                                       {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                   },
+                                   0,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr,
+                                   nullptr};
     return &s;
 }
 
@@ -59,11 +65,12 @@ public:
         std::lock_guard lock(mutex_);
         const std::string acc(account);
         const std::string label = "Quorvel: " + acc;
-        g_autoptr(SecretValue) value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+        g_autoptr(SecretValue) value =
+            secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         GError* error = nullptr;
-        gboolean ok = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
-                                                        nullptr, &error, "service", SERVICE.c_str(), "account",
-                                                        acc.c_str(), nullptr);
+        gboolean ok =
+            secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr,
+                                              &error, "service", SERVICE.c_str(), "account", acc.c_str(), nullptr);
         if (error) return std::unexpected(take_error(error));
         if (!ok) return std::unexpected(StoreError{StoreError::Other, "凭据库拒绝写入"});
         return {};
@@ -73,8 +80,8 @@ public:
         std::lock_guard lock(mutex_);
         const std::string acc(account);
         GError* error = nullptr;
-        gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "service", SERVICE.c_str(),
-                                                      "account", acc.c_str(), nullptr);
+        gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "service", SERVICE.c_str(), "account",
+                                                      acc.c_str(), nullptr);
         if (error) return std::unexpected(take_error(error));
         if (!removed) return std::unexpected(StoreError{StoreError::NotFound, "没有找到凭据"});
         return {};

@@ -1,9 +1,9 @@
-#include "commands/credential_commands.hpp"
+#include "credentials/credential_commands.hpp"
 
 #include <algorithm>
 
-#include "commands/credential_entry.hpp"
-#include "commands/credential_messages.hpp"
+#include "credentials/credential_entry.hpp"
+#include "credentials/credential_messages.hpp"
 #include "quorvel/engine/text.hpp"
 
 namespace quorvel::commands {
@@ -98,9 +98,8 @@ std::expected<void, std::string> weread_save_key(bridge::CredentialStore& store,
     if (has_control_character(key)) return std::unexpected(std::string(msg::CONTROL_CHARACTER));
     auto entry = weread_key_entry(store);
     if (!entry) return std::unexpected(std::move(entry.error()));
-    return write_and_verify(
-        *entry, key, msg::weread_save_failed, msg::weread_readback_failed,
-        [] { return std::string(msg::WEREAD_SAVE_MISMATCH); });
+    return write_and_verify(*entry, key, msg::weread_save_failed, msg::weread_readback_failed,
+                            [] { return std::string(msg::WEREAD_SAVE_MISMATCH); });
 }
 
 std::expected<void, std::string> weread_clear_key(bridge::CredentialStore& store) {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/main_queue.hpp"
+#include "page_call/main_queue.hpp"
 
 using quorvel::shell::MainQueue;
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/carrier.hpp"
+#include "page_call/carrier.hpp"
 
 using namespace quorvel::shell;
 
@@ -27,13 +27,12 @@ GUnixFDList* list_with(std::string_view bytes) {
 }
 
 GVariant* call(std::string_view document, gint32 handle, guint64 length) {
-    return g_variant_ref_sink(
-        g_variant_new(CARRIER_CALL_TYPE, std::string(document).c_str(), handle, length));
+    return g_variant_ref_sink(g_variant_new(CARRIER_CALL_TYPE, std::string(document).c_str(), handle, length));
 }
 
 struct Outcome {
     bool ok;
-    int status;  // 0 when ok
+    int status;        // 0 when ok
     std::string text;  // the body when ok, else the refusal's text
 };
 
@@ -105,7 +104,8 @@ TEST(CarriedCall, RefusalsWithTheSchemePathsTexts) {
     };
     Case cases[] = {
         {"a document of another origin", call("https://example.com/index.html", 0, 2), list_with(body), 403, refused},
-        {"an origin that only starts like the page's", call("app://localhost.example/x", 0, 2), list_with(body), 403, refused},
+        {"an origin that only starts like the page's", call("app://localhost.example/x", 0, 2), list_with(body), 403,
+         refused},
         {"the bare origin", call(ORIGIN, 0, 2), list_with(body), 403, refused},
         {"a srcdoc frame", call("about:srcdoc", 0, 2), list_with(body), 403, refused},
         {"no document", call("", 0, 2), list_with(body), 403, refused},
@@ -117,9 +117,9 @@ TEST(CarriedCall, RefusalsWithTheSchemePathsTexts) {
         {"no descriptor list", call(PAGE, 0, 2), nullptr, 400, unreadable},
         {"a handle past the list", call(PAGE, 1, 2), list_with(body), 400, unreadable},
         {"a negative handle", call(PAGE, -1, 2), list_with(body), 400, unreadable},
-        {"parameters of another form", g_variant_ref_sink(g_variant_new("(st)", "app://localhost/index.html",
-                                                                        guint64{2})),
-         list_with(body), 400, unreadable},
+        {"parameters of another form",
+         g_variant_ref_sink(g_variant_new("(st)", "app://localhost/index.html", guint64{2})), list_with(body), 400,
+         unreadable},
         {"a bare string", g_variant_ref_sink(g_variant_new_string("{}")), list_with(body), 400, unreadable},
         {"no parameters", nullptr, list_with(body), 400, unreadable},
     };
@@ -161,11 +161,13 @@ TEST(AsciiJson, FewCharactersPastAsciiBecomeEscapesOfTheSameValue) {
         const std::string text = json_text(rare, 4000);
         const std::optional<std::string> ascii = ascii_json(text);
         ASSERT_TRUE(ascii.has_value()) << rare;
-        EXPECT_TRUE(std::all_of(ascii->begin(), ascii->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        EXPECT_TRUE(
+            std::all_of(ascii->begin(), ascii->end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
         EXPECT_EQ(nlohmann::json::parse(*ascii), nlohmann::json::parse(text)) << rare;
     }
     // An object with keys and nested values, too.
-    const std::string object = nlohmann::json({{"\u6807\u9898", std::string(500, 'x')}, {"list", {"\U0001F600", 1, nullptr}}}).dump();
+    const std::string object =
+        nlohmann::json({{"\u6807\u9898", std::string(500, 'x')}, {"list", {"\U0001F600", 1, nullptr}}}).dump();
     const std::optional<std::string> ascii = ascii_json(object);
     ASSERT_TRUE(ascii.has_value());
     EXPECT_EQ(nlohmann::json::parse(*ascii), nlohmann::json::parse(object));
@@ -182,11 +184,13 @@ TEST(AsciiJson, TextBestSentAsItIs) {
     const Case cases[] = {
         {"all ASCII", json_text("", 4000)},
         {"empty", ""},
-        {"mostly Chinese", nlohmann::json(std::string(3000, 'a') + [] {
-                               std::string s;
-                               for (int i = 0; i < 1000; ++i) s += "\u4e2d";
-                               return s;
-                           }()).dump()},
+        {"mostly Chinese", nlohmann::json(std::string(3000, 'a') +
+                                          [] {
+                                              std::string s;
+                                              for (int i = 0; i < 1000; ++i) s += "\u4e2d";
+                                              return s;
+                                          }())
+                               .dump()},
         {"a byte that is no character", "\"" + std::string(4000, 'a') + "\xff\""},
         {"a cut character", "\"" + std::string(4000, 'a') + "\xe4\xb8\""},
         {"an encoded surrogate", "\"" + std::string(4000, 'a') + "\xed\xa0\x80\""},
@@ -201,7 +205,8 @@ TEST(AsciiJson, TextBestSentAsItIs) {
 
 TEST(CarrierDirectory, BesideTheProgramsFolder) {
     EXPECT_EQ(carrier_directory("/usr/bin/quorvel"), "/usr/bin/../lib/quorvel");
-    EXPECT_EQ(carrier_directory("/work/build/release/host/quorvel-automation"), "/work/build/release/host/../lib/quorvel");
+    EXPECT_EQ(carrier_directory("/work/build/release/host/quorvel-automation"),
+              "/work/build/release/host/../lib/quorvel");
     EXPECT_EQ(carrier_directory("quorvel"), "./../lib/quorvel");
 }
 

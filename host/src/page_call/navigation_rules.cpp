@@ -1,4 +1,4 @@
-#include "shell/navigation_rules.hpp"
+#include "page_call/navigation_rules.hpp"
 
 namespace quorvel::shell {
 

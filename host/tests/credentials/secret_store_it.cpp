@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "bridge/dispatcher.hpp"
-#include "bridge/secret_store.hpp"
-#include "commands/credential_messages.hpp"
+#include "credentials/secret_store.hpp"
+#include "credentials/credential_messages.hpp"
 #include "wire/reply_capture.hpp"
 
 extern char** environ;

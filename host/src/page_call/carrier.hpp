@@ -18,9 +18,9 @@
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 
-#include "shell/envelope.hpp"
-#include "shell/carrier_names.hpp"
-#include "shell/memory_file.hpp"
+#include "page_call/envelope.hpp"
+#include "page_call/carrier_names.hpp"
+#include "page_call/memory_file.hpp"
 
 namespace quorvel::shell {
 

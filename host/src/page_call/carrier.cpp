@@ -1,11 +1,11 @@
-#include "shell/carrier.hpp"
+#include "page_call/carrier.hpp"
 
 #include <unistd.h>
 
 #include "json/scan.hpp"
 #include "quorvel/engine/text.hpp"
 
-#include "shell/memory_file.hpp"
+#include "page_call/memory_file.hpp"
 
 namespace quorvel::shell {
 
@@ -47,7 +47,8 @@ std::optional<std::string> ascii_json(std::string_view json) {
     std::string out;
     out.reserve(json.size() + past_ascii * 4);
     const auto escape = [&](char32_t unit) {
-        const char e[6] = {'\\', 'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF], HEX[(unit >> 4) & 0xF], HEX[unit & 0xF]};
+        const char e[6] = {'\\',           'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF], HEX[(unit >> 4) & 0xF],
+                           HEX[unit & 0xF]};
         out.append(e, 6);
     };
     for (std::size_t at = 0; at < json.size();) {

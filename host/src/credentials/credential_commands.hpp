@@ -1,5 +1,5 @@
 #pragma once
-// The seven key commands over a credential store. Every failure is one Chinese text.
+// The key commands over a credential store. Every failure is one Chinese text.
 #include <expected>
 #include <optional>
 #include <string>
