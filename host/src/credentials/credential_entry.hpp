@@ -10,7 +10,7 @@
 namespace quorvel {
 
 // The provider ids that may hold a key; membership is all that matters. The page keeps the same
-// ids (PROVIDER_IDS in web/src/services/types.ts); a page test checks that the two agree.
+// ids (PROVIDER_IDS in web/src/services/llm/types.ts); a page test checks that the two agree.
 inline constexpr std::array<std::string_view, 13> SUPPORTED_KEY_PROVIDERS{
     "ollama",  "openai",   "nvidia",    "custom",     "copilot",    "minimax",    "stepfun",
     "bailian", "deepseek", "anthropic", "openrouter", "volcengine", "siliconflow"};

@@ -1,6 +1,6 @@
 // The provider list on the page against its views and the host's list of key providers.
 import { describe, expect, it } from 'vitest';
-import hostCredentialEntry from '../../../../host/src/commands/credential_entry.hpp?raw';
+import hostCredentialEntry from '../../../../host/src/credentials/credential_entry.hpp?raw';
 import { KEY_PROVIDER_IDS } from './llmKeys';
 import { PROVIDER_MENU_ORDER } from './providerCatalog';
 import { PROVIDER_IDS } from './types';
