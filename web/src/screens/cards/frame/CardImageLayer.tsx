@@ -4,6 +4,7 @@ import { type CSSProperties, type PointerEvent as ReactPointerEvent } from 'reac
 import type { CardImage, CardPalette } from '../vocabulary';
 import { followPointer } from '../followPointer';
 import { dragPosition } from '../pictures';
+import { floatingShadowStyle } from './pictureShadow';
 
 export const isDrawablePicture = (src: string): boolean => src.startsWith('data:') || src.startsWith('blob:');
 
@@ -63,8 +64,7 @@ export function CardImageLayer({ image, palette, onMove, frameRef }: CardImageLa
           maxHeight: '42%',
           objectFit: 'cover',
           opacity: image.opacity,
-          border: '3px solid ' + palette.foreground + '2e',
-          boxShadow: '0 20px 48px rgba(0, 0, 0, 0.28)',
+          ...floatingShadowStyle(palette.foreground + '2e'),
           touchAction: 'none',
           userSelect: 'none',
           cursor: onMove ? 'grab' : undefined,
