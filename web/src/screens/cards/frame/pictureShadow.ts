@@ -70,11 +70,11 @@ function drawPatch(border: string): string | null {
   const canvas = document.createElement('canvas');
   canvas.width = PATCH_SIZE;
   canvas.height = PATCH_SIZE;
-  let ctx: CanvasRenderingContext2D | null = null;
+  let ctx: CanvasRenderingContext2D | null;
   try {
     ctx = canvas.getContext('2d');
   } catch {
-    ctx = null;
+    return null;
   }
   if (!ctx) return null;
   const alpha = shadowPatchAlpha();
