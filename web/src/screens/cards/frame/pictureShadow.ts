@@ -10,7 +10,7 @@ import type { CSSProperties } from 'react';
 const SIGMA = 24;
 const OFFSET_Y = 20;
 const ALPHA = 0.28;
-const BORDER = 3;
+export const PICTURE_BORDER = 3;
 /** How far the shadow reaches past its rectangle: three deviations, where it is below 0.2 %. */
 const REACH = 3 * SIGMA;
 /** How far into its rectangle the shadow still rises; past it, it is within 0.7 % of its full strength. */
@@ -86,28 +86,33 @@ function drawPatch(border: string): string | null {
   const top = REACH - OFFSET_Y;
   const size = PATCH_SIZE - 2 * REACH;
   ctx.fillStyle = border;
-  ctx.fillRect(left, top, size, BORDER);
-  ctx.fillRect(left, top + size - BORDER, size, BORDER);
-  ctx.fillRect(left, top + BORDER, BORDER, size - 2 * BORDER);
-  ctx.fillRect(left + size - BORDER, top + BORDER, BORDER, size - 2 * BORDER);
+  ctx.fillRect(left, top, size, PICTURE_BORDER);
+  ctx.fillRect(left, top + size - PICTURE_BORDER, size, PICTURE_BORDER);
+  ctx.fillRect(left, top + PICTURE_BORDER, PICTURE_BORDER, size - 2 * PICTURE_BORDER);
+  ctx.fillRect(left + size - PICTURE_BORDER, top + PICTURE_BORDER, PICTURE_BORDER, size - 2 * PICTURE_BORDER);
   return canvas.toDataURL('image/png');
 }
 
 const patches = new Map<string, string | null>();
 
+/** The smallest picture box, each way, whose shadow the patch draws: its corners must not meet. */
+export const PATCH_MIN_BOX = 2 * DEPTH;
+
 /**
  * The style that gives a picture with a 3 px border of colour `border` the floating shadow: a
- * border image reaching past the picture as far as the shadow does. Where the page cannot draw
- * the patch, the box shadow itself.
+ * border image reaching past the picture as far as the shadow does. For a box of `width` ×
+ * `height` canvas pixels smaller than the patch allows, or of a height not known yet, or where
+ * the page cannot draw the patch, the box shadow itself.
  */
-export function floatingShadowStyle(border: string): CSSProperties {
+export function floatingShadowStyle(border: string, width: number, height: number | null): CSSProperties {
+  // Longhands: the border shorthand would reset the border image whenever the colour changes.
+  const frame: CSSProperties = { borderWidth: PICTURE_BORDER, borderStyle: 'solid', borderColor: border };
+  if (height === null || width < PATCH_MIN_BOX || height < PATCH_MIN_BOX) return { ...frame, boxShadow: SHADOW_AS_BOX_SHADOW };
   let url = patches.get(border);
   if (url === undefined) {
     url = drawPatch(border);
     patches.set(border, url);
   }
-  // Longhands: the border shorthand would reset the border image whenever the colour changes.
-  const frame: CSSProperties = { borderWidth: BORDER, borderStyle: 'solid', borderColor: border };
   if (url === null) return { ...frame, boxShadow: SHADOW_AS_BOX_SHADOW };
   return {
     // The border keeps its place in the layout; the image paints it.
