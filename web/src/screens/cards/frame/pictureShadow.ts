@@ -93,7 +93,8 @@ function drawPatch(border: string): string | null {
   return canvas.toDataURL('image/png');
 }
 
-const patches = new Map<string, string | null>();
+/** The nine-slice style by border colour; null where the page cannot draw the patch. */
+const patched = new Map<string, CSSProperties | null>();
 
 /** The smallest picture box, each way, whose shadow the patch draws: its corners must not meet. */
 export const PATCH_MIN_BOX = 2 * DEPTH;
@@ -108,19 +109,22 @@ export function floatingShadowStyle(border: string, width: number, height: numbe
   // Longhands: the border shorthand would reset the border image whenever the colour changes.
   const frame: CSSProperties = { borderWidth: PICTURE_BORDER, borderStyle: 'solid', borderColor: border };
   if (height === null || width < PATCH_MIN_BOX || height < PATCH_MIN_BOX) return { ...frame, boxShadow: SHADOW_AS_BOX_SHADOW };
-  let url = patches.get(border);
-  if (url === undefined) {
-    url = drawPatch(border);
-    patches.set(border, url);
+  let style = patched.get(border);
+  if (style === undefined) {
+    const url = drawPatch(border);
+    style =
+      url === null
+        ? null
+        : {
+            // The border keeps its place in the layout; the image paints it.
+            ...frame,
+            borderImageSource: `url("${url}")`,
+            borderImageSlice: String(CORNER),
+            borderImageWidth: CORNER + 'px',
+            borderImageOutset: `${REACH - OFFSET_Y}px ${REACH}px ${REACH + OFFSET_Y}px ${REACH}px`,
+            borderImageRepeat: 'stretch',
+          };
+    patched.set(border, style);
   }
-  if (url === null) return { ...frame, boxShadow: SHADOW_AS_BOX_SHADOW };
-  return {
-    // The border keeps its place in the layout; the image paints it.
-    ...frame,
-    borderImageSource: `url("${url}")`,
-    borderImageSlice: String(CORNER),
-    borderImageWidth: CORNER + 'px',
-    borderImageOutset: `${REACH - OFFSET_Y}px ${REACH}px ${REACH + OFFSET_Y}px ${REACH}px`,
-    borderImageRepeat: 'stretch',
-  };
+  return style ?? { ...frame, boxShadow: SHADOW_AS_BOX_SHADOW };
 }
