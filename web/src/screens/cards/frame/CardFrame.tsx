@@ -99,7 +99,9 @@ export const CardFrame = memo(
       }}
     >
       {decorated && <CardDecorations style={look.style.id} palette={palette} />}
-      {picture && <CardImageLayer image={picture} palette={palette} onMove={onMoveImage} frameRef={frame} />}
+      {picture && (
+        <CardImageLayer image={picture} palette={palette} onMove={onMoveImage} frameRef={frame} frameWidth={look.width} frameHeight={look.height} />
+      )}
       <div style={{ position: 'relative', zIndex: 1, height: '100%', display: 'flex', flexDirection: 'column' }}>
         <div ref={body} data-card-body-box="" style={{ flex: '1 1 auto', minHeight: 0 }}>
           <div style={{ height: '100%', zoom: fit.step > 0 ? FIT_STEPS[fit.step] : undefined }}>

@@ -50,14 +50,28 @@ export function textOverflows(body: HTMLElement): boolean {
 
 /**
  * The fitting step of a frame's body and whether even the last step overflows. It is worked
- * out again, before the frame is painted, whenever one of `inputs` changes: from the step it
- * had, towards larger steps while the text fits, towards smaller ones while it does not.
+ * out again, before the frame is painted, whenever one of `inputs` changes or fonts finish
+ * loading: from the step it had, towards larger steps while the text fits, towards smaller ones
+ * while it does not.
  */
 export function useFittedStep(body: RefObject<HTMLElement>, inputs: readonly unknown[]): { step: number; tooFull: boolean } {
   const [fit, setFit] = useState({ step: 0, tooFull: false });
   const seen = useRef<readonly unknown[] | null>(null);
   // 'grow': the step fits and a larger one is being tried; 'shrink': the step overflows.
   const search = useRef<{ phase: 'done' | 'start' | 'grow' | 'shrink'; fitting: number }>({ phase: 'start', fitting: 0 });
+  // A font that finishes loading after the step was chosen changes the text's size: search
+  // again from the step the frame has. Subscribed before paint, so no load is missed between.
+  const [, setFontsLoaded] = useState(0);
+  useLayoutEffect(() => {
+    const fonts = typeof document !== 'undefined' ? document.fonts : undefined;
+    if (!fonts?.addEventListener) return;
+    const refit = () => {
+      search.current = { phase: 'start', fitting: 0 };
+      setFontsLoaded((n) => n + 1);
+    };
+    fonts.addEventListener('loadingdone', refit);
+    return () => fonts.removeEventListener('loadingdone', refit);
+  }, []);
   useLayoutEffect(() => {
     const changed = !seen.current || inputs.length !== seen.current.length || inputs.some((v, i) => v !== seen.current?.[i]);
     if (changed) {

@@ -1,0 +1,85 @@
+// @vitest-environment jsdom
+import { act, useRef } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { FIT_STEPS, useFittedStep } from './fitting';
+
+(globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
+
+// jsdom lays nothing out: a 100 × 100 body box whose text is `textHeight` high at full size and
+// shrinks with the zoom of its box, and a font set that can say a load finished.
+let textHeight = 0;
+const fonts = new EventTarget();
+const zoomOf = (el: Element): number => {
+  const z = (el.closest('[data-zoom]') as HTMLElement | null)?.style.zoom;
+  return z ? Number(z) : 1;
+};
+const saved = {
+  rect: Element.prototype.getBoundingClientRect,
+  offsetWidth: Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetWidth'),
+  fonts: Object.getOwnPropertyDescriptor(document, 'fonts'),
+};
+
+function Frame({ copy, onStep }: { copy: string; onStep: (step: number, tooFull: boolean) => void }) {
+  const body = useRef<HTMLDivElement>(null);
+  const fit = useFittedStep(body, [copy]);
+  onStep(fit.step, fit.tooFull);
+  return (
+    <div ref={body} data-body="">
+      <div data-zoom="" style={{ zoom: fit.step > 0 ? FIT_STEPS[fit.step] : undefined }}>
+        <p>{copy}</p>
+      </div>
+    </div>
+  );
+}
+
+describe('the fitting step when fonts finish loading', () => {
+  let root: Root | null = null;
+  let host: HTMLElement;
+  let seen: { step: number; tooFull: boolean };
+  const onStep = (step: number, tooFull: boolean) => (seen = { step, tooFull });
+
+  beforeEach(() => {
+    Element.prototype.getBoundingClientRect = function (this: Element) {
+      if (this.tagName === 'P') return new DOMRect(0, 0, 50 * zoomOf(this), textHeight * zoomOf(this));
+      return new DOMRect(0, 0, 100, 100);
+    };
+    Object.defineProperty(HTMLElement.prototype, 'offsetWidth', { configurable: true, get: () => 100 });
+    Object.defineProperty(document, 'fonts', { configurable: true, value: fonts });
+    host = document.createElement('div');
+    document.body.append(host);
+  });
+
+  afterEach(() => {
+    act(() => root?.unmount());
+    root = null;
+    host.remove();
+    Element.prototype.getBoundingClientRect = saved.rect;
+    if (saved.offsetWidth) Object.defineProperty(HTMLElement.prototype, 'offsetWidth', saved.offsetWidth);
+    if (saved.fonts) Object.defineProperty(document, 'fonts', saved.fonts);
+    else delete (document as unknown as Record<string, unknown>).fonts;
+  });
+
+  const mount = () => {
+    root = createRoot(host);
+    act(() => root!.render(<Frame copy="六个要点" onStep={onStep} />));
+  };
+  const fontLoaded = (height: number) => {
+    textHeight = height;
+    act(() => void fonts.dispatchEvent(new Event('loadingdone')));
+  };
+
+  // Text heights at full size, and the step each one fits at: 100 / 0.88 > 110 > 100 / 0.82.
+  it.each([
+    ['text that grows past the box shrinks to the step that fits', 80, 120, 3, false],
+    ['text that shrinks back fits at full size again', 120, 80, 0, false],
+    ['text too tall even at the smallest step is marked too full', 80, 160, FIT_STEPS.length - 1, true],
+  ])('%s', (_case, before, after, step, tooFull) => {
+    textHeight = before;
+    mount();
+    const first = seen;
+    fontLoaded(after);
+    expect(first).toEqual({ step: before === 80 ? 0 : 3, tooFull: false });
+    expect(seen).toEqual({ step, tooFull });
+  });
+});
