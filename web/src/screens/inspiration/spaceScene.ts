@@ -209,7 +209,14 @@ function starField(): { positions: Float32Array; colours: Float32Array } {
 /** Builds the scene on the given WebGL 2 context and puts its canvas into `container`. */
 export function createSpaceScene(
   container: HTMLElement,
-  options: { canvas: HTMLCanvasElement; context: WebGL2RenderingContext; reducedMotion: boolean; light: boolean },
+  options: {
+    canvas: HTMLCanvasElement;
+    context: WebGL2RenderingContext;
+    reducedMotion: boolean;
+    light: boolean;
+    /** After each drawing of the moving sky: the seconds of motion it drew. */
+    onDraw?: (dt: number) => void;
+  },
 ): SpaceScene {
   const renderer = new WebGLRenderer({
     canvas: options.canvas,
@@ -462,7 +469,10 @@ export function createSpaceScene(
     frame = 0;
     if (disposed) return;
     const step = pacer.tick(now / 1000);
-    if (step) draw(step.dt, step.frames);
+    if (step) {
+      draw(step.dt, step.frames);
+      options.onDraw?.(step.dt);
+    }
     frame = requestAnimationFrame(loop);
   };
 
