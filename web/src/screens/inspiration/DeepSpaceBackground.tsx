@@ -63,14 +63,18 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: Reac
     const start = async () => {
       // Without WebGL on this machine or driver, the CSS sky, the star and the hint remain,
       // and three.js is not even fetched.
-      const canvas = document.createElement('canvas');
-      let context: WebGL2RenderingContext | null;
-      try {
-        context = canvas.getContext('webgl2', { antialias: true, alpha: true, powerPreference: 'high-performance' });
-      } catch {
-        context = null;
-      }
-      if (!context) return;
+      const open = (antialias: boolean) => {
+        const canvas = document.createElement('canvas');
+        try {
+          const context = canvas.getContext('webgl2', { antialias, alpha: true, powerPreference: 'high-performance' });
+          return context ? { canvas, context } : null;
+        } catch {
+          return null;
+        }
+      };
+      const made = open(true);
+      if (!made) return;
+      const { canvas, context } = made;
       let module: typeof import('./spaceScene');
       try {
         module = await import('./spaceScene');
@@ -86,6 +90,24 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: Reac
       } catch {
         context.getExtension('WEBGL_lose_context')?.loseContext();
         return;
+      }
+      // A renderer found slow pays for multisampling on every pixel of every frame, and nothing
+      // in the sky has an edge it would smooth (points that fade out, a plane wider than the
+      // view): the sky moves to a canvas without it. Its first frame is drawn before the first
+      // canvas goes, within the same task, so nothing blinks.
+      if (scene.light() && context.getContextAttributes()?.antialias) {
+        const plain = open(false);
+        if (plain) {
+          try {
+            const next = module.createSpaceScene(host, { ...plain, reducedMotion, light: isLight(), onDraw });
+            scene.dispose();
+            // The old scene's release took the container's vignette mark with it.
+            next.setLight(isLight());
+            scene = next;
+          } catch {
+            plain.context.getExtension('WEBGL_lose_context')?.loseContext();
+          }
+        }
       }
       startupMark('scene-ready');
       themeObserver = new MutationObserver(() => scene?.setLight(isLight()));
