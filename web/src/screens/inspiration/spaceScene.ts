@@ -6,8 +6,10 @@
 // into a texture (a "field"), and each frame only reads them at the places the slow drift and
 // the pointer have moved them to, under the stars. Where drawing turns out slow (a renderer on
 // the processor), the canvas draws at three quarters of the display's resolution (at half, the
-// farthest stars blurred) and at most 20 frames a second, with the motion of every display
-// frame kept; while the page is hidden nothing is drawn.
+// farthest stars blurred) and at most 12 frames a second, with the motion of every display
+// frame kept: each drawing costs the processor a whole-window composite as well, so the rate is
+// what the cost follows; the far stars, most of the field, move about a pixel a drawing at
+// that rate. While the page is hidden nothing is drawn.
 import {
   ACESFilmicToneMapping,
   AdditiveBlending,
@@ -70,7 +72,7 @@ const MAX_FIELD_TEXELS_PER_P = 1024;
 // Where drawing is slow: the share of the display's pixels drawn, and the shortest time between
 // two drawings (seconds).
 const SLOW_PIXEL_SCALE = 0.75;
-const SLOW_FRAME_INTERVAL = 1 / 20;
+const SLOW_FRAME_INTERVAL = 1 / 12;
 
 /** The container's class once the canvas draws the vignette (the CSS one then stands down). */
 export const VIGNETTE_DRAWN = 'deep-space-vignette-drawn';
