@@ -124,6 +124,18 @@ test('the home view: hero, categories and chips in both languages, the WebGL sky
   await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas');
   assert.equal(await js("return document.querySelector('.deep-space-background canvas').getContext('webgl2').isContextLost()"), false);
   assert.ok((await app.driver.executeAsyncScript(OTHER_FRAME_REQUESTS)) >= 2, 'the frame loop does not run');
+  // The canvas draws the vignette itself and the CSS one stands down, over one canvas only.
+  const sky = `const sky = document.querySelector('.deep-space-background');
+    const canvases = sky.querySelectorAll('canvas');
+    const star = () => document.querySelector('.support-star-layer').getAnimations({ subtree: true }).filter((a) => a.animationName === 'support-star-pulse')[0];`;
+  assert.deepEqual(await js(`${sky} return { canvases: canvases.length, vignette: getComputedStyle(sky, '::after').display }`), { canvases: 1, vignette: 'none' });
+  // Where the sky was found slow (its canvas then has no multisampling), the star's CSS
+  // animations are held and move on only with the sky's drawings.
+  if (!(await js(`${sky} return canvases[0].getContext('webgl2').getContextAttributes().antialias`))) {
+    const first = await js(`${sky} const a = star(); return { state: a.playState, at: a.currentTime }`);
+    assert.equal(first.state, 'paused');
+    await waitFor(`${sky} return star().currentTime > ${first.at}`, 'the held pulse does not move on');
+  }
 
   await app.driver.findElement(By.css('.inspiration-category:nth-child(2)')).click();
   await app.driver.findElement(By.xpath("//button[contains(@class,'inspiration-chip')][.='改写成卡片']")).click();

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState, type AnimationEvent, type CSSProperties } from 'react';
 import { afterFirstFrame, startupMark } from '../../services/lib/firstPaint';
 import { useLanguageStore } from '../../services/stores/languageStore';
+import { animationStepper, animationsUnder, pausedByStyle } from './heldAnimations';
 import { makeStarFlight, type StarFlight } from './starFlight';
 import type { SpaceScene } from './spaceScene';
 
@@ -33,12 +34,28 @@ function prefersReducedMotion(): boolean {
   }
 }
 
-/** Loads the WebGL sky after the first paint; any failure leaves the CSS sky alone. */
-function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion: boolean) {
+/**
+ * Loads the WebGL sky after the first paint; any failure leaves the CSS sky alone. Where the
+ * sky draws slowly, the CSS animations of `overlay` (the energy star and its hint) move on only
+ * when the sky draws, so that the window is redrawn at the sky's rate rather than the display's.
+ */
+function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: React.RefObject<HTMLDivElement>, reducedMotion: boolean) {
   useEffect(() => {
     const host = container.current;
     if (!host) return;
     let scene: SpaceScene | null = null;
+    let stepper: ReturnType<typeof animationStepper> | null = null;
+    const onDraw = (dt: number) => {
+      const layer = overlay.current;
+      if (!scene?.light() || !layer) return;
+      stepper ??= animationStepper(animationsUnder(layer), pausedByStyle, (animation) => {
+        // A held animation that reaches its end tells its element as a running one would.
+        const target = animation.effect?.target;
+        if (!target || typeof AnimationEvent !== 'function') return;
+        target.dispatchEvent(new AnimationEvent('animationend', { bubbles: true, animationName: animation.animationName, pseudoElement: animation.effect?.pseudoElement ?? '' }));
+      });
+      stepper.step(dt * 1000);
+    };
     let cancelled = false;
     let themeObserver: MutationObserver | null = null;
     let sizeObserver: ResizeObserver | null = null;
@@ -46,14 +63,18 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion
     const start = async () => {
       // Without WebGL on this machine or driver, the CSS sky, the star and the hint remain,
       // and three.js is not even fetched.
-      const canvas = document.createElement('canvas');
-      let context: WebGL2RenderingContext | null;
-      try {
-        context = canvas.getContext('webgl2', { antialias: true, alpha: true, powerPreference: 'high-performance' });
-      } catch {
-        context = null;
-      }
-      if (!context) return;
+      const open = (antialias: boolean) => {
+        const canvas = document.createElement('canvas');
+        try {
+          const context = canvas.getContext('webgl2', { antialias, alpha: true, powerPreference: 'high-performance' });
+          return context ? { canvas, context } : null;
+        } catch {
+          return null;
+        }
+      };
+      const made = open(true);
+      if (!made) return;
+      const { canvas, context } = made;
       let module: typeof import('./spaceScene');
       try {
         module = await import('./spaceScene');
@@ -65,10 +86,28 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion
         return;
       }
       try {
-        scene = module.createSpaceScene(host, { canvas, context, reducedMotion, light: isLight() });
+        scene = module.createSpaceScene(host, { canvas, context, reducedMotion, light: isLight(), onDraw });
       } catch {
         context.getExtension('WEBGL_lose_context')?.loseContext();
         return;
+      }
+      // A renderer found slow pays for multisampling on every pixel of every frame, and nothing
+      // in the sky has an edge it would smooth (points that fade out, a plane wider than the
+      // view): the sky moves to a canvas without it. Its first frame is drawn before the first
+      // canvas goes, within the same task, so nothing blinks.
+      if (scene.light() && context.getContextAttributes()?.antialias) {
+        const plain = open(false);
+        if (plain) {
+          try {
+            const next = module.createSpaceScene(host, { ...plain, reducedMotion, light: isLight(), onDraw });
+            scene.dispose();
+            // The old scene's release took the container's vignette mark with it.
+            next.setLight(isLight());
+            scene = next;
+          } catch {
+            plain.context.getExtension('WEBGL_lose_context')?.loseContext();
+          }
+        }
       }
       startupMark('scene-ready');
       themeObserver = new MutationObserver(() => scene?.setLight(isLight()));
@@ -92,8 +131,9 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, reducedMotion
       sizeObserver?.disconnect();
       scene?.dispose();
       scene = null;
+      stepper?.release();
     };
-  }, [container, reducedMotion]);
+  }, [container, overlay, reducedMotion]);
 }
 
 function starStyle(flight: StarFlight): CSSProperties {
@@ -107,7 +147,7 @@ function starStyle(flight: StarFlight): CSSProperties {
   } as CSSProperties;
 }
 
-function EnergyStar({ onOpenSupport, reducedMotion }: { onOpenSupport: () => void; reducedMotion: boolean }) {
+function EnergyStar({ onOpenSupport, reducedMotion, layer }: { onOpenSupport: () => void; reducedMotion: boolean; layer: React.RefObject<HTMLDivElement> }) {
   const lang = useLanguageStore((s) => s.lang);
   const texts = lang === 'en' ? TEXTS.en : TEXTS.zh;
   const [flight, setFlight] = useState(() => makeStarFlight(0, true));
@@ -117,13 +157,15 @@ function EnergyStar({ onOpenSupport, reducedMotion }: { onOpenSupport: () => voi
   const [moving, setMoving] = useState(false);
   useEffect(() => afterFirstFrame(() => setMoving(true)), []);
 
+  // The flight's own end (not its glow's or its parts'), once per flight.
   const onAnimationEnd = (event: AnimationEvent<HTMLButtonElement>) => {
-    if (event.target !== event.currentTarget) return;
-    setFlight((f) => makeStarFlight(f.id + 1, false));
+    if (event.target !== event.currentTarget || !event.animationName.startsWith('support-star-cross')) return;
+    const ended = Number(event.currentTarget.dataset.flight);
+    setFlight((f) => (f.id === ended ? makeStarFlight(f.id + 1, false) : f));
   };
 
   return (
-    <div className={'support-star-layer' + (reducedMotion ? ' support-star-still' : '') + (hintShown ? ' support-star-hinting' : '') + (moving ? '' : ' support-star-waiting')}>
+    <div ref={layer} className={'support-star-layer' + (reducedMotion ? ' support-star-still' : '') + (hintShown ? ' support-star-hinting' : '') + (moving ? '' : ' support-star-waiting')}>
       {hintShown && (
         <div className="support-star-hint" role="status">
           <span className="support-star-hint-spark" aria-hidden="true">
@@ -164,12 +206,13 @@ function EnergyStar({ onOpenSupport, reducedMotion }: { onOpenSupport: () => voi
 
 export function DeepSpaceBackground({ onOpenSupport }: { onOpenSupport?: () => void }) {
   const sky = useRef<HTMLDivElement>(null);
+  const overlay = useRef<HTMLDivElement>(null);
   const [reducedMotion] = useState(prefersReducedMotion);
-  useSpaceScene(sky, reducedMotion);
+  useSpaceScene(sky, overlay, reducedMotion);
   return (
     <>
       <div ref={sky} className="deep-space-background" aria-hidden="true" />
-      {onOpenSupport && <EnergyStar onOpenSupport={onOpenSupport} reducedMotion={reducedMotion} />}
+      {onOpenSupport && <EnergyStar onOpenSupport={onOpenSupport} reducedMotion={reducedMotion} layer={overlay} />}
     </>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawsSlowly, easeOver, framePacer, MAX_FRAME_STEP, namesSoftwareRenderer } from './skyPacing';
+import { drawsSlowly, easeOver, framePacer, MAX_FRAME_STEP, namesSoftwareRenderer, parseColour } from './skyPacing';
 
 /** Feeds display frames at `times` (seconds) and gives the steps of those that draw. */
 function run(minInterval: number, times: number[]) {
@@ -83,5 +83,22 @@ describe('judging the renderer', () => {
     expect(drawsSlowly('Apple GPU', 70, 1.4e6)).toBe(true);
     expect(drawsSlowly('llvmpipe', 1, 1.4e6)).toBe(true);
     expect(drawsSlowly(null, 50, 0)).toBe(false);
+  });
+});
+
+describe('parseColour', () => {
+  it.each([
+    ['rgba(0, 2, 8, 0.7)', [0, 2 / 255, 8 / 255, 0.7]],
+    ['rgba(116,137,153,.14)', [116 / 255, 137 / 255, 153 / 255, 0.14]],
+    [' rgb(255, 0, 51) ', [1, 0, 51 / 255, 1]],
+    ['#02040a', [2 / 255, 4 / 255, 10 / 255, 1]],
+  ])('reads %s', (text, channels) => {
+    const got = parseColour(text);
+    expect(got).not.toBeNull();
+    got!.forEach((c, i) => expect(c).toBeCloseTo(channels[i], 9));
+  });
+
+  it.each(['', 'transparent', 'var(--x)', 'rgba(0, 0, 0)x', 'rgba(300, 0, 0, 1)', 'rgba(0, 0, 0, 1.5)', '#fff'])('gives null for %j', (text) => {
+    expect(parseColour(text)).toBeNull();
   });
 });

@@ -73,3 +73,29 @@ export function drawsSlowly(renderer: string | null | undefined, ms: number, pix
   if (namesSoftwareRenderer(renderer)) return true;
   return pixels > 0 && ms / (pixels / 1e6) > SLOW_MS_PER_MEGAPIXEL;
 }
+
+/** The renderer's own name where the browser tells it, else its public one. */
+export function rendererName(gl: WebGL2RenderingContext): string | null {
+  try {
+    const info = gl.getExtension('WEBGL_debug_renderer_info');
+    return String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+  } catch {
+    return null;
+  }
+}
+
+/** A colour written as rgb(), rgba() or #rrggbb: its channels (0 to 1, not premultiplied), or null. */
+export function parseColour(text: string): [number, number, number, number] | null {
+  const value = text.trim();
+  const hex = /^#([0-9a-f]{6})$/i.exec(value);
+  if (hex) {
+    const n = parseInt(hex[1], 16);
+    return [(n >> 16) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255, 1];
+  }
+  const fn = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)\s*(?:,\s*([\d.]+)\s*)?\)$/i.exec(value);
+  if (!fn) return null;
+  const [r, g, b] = [fn[1], fn[2], fn[3]].map((c) => Number(c) / 255);
+  const a = fn[4] === undefined ? 1 : Number(fn[4]);
+  if (![r, g, b, a].every((c) => Number.isFinite(c) && c >= 0 && c <= 1)) return null;
+  return [r, g, b, a];
+}

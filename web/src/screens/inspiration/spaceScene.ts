@@ -6,8 +6,10 @@
 // into a texture (a "field"), and each frame only reads them at the places the slow drift and
 // the pointer have moved them to, under the stars. Where drawing turns out slow (a renderer on
 // the processor), the canvas draws at three quarters of the display's resolution (at half, the
-// farthest stars blurred) and at most 20 frames a second, with the motion of every display
-// frame kept; while the page is hidden nothing is drawn.
+// farthest stars blurred) and at most 12 frames a second, with the motion of every display
+// frame kept: each drawing costs the processor a whole-window composite as well, so the rate is
+// what the cost follows; the far stars, most of the field, move about a pixel a drawing at
+// that rate. While the page is hidden nothing is drawn.
 import {
   ACESFilmicToneMapping,
   AdditiveBlending,
@@ -30,10 +32,11 @@ import {
   Texture,
   UnsignedByteType,
   Vector2,
+  Vector4,
   WebGLRenderTarget,
   WebGLRenderer,
 } from 'three';
-import { drawsSlowly, easeOver, framePacer } from './skyPacing';
+import { drawsSlowly, easeOver, framePacer, parseColour, rendererName } from './skyPacing';
 
 export const STAR_COUNT = 2400;
 export const STAR_DEPTH = 180;
@@ -69,7 +72,10 @@ const MAX_FIELD_TEXELS_PER_P = 1024;
 // Where drawing is slow: the share of the display's pixels drawn, and the shortest time between
 // two drawings (seconds).
 const SLOW_PIXEL_SCALE = 0.75;
-const SLOW_FRAME_INTERVAL = 1 / 20;
+const SLOW_FRAME_INTERVAL = 1 / 12;
+
+/** The container's class once the canvas draws the vignette (the CSS one then stands down). */
+export const VIGNETTE_DRAWN = 'deep-space-vignette-drawn';
 
 export interface SpaceScene {
   setLight: (light: boolean) => void;
@@ -160,6 +166,25 @@ void main() {
   gl_FragColor = vec4(colour, alpha);
 }`;
 
+// The vignette over the sky, as the CSS one: from transparent at 20 % of the way from the
+// centre to the corners to the colour at the corners, mixed premultiplied, blended in the
+// canvas's own (sRGB) values. Drawn here, it spares the compositor a layer over the whole sky
+// on every frame.
+const VIGNETTE_VERTEX = /* glsl */ `
+varying vec2 vAt;
+void main() {
+  vAt = position.xy;
+  gl_Position = vec4(position.xy, 0.0, 1.0);
+}`;
+
+const VIGNETTE_FRAGMENT = /* glsl */ `
+uniform vec4 uColour;
+varying vec2 vAt;
+void main() {
+  float t = clamp((length(vAt) / sqrt(2.0) - 0.2) / 0.8, 0.0, 1.0);
+  gl_FragColor = vec4(uColour.rgb, uColour.a * t);
+}`;
+
 /** Where the base layer (b) and the detail layer (d) have slid to at `time` seconds. */
 function layerShifts(time: number): { base: Vector2; detail: Vector2 } {
   const drift = time * DRIFT_RATE;
@@ -209,12 +234,19 @@ function starField(): { positions: Float32Array; colours: Float32Array } {
 /** Builds the scene on the given WebGL 2 context and puts its canvas into `container`. */
 export function createSpaceScene(
   container: HTMLElement,
-  options: { canvas: HTMLCanvasElement; context: WebGL2RenderingContext; reducedMotion: boolean; light: boolean },
+  options: {
+    canvas: HTMLCanvasElement;
+    context: WebGL2RenderingContext;
+    reducedMotion: boolean;
+    light: boolean;
+    /** After each drawing of the moving sky: the seconds of motion it drew. */
+    onDraw?: (dt: number) => void;
+  },
 ): SpaceScene {
   const renderer = new WebGLRenderer({
     canvas: options.canvas,
     context: options.context,
-    antialias: true,
+    antialias: options.context.getContextAttributes()?.antialias ?? true,
     alpha: true,
     powerPreference: 'high-performance',
   });
@@ -306,6 +338,21 @@ export function createSpaceScene(
   });
   scene.add(new Points(starGeometry, starMaterial));
 
+  const vignetteGeometry = new PlaneGeometry(2, 2);
+  const vignetteMaterial = new ShaderMaterial({
+    vertexShader: VIGNETTE_VERTEX,
+    fragmentShader: VIGNETTE_FRAGMENT,
+    transparent: true,
+    depthTest: false,
+    depthWrite: false,
+    uniforms: { uColour: { value: new Vector4() } },
+  });
+  const vignette = new Mesh(vignetteGeometry, vignetteMaterial);
+  vignette.frustumCulled = false;
+  vignette.renderOrder = 1;
+  vignette.visible = false;
+  scene.add(vignette);
+
   const canvas = renderer.domElement;
   canvas.style.width = '100%';
   canvas.style.height = '100%';
@@ -327,6 +374,11 @@ export function createSpaceScene(
     nebulaMaterial.uniforms.uLight.value = light ? 1 : 0;
     starMaterial.opacity = light ? 0.52 : 0.88;
     renderer.toneMappingExposure = light ? 1.28 : 1.08;
+    // The theme's vignette colour; one this cannot read is left to the CSS vignette.
+    const colour = parseColour(getComputedStyle(container).getPropertyValue('--space-vignette'));
+    if (colour) (vignetteMaterial.uniforms.uColour.value as Vector4).fromArray(colour);
+    vignette.visible = colour !== null;
+    container.classList.toggle(VIGNETTE_DRAWN, vignette.visible && drawn > 0);
   };
   setLight(options.light);
 
@@ -455,14 +507,17 @@ export function createSpaceScene(
     (nebulaMaterial.uniforms.uDetailShift.value as Vector2).subVectors(detail, detailAt);
     (nebulaMaterial.uniforms.uPointer.value as Vector2).lerp(pointer, easeOver(0.018, frames));
     renderer.render(scene, camera);
-    drawn++;
+    if (drawn++ === 0 && vignette.visible) container.classList.add(VIGNETTE_DRAWN);
   };
 
   const loop = (now: number) => {
     frame = 0;
     if (disposed) return;
     const step = pacer.tick(now / 1000);
-    if (step) draw(step.dt, step.frames);
+    if (step) {
+      draw(step.dt, step.frames);
+      options.onDraw?.(step.dt);
+    }
     frame = requestAnimationFrame(loop);
   };
 
@@ -506,6 +561,9 @@ export function createSpaceScene(
       field.back?.dispose();
       starGeometry.dispose();
       starMaterial.dispose();
+      vignetteGeometry.dispose();
+      vignetteMaterial.dispose();
+      container.classList.remove(VIGNETTE_DRAWN);
       sprite.dispose();
       renderer.dispose();
       // Gives the GPU context back now rather than whenever the canvas is collected.
@@ -513,14 +571,4 @@ export function createSpaceScene(
       canvas.remove();
     },
   };
-}
-
-/** The renderer's own name where the browser tells it, else its public one. */
-function rendererName(gl: WebGL2RenderingContext): string | null {
-  try {
-    const info = gl.getExtension('WEBGL_debug_renderer_info');
-    return String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
-  } catch {
-    return null;
-  }
 }
