@@ -27,6 +27,11 @@ export async function openArticleScreen(app) {
   await waitFor('the article screen', () => app.driver.executeScript("return !!document.querySelector('[data-screen=\"gzh\"] textarea')"));
 }
 
+/** Waits until the preview frame shows its first page. */
+export async function waitForFirstPreview(app) {
+  await waitFor('the first preview', () => app.driver.executeScript("return performance.getEntriesByName('article-preview-shown').length > 0"));
+}
+
 const SERIALIZE = `const serialize = (doc) => (doc.doctype ? '<!DOCTYPE ' + doc.doctype.name + '>' : '') + doc.documentElement.outerHTML;`;
 
 /** The document the preview frame shows, written out as markup; '' while there is none. */

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { withApp, By } from './harness.mjs';
-import { EDITOR, editorValue, focusMainWindow, openArticleScreen, pressKeys, waitFor } from './article_helpers.mjs';
+import { EDITOR, editorValue, focusMainWindow, openArticleScreen, pressKeys, waitFor, waitForFirstPreview } from './article_helpers.mjs';
 
 /** Types ASCII text with real keys into whatever has the focus. */
 function typeKeys(app, text) {
@@ -31,9 +31,12 @@ async function seeEditor(app, want) {
   await waitFor(`the editor to hold ${JSON.stringify(want)}`, async () => (await editorValue(app)) === want);
 }
 
+// The first load of the preview frame clears the web view's whole undo history, so the keys
+// are typed once the first preview is shown.
 test('the editor undoes typing and each toolbar edit one at a time, and redoes them', async () => {
   await withApp(async (app) => {
     await openArticleScreen(app);
+    await waitForFirstPreview(app);
     await app.driver.findElement(By.css(EDITOR)).click();
     const sample = await editorValue(app);
     pressKeys(app.pids(), 'ctrl+a');
@@ -73,6 +76,7 @@ test('the editor undoes typing and each toolbar edit one at a time, and redoes t
 test('the author fields and the inspiration input undo and redo; a page that takes Ctrl+Z keeps it', async () => {
   await withApp(async (app) => {
     await openArticleScreen(app);
+    await waitForFirstPreview(app);
     await app.driver.findElement(By.xpath("//button[.='作者']")).click();
     const author = 'input[placeholder="作者名"]';
     const bio = 'input[placeholder="一句话简介"]';
