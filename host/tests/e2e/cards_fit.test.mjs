@@ -6,26 +6,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { reloadPage, useApp, By } from './harness.mjs';
 import path from 'node:path';
-import { clearDownloads, downloads, openStudio, spread, waitFor, waitForDownloads } from './cards_helpers.mjs';
+import { SIX, clearDownloads, downloads, openStudio, spread, waitFor, waitForDownloads } from './cards_helpers.mjs';
 
 const app = useApp();
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
 const errorLine = () => js("return document.querySelector('[data-card-error]')?.textContent ?? ''");
-
-const BODIES = [
-  '先弄清楚模型能做什么、不能做什么，再决定把它放在产品的哪一个环节里，避免为了用而用。',
-  '提示词要写清角色、任务、输入格式和输出格式，并用几个真实例子反复验证它是否稳定可靠。',
-  '把公司文档切成合适的片段存进向量库，检索时先召回再重排，回答里注明出处方便用户核对。',
-  '用一组固定的测试问题衡量每次改动的效果，记录准确率、延迟和成本，不要只凭感觉做判断。',
-  '接口调用要有超时、重试和降级方案，模型服务出问题时，用户至少还能得到一个明确的提示。',
-  '上线之后持续收集用户反馈和失败案例，定期更新提示词与知识库，让系统随着使用越来越好。',
-];
-const SIX = {
-  title: '一个周末读懂大模型应用开发的核心要点',
-  subtitle: '从原理到落地的六个关键步骤',
-  sections: BODIES.map((body, i) => ({ heading: ['认清边界', '写好提示', '接入知识', '评测效果', '稳定运行', '持续迭代'][i], body })),
-  footer: '大模型实践笔记',
-};
 
 const STYLES = ['editorial', 'swiss', 'chinese', 'bauhaus', 'wabi', 'cyber', 'impressionist'];
 const LAYOUTS = ['numbers', 'quote', 'chips', 'contrast'];
