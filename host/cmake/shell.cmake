@@ -19,6 +19,7 @@ add_library(quorvel_shell_core STATIC
   ${SHELL_SRC}/shell/capability.cpp
   ${SHELL_SRC}/shell/context.cpp
   ${SHELL_SRC}/shell/download_name.cpp
+  ${SHELL_SRC}/shell/gl_device.cpp
   ${SHELL_SRC}/shell/message_text.cpp
   ${SHELL_SRC}/shell/path_scope.cpp
   ${SHELL_SRC}/shell/random_hex.cpp

@@ -95,7 +95,8 @@ constexpr std::string_view SCRIPT = R"JS((function () {
     });
   }
   Object.defineProperty(window, '__QUORVEL_HOST__', {
-    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, deliver: deliver }),
+    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, deliver: deliver,
+      drawsOnProcessor: @DRAWS_ON_PROCESSOR@ }),
     writable: false, configurable: false, enumerable: false
   });
   window.alert = function (message) {
@@ -116,8 +117,11 @@ void put(std::string& script, std::string_view placeholder, std::string_view val
 }
 }  // namespace
 
-std::string page_script(std::string_view secret, std::string_view page_origin, std::string_view call_url) {
+std::string page_script(std::string_view secret, std::string_view page_origin, std::string_view call_url,
+                        bool draws_on_processor) {
     std::string out(SCRIPT);
+    const std::string_view flag = draws_on_processor ? "true" : "false";
+    out.replace(out.find("@DRAWS_ON_PROCESSOR@"), std::string_view("@DRAWS_ON_PROCESSOR@").size(), flag);
     put(out, "@CARRIER@", CARRIER_GLOBAL);
     put(out, "@ORIGIN@", page_origin);
     put(out, "@CALL_URL@", call_url);

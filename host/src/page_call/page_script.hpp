@@ -7,8 +7,10 @@
 namespace quorvel::shell {
 
 // `page_origin` is the only origin whose document gets the host object; `call_url` is the
-// absolute address calls are posted to.
-std::string page_script(std::string_view secret, std::string_view page_origin, std::string_view call_url);
+// absolute address calls are posted to. `draws_on_processor` is the host object's
+// `drawsOnProcessor`: the web view's drawing runs on the processor here.
+std::string page_script(std::string_view secret, std::string_view page_origin, std::string_view call_url,
+                        bool draws_on_processor = false);
 
 // End-to-end runs only: a top-frame script that defines the read-only settings the page
 // consults when present (the payment service's stand-in address). The value is JSON-encoded.

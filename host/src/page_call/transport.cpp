@@ -413,7 +413,8 @@ void install_transport(PageEnd& page) {
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(page.web_context);
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(page.call_scheme).c_str());
     }
-    add_top_frame_script(page, page_script(page.secret, page.local_origin, page.call_origin + std::string(CALL_PATH)));
+    add_top_frame_script(page, page_script(page.secret, page.local_origin, page.call_origin + std::string(CALL_PATH),
+                                           page.draws_on_processor));
     const std::string extensions = carrier_directory(program_path());
     webkit_web_context_set_web_extensions_directory(page.web_context, extensions.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(page.web_context,

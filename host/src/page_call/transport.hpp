@@ -22,6 +22,8 @@ struct PageEnd {
     std::string secret;            // this run's bridge secret
     std::string_view call_scheme;  // the scheme whose CALL_PATH takes calls as POST requests
     std::string call_origin;       // that scheme's origin; a page on another one calls across origins
+    // Told to the page: the web view's drawing runs on the processor here.
+    bool draws_on_processor = false;
 
     WebKitWebContext* web_context = nullptr;
     WebKitUserContentManager* content_manager = nullptr;

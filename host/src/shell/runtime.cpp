@@ -6,6 +6,7 @@
 #include "page_call/navigation_rules.hpp"
 #include "page_call/transport.hpp"
 #include "shell/capability.hpp"
+#include "shell/gl_device.hpp"
 #include "shell/main_window.hpp"
 #include "shell/navigation.hpp"
 #include "shell/random_hex.hpp"
@@ -129,6 +130,7 @@ std::expected<void, std::string> run(Builder builder, const AppContext& context,
     state.secret = random_hex(32);
     state.call_scheme = APP_SCHEME;
     state.call_origin = std::string(APP_ORIGIN);
+    state.draws_on_processor = draws_on_processor_here();
     state.route = [&state](PageMessage msg, bridge::Responder responder) {
         route(state, std::move(msg), std::move(responder));
     };

@@ -165,6 +165,32 @@ test('the home view: hero, categories and chips in both languages, the WebGL sky
   assert.equal(await js("return !!document.querySelector('.support-star-hint') + ':' + !!document.querySelector('.support-star')"), 'false:true');
 });
 
+test('where the host says drawing runs on the processor, the sky opens one canvas, without multisampling', async () => {
+  const flag = await js('return window.__QUORVEL_HOST__.drawsOnProcessor');
+  assert.equal(typeof flag, 'boolean');
+  // The sky is built afresh on coming back to the home view; its contexts are counted meanwhile.
+  const nav = (label) => app.driver.findElement(By.xpath(`//nav//button[contains(., '${label}')]`)).click();
+  await nav('图文');
+  await waitFor("return !document.querySelector('.deep-space-background canvas')", 'the sky is still there');
+  await js(`window.__skyContexts = [];
+    const open = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, options) {
+      if (kind === 'webgl2') window.__skyContexts.push(!!(options && options.antialias));
+      return open.call(this, kind, options);
+    };`);
+  await nav('灵感');
+  await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas');
+  const opened = await js('return window.__skyContexts');
+  const shown = await js("return document.querySelector('.deep-space-background canvas').getContext('webgl2').getContextAttributes().antialias");
+  if (flag) {
+    assert.deepEqual(opened, [false]);
+    assert.equal(shown, false);
+  } else {
+    // Elsewhere the scene times its first drawing; a slow one moves to a plain canvas.
+    assert.equal(opened[0], true);
+  }
+});
+
 test('a streamed reply from an OpenAI-compatible server: Markdown, a think block, copy and redo, then the backdrop is released', async () => {
   await restartWith({ 'quorvel-config': customConfig() });
   let release;

@@ -276,6 +276,14 @@ TEST(PageScript, NamesTheOriginAndTheCallAddressAsLiterals) {
     EXPECT_NE(odd.find(R"("a\"b")"), std::string::npos) << odd.substr(0, 200);
 }
 
+TEST(PageScript, TellsWhetherDrawingRunsOnTheProcessor) {
+    for (const bool on : {false, true}) {
+        const std::string s = page_script("x", "app://localhost", "app://localhost/__quorvel__/call", on);
+        EXPECT_EQ(s.find("@DRAWS_ON_PROCESSOR@"), std::string::npos);
+        EXPECT_NE(s.find(on ? "drawsOnProcessor: true" : "drawsOnProcessor: false"), std::string::npos) << on;
+    }
+}
+
 TEST(CallRequest, OnlyPostsFromAPageDocument) {
     using Header = std::optional<std::string_view>;
     const Header none;

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { invoke, isDesktopHost, listen, NOT_IN_DESKTOP_HOST } from './index';
+import { hostDrawsOnProcessor, invoke, isDesktopHost, listen, NOT_IN_DESKTOP_HOST } from './index';
 import { HOST_GLOBAL, type HostInternals } from './host';
 
 function installHost(host: Partial<HostInternals>) {
@@ -25,6 +25,21 @@ describe('outside the desktop host', () => {
 });
 
 describe('inside the desktop host', () => {
+  it('tells whether drawing runs on the processor only when the host says so', () => {
+    const cases: [Partial<HostInternals> | undefined, boolean][] = [
+      [undefined, false],
+      [{}, false],
+      [{ drawsOnProcessor: false }, false],
+      [{ drawsOnProcessor: 'true' as unknown as boolean }, false],
+      [{ drawsOnProcessor: true }, true],
+    ];
+    for (const [host, expected] of cases) {
+      if (host) installHost(host);
+      else delete (globalThis as Record<string, unknown>).window;
+      expect(hostDrawsOnProcessor()).toBe(expected);
+    }
+  });
+
   it('passes name and arguments and resolves with the result', async () => {
     const calls: unknown[] = [];
     installHost({ invoke: (c, a) => (calls.push([c, a]), Promise.resolve([1, 2])) });

@@ -1,6 +1,7 @@
 // The page's door to the desktop host.
 export { invoke, isDesktopHost, NOT_IN_DESKTOP_HOST } from './invoke';
 export { listen, unlisten } from './event';
+export { hostDrawsOnProcessor } from './host';
 export type { UnlistenFn } from './event';
 export { minimizeWindow, toggleMaximizeWindow, closeWindow, startDraggingWindow, appInfo } from './window';
 export type { AppInfo } from './window';

@@ -43,6 +43,8 @@ export const fake = (shared.__fakeBridgeState ??= state);
 export const bridgeModule = {
   NOT_IN_DESKTOP_HOST: '此功能需要在 Quorvel 桌面程序中使用',
   isDesktopHost: () => fake.desktop,
+  // The fake host draws with a graphics device.
+  hostDrawsOnProcessor: () => false,
   invoke: <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
     fake.calls.push({ command, args });
     const handler = fake.handlers.get(command);

@@ -1,6 +1,7 @@
 // The home view's backdrop: a CSS sky at once, the WebGL star field once its code has loaded,
 // and the energy star that opens the tipping dialog.
 import { useEffect, useRef, useState, type AnimationEvent, type CSSProperties } from 'react';
+import { hostDrawsOnProcessor } from '../../bridge';
 import { afterFirstFrame, startupMark } from '../../services/lib/firstPaint';
 import { useLanguageStore } from '../../services/stores/languageStore';
 import { animationStepper, animationsUnder, pausedByStyle } from './heldAnimations';
@@ -72,7 +73,10 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: Reac
           return null;
         }
       };
-      const made = open(true);
+      // Where the host knows that drawing runs on the processor, the lighter sky is drawn from
+      // the start; elsewhere the scene times its first drawing to find out.
+      const slow = hostDrawsOnProcessor();
+      const made = open(!slow);
       if (!made) return;
       const { canvas, context } = made;
       let module: typeof import('./spaceScene');
@@ -86,7 +90,7 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: Reac
         return;
       }
       try {
-        scene = module.createSpaceScene(host, { canvas, context, reducedMotion, light: isLight(), onDraw });
+        scene = module.createSpaceScene(host, { canvas, context, reducedMotion, light: isLight(), slow, onDraw });
       } catch {
         context.getExtension('WEBGL_lose_context')?.loseContext();
         return;
@@ -99,7 +103,7 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: Reac
         const plain = open(false);
         if (plain) {
           try {
-            const next = module.createSpaceScene(host, { ...plain, reducedMotion, light: isLight(), onDraw });
+            const next = module.createSpaceScene(host, { ...plain, reducedMotion, light: isLight(), slow: true, onDraw });
             scene.dispose();
             // The old scene's release took the container's vignette mark with it.
             next.setLight(isLight());

@@ -4,12 +4,13 @@
 //
 // The nebula's noise is the costly part, and it hardly changes: its three layers are drawn once
 // into a texture (a "field"), and each frame only reads them at the places the slow drift and
-// the pointer have moved them to, under the stars. Where drawing turns out slow (a renderer on
-// the processor), the canvas draws at three quarters of the display's resolution (at half, the
-// farthest stars blurred) and at most 12 frames a second, with the motion of every display
-// frame kept: each drawing costs the processor a whole-window composite as well, so the rate is
-// what the cost follows; the far stars, most of the field, move about a pixel a drawing at
-// that rate. While the page is hidden nothing is drawn.
+// the pointer have moved them to, under the stars. Where drawing is slow (a renderer on the
+// processor, as the host tells or the first drawing's time shows), the canvas draws at three
+// quarters of the display's resolution (at half, the farthest stars blurred) and at most 12
+// frames a second, with the motion of every display frame kept: each drawing costs the
+// processor a whole-window composite as well, so the rate is what the cost follows; the far
+// stars, most of the field, move about a pixel a drawing at that rate. While the page is hidden
+// nothing is drawn.
 import {
   ACESFilmicToneMapping,
   AdditiveBlending,
@@ -239,6 +240,8 @@ export function createSpaceScene(
     context: WebGL2RenderingContext;
     reducedMotion: boolean;
     light: boolean;
+    /** Drawing is known to be slow here: the lighter drawing from the start, without timing. */
+    slow?: boolean;
     /** After each drawing of the moving sky: the seconds of motion it drew. */
     onDraw?: (dt: number) => void;
   },
@@ -405,7 +408,7 @@ export function createSpaceScene(
 
   /**
    * Makes the field whole, for the moment ahead of `time`; the first time also judges whether
-   * drawing is slow here, by the time the field's noise took.
+   * drawing is slow here, by the time the field's noise took, unless that is known already.
    */
   const buildField = (time: number) => {
     const height = Math.max(size.height, 1) * displayRatio;
@@ -420,7 +423,7 @@ export function createSpaceScene(
     field.texelsPerP = texelsPerP;
     field.at = time + FIELD_LEAD;
     field.next = null;
-    if (judge) {
+    if (judge && !options.slow) {
       // One pixel first, so that the timed drawing holds no shader compiling; reading a pixel
       // back waits until the drawing is done.
       const probe = new Uint8Array(4);
@@ -435,6 +438,7 @@ export function createSpaceScene(
       const ms = performance.now() - t0;
       setSlow(drawsSlowly(rendererName(options.context), ms, width * rows));
     } else {
+      if (judge) setSlow(true);
       drawField(field.front, field.at, null);
     }
     showField();
