@@ -107,21 +107,25 @@ constexpr std::string_view SCRIPT = R"JS((function () {
 }  // namespace
 
 namespace {
-void put(std::string& script, std::string_view placeholder, std::string_view value) {
-    const std::string literal =
-        nlohmann::json(std::string(value)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+// Writes `literal`, a script value as it stands, at every `placeholder`.
+void put_literal(std::string& script, std::string_view placeholder, std::string_view literal) {
     for (std::size_t at = script.find(placeholder); at != std::string::npos;
          at = script.find(placeholder, at + literal.size())) {
         script.replace(at, placeholder.size(), literal);
     }
+}
+
+// Writes `value` as a JSON string literal at every `placeholder`.
+void put(std::string& script, std::string_view placeholder, std::string_view value) {
+    put_literal(script, placeholder,
+                nlohmann::json(std::string(value)).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
 }
 }  // namespace
 
 std::string page_script(std::string_view secret, std::string_view page_origin, std::string_view call_url,
                         bool draws_on_processor) {
     std::string out(SCRIPT);
-    const std::string_view flag = draws_on_processor ? "true" : "false";
-    out.replace(out.find("@DRAWS_ON_PROCESSOR@"), std::string_view("@DRAWS_ON_PROCESSOR@").size(), flag);
+    put_literal(out, "@DRAWS_ON_PROCESSOR@", draws_on_processor ? "true" : "false");
     put(out, "@CARRIER@", CARRIER_GLOBAL);
     put(out, "@ORIGIN@", page_origin);
     put(out, "@CALL_URL@", call_url);

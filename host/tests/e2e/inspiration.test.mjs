@@ -9,6 +9,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import { PATIENCE_MS, afterFrames, mockServer, setFieldValue, useApp, By, Key, START_URL, sleep, waitFor as waitUntil } from './harness.mjs';
 import { writeNdjson, writeSse } from './inspiration_mocks.mjs';
 import { windowsOf } from './nativeDialogs.mjs';
+import { openArticleScreen } from './article_helpers.mjs';
 
 let openai, ollama;
 // What the next OpenAI-compatible request gets: set by each test.
@@ -169,8 +170,7 @@ test('where the host says drawing runs on the processor, the sky opens one canva
   const flag = await js('return window.__QUORVEL_HOST__.drawsOnProcessor');
   assert.equal(typeof flag, 'boolean');
   // The sky is built afresh on coming back to the home view; its contexts are counted meanwhile.
-  const nav = (label) => app.driver.findElement(By.xpath(`//nav//button[contains(., '${label}')]`)).click();
-  await nav('图文');
+  await openArticleScreen(app);
   await waitFor("return !document.querySelector('.deep-space-background canvas')", 'the sky is still there');
   await js(`window.__skyContexts = [];
     const open = HTMLCanvasElement.prototype.getContext;
@@ -178,7 +178,7 @@ test('where the host says drawing runs on the processor, the sky opens one canva
       if (kind === 'webgl2') window.__skyContexts.push(!!(options && options.antialias));
       return open.call(this, kind, options);
     };`);
-  await nav('灵感');
+  await app.driver.findElement(By.xpath("//nav//button[contains(., '灵感')]")).click();
   await waitFor("return !!document.querySelector('.deep-space-background canvas')", 'no WebGL canvas');
   const opened = await js('return window.__skyContexts');
   const shown = await js("return document.querySelector('.deep-space-background canvas').getContext('webgl2').getContextAttributes().antialias");
