@@ -31,12 +31,9 @@ async function seeEditor(app, want) {
   await waitFor(`the editor to hold ${JSON.stringify(want)}`, async () => (await editorValue(app)) === want);
 }
 
-// The first load of the preview frame clears the web view's whole undo history, so the keys
-// are typed once the first preview is shown.
 test('the editor undoes typing and each toolbar edit one at a time, and redoes them', async () => {
   await withApp(async (app) => {
     await openArticleScreen(app);
-    await waitForFirstPreview(app);
     await app.driver.findElement(By.css(EDITOR)).click();
     const sample = await editorValue(app);
     pressKeys(app.pids(), 'ctrl+a');
@@ -76,6 +73,8 @@ test('the editor undoes typing and each toolbar edit one at a time, and redoes t
 test('the author fields and the inspiration input undo and redo; a page that takes Ctrl+Z keeps it', async () => {
   await withApp(async (app) => {
     await openArticleScreen(app);
+    // These fields keep the web view's own undo history, which the preview frame's first load
+    // clears whole: the keys are typed once the first preview is shown.
     await waitForFirstPreview(app);
     await app.driver.findElement(By.xpath("//button[.='作者']")).click();
     const author = 'input[placeholder="作者名"]';

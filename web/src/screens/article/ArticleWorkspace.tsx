@@ -1,5 +1,5 @@
 // The article screen: the editor column with its five tabs, the splitter and the live preview.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { errorMessage } from '../../services/lib/errorText';
 import { resolveImageRefs, storeLocalImage } from '../../services/stores/imageStore';
 import { pickImageFile } from '../../services/files/imagePicker';
@@ -8,19 +8,20 @@ import { exportHtmlFile, exportMarkdownFile, openMarkdownFile } from '../../serv
 import { copyArticleHtml } from './clipboard';
 import { CheckboxField, INPUT_STYLE, ONE_LINE, SectionLabel } from './controls';
 import { SAMPLE_ARTICLE } from './draft';
+import type { Edit } from './editHistory';
 import * as editing from './editing';
 import { draggedEditorWidth, dragUpperLimit, expandedEditorWidth, initialEditorWidth, MIN_EDITOR_WIDTH } from './editorWidth';
 import { htmlFileText } from './htmlExport';
 import { migrateInlineImagesReusing, replaceInlineImages, storeInlineImages } from './imageMigration';
 import { KeywordTab } from './KeywordTab';
-import { MarkdownTab } from './MarkdownTab';
+import { MarkdownTab, type EditorChange, type EditorHistoryKeys } from './MarkdownTab';
 import { CollapsedPreviewButton, PreviewColumn } from './PreviewColumn';
 import { ResetDialog } from './ResetDialog';
-import { openArticleText, resetArticleText, saveArticleText, setArticleText } from './session';
+import { articleHistory, openArticleText, resetArticleText, saveArticleText, setArticleText } from './session';
 import { articleTexts } from './texts';
 import { ThemeTab } from './ThemeTab';
 import { createToast, type Toast, type ToastState } from './toast';
-import { typeEdit } from './undoableEdit';
+import { putText } from './undoableEdit';
 import { useArticleAi } from './useArticleAi';
 import { useArticleTheme } from './useArticleTheme';
 import { usePreview } from './usePreview';
@@ -28,14 +29,43 @@ import { usePreview } from './usePreview';
 export type ArticleTab = 'markdown' | 'theme' | 'keyword' | 'author' | 'options';
 const TAB_ORDER: ArticleTab[] = ['markdown', 'theme', 'keyword', 'author', 'options'];
 
+/**
+ * A performance measure of the undo history's own work for the newest edit taken in, undo or
+ * redo, read by the undo figures; its detail says which, and what the history then holds.
+ */
+export const HISTORY_STEP_MEASURE = 'article-editor-history-step';
+
+function measureHistoryStep(what: 'record' | 'undo' | 'redo', start: number): void {
+  const detail = { what, steps: articleHistory.undoable + articleHistory.redoable, heldUnits: articleHistory.heldUnits };
+  performance.clearMeasures(HISTORY_STEP_MEASURE);
+  performance.measure(HISTORY_STEP_MEASURE, { start, end: performance.now(), detail });
+}
+
+/** An edit of the screen's own (toolbar, import, model, reset), made on the editor's selection where it is open. */
+function ownEdit(area: HTMLTextAreaElement | null): Omit<Edit, 'before' | 'after'> {
+  return { selectionBefore: area ? [area.selectionStart, area.selectionEnd] : null, selectionAfter: null, input: null, time: performance.now() };
+}
+
 export function ArticleWorkspace() {
   const lang = useLanguageStore((s) => s.lang);
   const t = articleTexts(lang);
 
   const [markdown, setMarkdownState] = useState(openArticleText);
   const markdownRef = useRef(markdown);
-  const setMarkdown = useCallback((update: string | ((current: string) => string)) => {
-    const next = typeof update === 'function' ? update(markdownRef.current) : update;
+  const textareaRef = useRef<HTMLTextAreaElement>(null);
+  /**
+   * Sets the editor text. Every change is taken into the undo history: as `how` tells (an edit
+   * of the browser's), else as one step of the screen's own, from the selection the editor
+   * holds; null only for the history's own undo and redo.
+   */
+  const setMarkdown = useCallback((update: string | ((current: string) => string), how?: Omit<Edit, 'before' | 'after'> | null) => {
+    const before = markdownRef.current;
+    const next = typeof update === 'function' ? update(before) : update;
+    if (how !== null) {
+      const start = performance.now();
+      articleHistory.record({ before, after: next, ...(how ?? ownEdit(textareaRef.current)) });
+      measureHistoryStep('record', start);
+    }
     markdownRef.current = next;
     setMarkdownState(next);
     setArticleText(next);
@@ -55,7 +85,6 @@ export function ArticleWorkspace() {
   const [toastState, setToastState] = useState<ToastState | null>(null);
 
   const rootRef = useRef<HTMLDivElement>(null);
-  const textareaRef = useRef<HTMLTextAreaElement>(null);
   const dragStart = useRef<{ x: number; width: number } | null>(null);
   const insertingRef = useRef(false);
   const toast = useRef<Toast | null>(null);
@@ -63,11 +92,32 @@ export function ArticleWorkspace() {
   // When the editor's newest edit began, until the preview's pause takes it.
   const editBegan = useRef<number | null>(null);
   const onEditorChange = useCallback(
-    (text: string, began: number | null) => {
-      editBegan.current = began;
-      setMarkdown(text);
+    (text: string, change: EditorChange) => {
+      editBegan.current = change.began;
+      const { selectionBefore, selectionAfter, input, time, composition } = change;
+      setMarkdown(text, { selectionBefore, selectionAfter, input, time, composition });
     },
     [setMarkdown],
+  );
+  // Undo and redo put the text in the editor as it stood, and the selection it had, at once;
+  // the text then changes as for typing (the preview follows, the draft is saved on Save).
+  const replayStep = useCallback(
+    (redo: boolean, began: number) => {
+      const area = textareaRef.current;
+      if (!area) return;
+      const start = performance.now();
+      const replay = redo ? articleHistory.redo(markdownRef.current) : articleHistory.undo(markdownRef.current);
+      measureHistoryStep(redo ? 'redo' : 'undo', start);
+      if (!replay) return;
+      putText(area, replay.text, replay.selection[0], replay.selection[1]);
+      editBegan.current = began;
+      setMarkdown(replay.text, null);
+    },
+    [setMarkdown],
+  );
+  const historyKeys = useMemo<EditorHistoryKeys>(
+    () => ({ undo: (began) => replayStep(false, began), redo: (began) => replayStep(true, began), endRun: () => articleHistory.endRun() }),
+    [replayStep],
   );
   const takeEditBegan = useCallback(() => {
     const began = editBegan.current;
@@ -150,13 +200,19 @@ export function ArticleWorkspace() {
     [setMarkdown],
   );
 
+  // A toolbar edit is one step of the history, from the selection it was made on to the one it leaves.
   const applyEdit = useCallback(
     (edit: editing.TextEdit) => {
       const area = textareaRef.current;
-      if (area && typeEdit(area, edit)) return;
-      replaceTextAndSelect(edit.text, edit.selectionStart, edit.selectionEnd);
+      if (!area) {
+        replaceTextAndSelect(edit.text, edit.selectionStart, edit.selectionEnd);
+        return;
+      }
+      const how = ownEdit(area);
+      putText(area, edit.text, edit.selectionStart, edit.selectionEnd);
+      setMarkdown(edit.text, { ...how, selectionAfter: [edit.selectionStart, edit.selectionEnd] });
     },
-    [replaceTextAndSelect],
+    [replaceTextAndSelect, setMarkdown],
   );
 
   const withSelection = useCallback(
@@ -311,6 +367,7 @@ export function ArticleWorkspace() {
         t={t}
         markdown={markdown}
         onChange={onEditorChange}
+        history={historyKeys}
         textareaRef={textareaRef}
         inserting={inserting}
         actions={{

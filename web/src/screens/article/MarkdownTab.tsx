@@ -1,6 +1,7 @@
 // The Markdown tab: toolbar and the editor text area.
 import { useEffect, useRef, type RefObject } from 'react';
 import { BUTTON_STYLE, SELECT_STYLE, ToolbarButton } from './controls';
+import { historyKey, type Selection } from './editHistory';
 import type { LineFormat } from './editing';
 import type { ArticleTexts } from './texts';
 
@@ -22,57 +23,119 @@ const WRAPS = {
   link: ['[', '](https://)', '链接文字'],
 } as const;
 
+/** One change of the editor's text, as the browser made it. */
+export interface EditorChange {
+  /** When the edit began (a `performance.now()` time), where known. */
+  began: number | null;
+  /** The edit's time for the undo history: its key's own time stamp where a key made it. */
+  time: number;
+  /** The browser's input type; null where none was announced. */
+  input: string | null;
+  /** The selection before the edit (null where unknown) and after it. */
+  selectionBefore: Selection | null;
+  selectionAfter: Selection;
+  /** Which input method composition the edit belongs to, if any. */
+  composition?: number;
+}
+
+/** The editor's undo and redo, and the end of a run of typing (the editor lost the focus). */
+export interface EditorHistoryKeys {
+  undo: (began: number) => void;
+  redo: (began: number) => void;
+  endRun: () => void;
+}
+
 export function MarkdownTab({
   t,
   markdown,
   onChange,
+  history,
   textareaRef,
   inserting,
   actions,
 }: {
   t: ArticleTexts;
   markdown: string;
-  /** The new text, and when the edit that made it began (a `performance.now()` time) where known. */
-  onChange: (text: string, editBegan: number | null) => void;
+  /** The new text, and how the browser made it. */
+  onChange: (text: string, change: EditorChange) => void;
+  history: EditorHistoryKeys;
   textareaRef: RefObject<HTMLTextAreaElement>;
   inserting: boolean;
   actions: MarkdownTabActions;
 }) {
   // The browser announces an edit before it applies it, and applying one to a long text takes
   // a while before the change arrives; when the edit began (its key's press, where a key made
-  // it, else its announcement) is handed on with the change. Key, announcement and change come
-  // in one task, so what is noted belongs to that task only.
-  const editBegan = useRef<number | null>(null);
+  // it, else its announcement), its kind and the selection it started from are handed on with
+  // the change. Key, announcement and change come in one task, so what is noted belongs to that
+  // task only.
+  const announced = useRef<Omit<EditorChange, 'selectionAfter' | 'composition'> | null>(null);
+  const composition = useRef<number | undefined>(undefined);
+  const { undo, redo, endRun } = history;
   useEffect(() => {
     const area = textareaRef.current;
     if (!area) return;
     let keyAt: number | null = null;
+    let keyTime: number | null = null;
     let forget: ReturnType<typeof setTimeout> | null = null;
+    let compositions = 0;
     const forgetAfterThisTask = () => {
       if (forget !== null) return;
       forget = setTimeout(() => {
         forget = null;
         keyAt = null;
-        editBegan.current = null;
+        keyTime = null;
+        announced.current = null;
       }, 0);
     };
-    const onKeyDown = () => {
+    const onKeyDown = (e: KeyboardEvent) => {
       keyAt = performance.now();
+      // The event's time stamp is the key's own time, not when the page got round to it.
+      keyTime = e.timeStamp;
+      forgetAfterThisTask();
+      const key = historyKey(e);
+      if (!key) return;
+      // Handled here, the key does not reach the web view's own undo.
+      e.preventDefault();
+      if (key === 'undo') undo(keyAt);
+      else redo(keyAt);
+    };
+    const onBeforeInput = (e: InputEvent) => {
+      const now = performance.now();
+      announced.current = {
+        began: keyAt ?? now,
+        time: keyTime ?? now,
+        input: e.inputType,
+        selectionBefore: [area.selectionStart, area.selectionEnd],
+      };
       forgetAfterThisTask();
     };
-    const onBeforeInput = () => {
-      editBegan.current = keyAt ?? performance.now();
-      forgetAfterThisTask();
+    // A composition's commit may come just after its end, in the same task.
+    const onCompositionStart = () => {
+      compositions++;
+      composition.current = compositions;
+    };
+    const onCompositionEnd = () => {
+      const ended = compositions;
+      setTimeout(() => {
+        if (composition.current === ended) composition.current = undefined;
+      }, 0);
     };
     area.addEventListener('keydown', onKeyDown);
     area.addEventListener('beforeinput', onBeforeInput);
+    area.addEventListener('compositionstart', onCompositionStart);
+    area.addEventListener('compositionend', onCompositionEnd);
+    area.addEventListener('blur', endRun);
     return () => {
       area.removeEventListener('keydown', onKeyDown);
       area.removeEventListener('beforeinput', onBeforeInput);
+      area.removeEventListener('compositionstart', onCompositionStart);
+      area.removeEventListener('compositionend', onCompositionEnd);
+      area.removeEventListener('blur', endRun);
       if (forget !== null) clearTimeout(forget);
-      editBegan.current = null;
+      announced.current = null;
+      composition.current = undefined;
     };
-  }, [textareaRef]);
+  }, [textareaRef, undo, redo, endRun]);
   const wrap = (key: keyof typeof WRAPS) => () => {
     const [prefix, suffix, placeholder] = WRAPS[key];
     actions.wrapSelection(prefix, suffix, placeholder);
@@ -126,9 +189,18 @@ export function MarkdownTab({
         data-testid="markdown-editor"
         value={markdown}
         onChange={(e) => {
-          const began = editBegan.current;
-          editBegan.current = null;
-          onChange(e.target.value, began);
+          const area = e.target;
+          const now = performance.now();
+          const seen = announced.current ?? { began: null, time: now, input: null, selectionBefore: null };
+          announced.current = null;
+          const inComposition = composition.current;
+          onChange(area.value, {
+            ...seen,
+            // A composition's updates are not announced everywhere.
+            input: seen.input ?? (inComposition !== undefined ? 'insertCompositionText' : null),
+            selectionAfter: [area.selectionStart, area.selectionEnd],
+            composition: inComposition,
+          });
         }}
         spellCheck={false}
         style={{

@@ -1,8 +1,10 @@
 // The editor's text for the page's life. The screen comes and goes with the navigation rail;
 // the text it holds stays here, so a switch to another screen and back keeps unsaved edits,
-// and the shell can tell at closing time whether anything is unsaved.
+// and the shell can tell at closing time whether anything is unsaved. The editor's undo
+// history stays here too, beside the text its steps were taken on.
 import { create } from 'zustand';
 import { loadMarkdownDraft, removeMarkdownDraft, SAMPLE_ARTICLE, storedDraft, writeMarkdownDraft, type DraftWrite } from './draft';
+import { EditHistory } from './editHistory';
 
 interface ArticleSession {
   /** The editor text; null until the screen first opens. */
@@ -13,6 +15,15 @@ interface ArticleSession {
 
 export const useArticleSession = create<ArticleSession>()(() => ({ text: null, saved: '' }));
 
+/** The editor's undo history for the page's life: every change of the text is one of its steps or part of one. */
+export const articleHistory = new EditHistory();
+
+/** A text that replaces the article from outside the editor, as one step of its history. */
+function replaceFromOutside(text: string | null, next: string): void {
+  if (text === null) return;
+  articleHistory.record({ before: text, after: next, selectionBefore: null, selectionAfter: null, input: null, time: performance.now() });
+}
+
 /** The text the editor opens with. */
 export function openArticleText(): string {
   const stored = loadMarkdownDraft();
@@ -20,6 +31,7 @@ export function openArticleText(): string {
   // A draft that changed while the screen was away (Markdown sent from the materials screen)
   // replaces the remembered text; otherwise the remembered text, saved or not, comes back.
   if (text !== null && stored === saved) return text;
+  replaceFromOutside(text, stored);
   useArticleSession.setState({ text: stored, saved: stored });
   return stored;
 }
@@ -63,6 +75,7 @@ export function resetArticleText(): void {
  */
 export function handOverArticle(markdown: string): DraftWrite {
   const written = writeMarkdownDraft(markdown);
+  replaceFromOutside(useArticleSession.getState().text, markdown);
   useArticleSession.setState({ text: markdown, saved: written.ok ? markdown : loadMarkdownDraft() });
   return written;
 }

@@ -1,7 +1,4 @@
-// Toolbar edits typed into the editor as the keyboard types, so that they join its undo stack:
-// setting a text area's value leaves nothing there to undo, and breaks the undo of what was
-// typed before. One undo then takes back one toolbar edit.
-import type { TextEdit } from './editing';
+// The stretch of a text that an edit changed, and edits put into the editor's text area.
 
 export interface Stretch {
   /** [start, end) of the old text is replaced by `insert`. */
@@ -27,21 +24,12 @@ export function changedStretch(before: string, after: string): Stretch {
 }
 
 /**
- * Types `edit` into `area` through the browser's editing commands (one undoable step) and
- * selects what the edit selects. False when the area does not hold the edit's text afterwards
- * (no editing commands here, or they did something else): the caller then sets the text.
+ * Gives `area` the text and selects [start, end) at once. The text is set whole rather than
+ * typed through the browser's editing commands: on a long text those take seconds where
+ * setting the value costs the layout alone, and the editor's undo is its own.
  */
-export function typeEdit(area: HTMLTextAreaElement, edit: TextEdit): boolean {
-  if (typeof document.execCommand !== 'function') return false;
-  const { start, end, insert } = changedStretch(area.value, edit.text);
+export function putText(area: HTMLTextAreaElement, text: string, start: number, end: number): void {
+  if (area.value !== text) area.value = text;
   area.focus();
-  if (start !== end || insert !== '') {
-    area.setSelectionRange(start, end);
-    // insertText with nothing to insert is not a deletion everywhere; delete is.
-    if (insert === '') document.execCommand('delete');
-    else document.execCommand('insertText', false, insert);
-  }
-  if (area.value !== edit.text) return false;
-  area.setSelectionRange(edit.selectionStart, edit.selectionEnd);
-  return true;
+  area.setSelectionRange(start, end);
 }
