@@ -92,6 +92,22 @@ export const framePictures = (app) =>
      };`,
   );
 
+/**
+ * Stores as the draft an article of at least `bytes` bytes (UTF-8), which the article screen
+ * opens with; gives its length in characters.
+ */
+export const storeLongDraft = (app, bytes) =>
+  app.driver.executeScript(
+    `const parts = ['# 一篇长文'];
+     const size = () => new TextEncoder().encode(parts.join('\\n\\n')).length;
+     for (let n = 1; n % 100 !== 0 || size() < arguments[0]; n++) {
+       parts.push('## 第 ' + n + ' 节', '这是第 ' + n + ' 段，含有**加粗**、*斜体*、\`行内代码\`和[链接](https://example.com/' + n + ')。', '- 要点一\\n- 要点二');
+     }
+     localStorage.setItem('quorvel-markdown-draft', parts.join('\\n\\n'));
+     return parts.join('\\n\\n').length;`,
+    bytes,
+  );
+
 /** The Markdown editor of the article screen. */
 export const EDITOR = '[data-testid="markdown-editor"]';
 

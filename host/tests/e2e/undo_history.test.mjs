@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { withApp, By } from './harness.mjs';
-import { EDITOR, editorValue, focusMainWindow, openArticleScreen, pressKeys, waitFor, waitForFirstPreview } from './article_helpers.mjs';
+import { EDITOR, editorValue, storeLongDraft, focusMainWindow, openArticleScreen, pressKeys, waitFor, waitForFirstPreview } from './article_helpers.mjs';
 
 /** Types ASCII text with real keys into whatever has the focus. */
 function typeKeys(app, text) {
@@ -201,15 +201,7 @@ test('typing before the preview frame first loads is taken back after the load, 
 
 test('on a 1 MB article, typing is taken back by one Ctrl+Z after the Markdown tab was left, and redone', async () => {
   await withApp(async (app) => {
-    const length = await app.driver.executeScript(
-      `const parts = ['# 一篇长文'];
-       const bytes = () => new TextEncoder().encode(parts.join('\\n\\n')).length;
-       for (let n = 1; n % 100 !== 0 || bytes() < 1024 * 1024; n++) {
-         parts.push('## 第 ' + n + ' 节', '这是第 ' + n + ' 段，含有**加粗**、*斜体*、\`行内代码\`和[链接](https://example.com/' + n + ')。', '- 要点一\\n- 要点二');
-       }
-       localStorage.setItem('quorvel-markdown-draft', parts.join('\\n\\n'));
-       return parts.join('\\n\\n').length;`,
-    );
+    const length = await storeLongDraft(app, 1024 * 1024);
     await openArticleScreen(app);
     await waitFor('the long article', async () => (await editorValue(app)).length === length);
     await waitForFirstPreview(app);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { EditHistory, HISTORY_LIMITS, historyKey, TYPING_PAUSE_MS, type Edit, type Selection } from './editHistory';
+import { EditHistory, HISTORY_LIMITS, historyKey, TYPING_PAUSE_MS, type Edit, type Replay, type Selection } from './editHistory';
 
 /**
  * An editor standing in for the text area: each call makes one edit of the browser's kind at
@@ -16,6 +16,13 @@ function editor(text: string, history = new EditHistory()) {
     time += gap;
     const edit: Edit = { before, after: text, selectionBefore, selectionAfter: selection, input, time, composition };
     history.record(edit);
+  };
+  const take = (r: Replay | null) => {
+    if (r) {
+      text = r.text;
+      selection = r.selection;
+    }
+    return r;
   };
   const e = {
     history,
@@ -78,22 +85,8 @@ function editor(text: string, history = new EditHistory()) {
       apply(null, 0, text.length, next, next.length);
       return e;
     },
-    undo() {
-      const r = history.undo(text);
-      if (r) {
-        text = r.text;
-        selection = r.selection;
-      }
-      return r;
-    },
-    redo() {
-      const r = history.redo(text);
-      if (r) {
-        text = r.text;
-        selection = r.selection;
-      }
-      return r;
-    },
+    undo: () => take(history.undo(text)),
+    redo: () => take(history.redo(text)),
     /** The texts that undoing all the way back passes through, newest first. */
     undoAll() {
       const seen: string[] = [];

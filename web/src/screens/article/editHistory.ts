@@ -175,29 +175,26 @@ export class EditHistory {
 
   /** Takes back the newest step of `current`; null when there is none (or it does not fit the text). */
   undo(current: string): Replay | null {
-    const step = this.done.at(-1);
-    if (!step) return null;
-    if (!current.startsWith(step.inserted, step.at)) {
-      this.clear();
-      return null;
-    }
-    this.done.pop();
-    step.open = false;
-    this.undone.push(step);
-    return replay(current, step.at, step.inserted.length, step.removed, step.before);
+    return this.move(current, this.done, this.undone, true);
   }
 
   /** Does again the newest undone step; null when there is none (or it does not fit the text). */
   redo(current: string): Replay | null {
-    const step = this.undone.at(-1);
+    return this.move(current, this.undone, this.done, false);
+  }
+
+  private move(current: string, from: Step[], to: Step[], back: boolean): Replay | null {
+    const step = from.at(-1);
     if (!step) return null;
-    if (!current.startsWith(step.removed, step.at)) {
+    const [gone, put] = back ? [step.inserted, step.removed] : [step.removed, step.inserted];
+    if (!current.startsWith(gone, step.at)) {
       this.clear();
       return null;
     }
-    this.undone.pop();
-    this.done.push(step);
-    return replay(current, step.at, step.removed.length, step.inserted, step.after);
+    from.pop();
+    step.open = false;
+    to.push(step);
+    return replay(current, step.at, gone.length, put, back ? step.before : step.after);
   }
 
   private joins(last: Step, edit: Edit, selectionBefore: Selection, typing: boolean): boolean {
