@@ -13,7 +13,7 @@ vi.mock('../../bridge', async () => (await import('../../test/fakeBridge')).brid
 const { ArticleWorkspace } = await import('./ArticleWorkspace');
 const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('./draft');
 const { useLanguageStore } = await import('../../services/stores/languageStore');
-const { useArticleSession } = await import('./session');
+const { articleHistory, handOverArticle, useArticleSession } = await import('./session');
 
 const detail = (id: string, name: string, primary: string): ThemeMeta =>
   themeMeta({ id, name, primary, h3_font_weight: 760, underline_css: 'border-bottom:2px solid #A7F3D0;color:#065F46;font-weight:700;' });
@@ -67,6 +67,7 @@ beforeEach(() => {
   useLanguageStore.setState({ lang: 'zh' });
   // Every test is a fresh page: no editor text remembered from an earlier one.
   useArticleSession.setState({ text: null, saved: '' });
+  articleHistory.clear();
   installHost();
 });
 
@@ -352,6 +353,40 @@ describe('article text for the page\'s life', () => {
     localStorage.setItem(MARKDOWN_DRAFT_KEY, '# 素材');
     await mount();
     expect(editor().value).toBe('# 素材');
+  });
+
+  it("the editor's Ctrl+Z and Ctrl+Y take back and redo the reset, a toolbar edit and a handed-over article, one step each, across remounts", async () => {
+    const key = (init: KeyboardEventInit) => act(async () => void editor().dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init })));
+    await mount();
+    await type(editor(), 'one two');
+    editor().setSelectionRange(4, 7);
+    await click(q('button[title="粗体"]')!);
+    expect(editor().value).toBe('one **two**');
+    await click(buttonByText('重置')!);
+    await click(buttonByText('确认重置')!);
+    expect(editor().value).toBe(SAMPLE_ARTICLE);
+    await unmount();
+    await mount();
+    await key({ key: 'z', ctrlKey: true });
+    expect(editor().value).toBe('one **two**');
+    await key({ key: 'z', ctrlKey: true });
+    expect(editor().value).toBe('one two');
+    expect([editor().selectionStart, editor().selectionEnd]).toEqual([4, 7]);
+    await key({ key: 'y', ctrlKey: true });
+    expect(editor().value).toBe('one **two**');
+    expect([editor().selectionStart, editor().selectionEnd]).toEqual([6, 9]);
+    // The draft is saved on Save alone, undo or not.
+    expect(localStorage.getItem(MARKDOWN_DRAFT_KEY)).toBeNull();
+    await unmount();
+    handOverArticle('# 素材');
+    await mount();
+    expect(editor().value).toBe('# 素材');
+    await key({ key: 'Z', ctrlKey: true, shiftKey: true });
+    expect(editor().value).toBe('# 素材');
+    await key({ key: 'z', ctrlKey: true });
+    expect(editor().value).toBe('one **two**');
+    await advance(400);
+    expect(renders[renders.length - 1].markdown).toBe('one **two**');
   });
 
   it('a Save that storage refuses says so with the reason and keeps the text, still unsaved', async () => {
