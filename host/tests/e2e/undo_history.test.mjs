@@ -10,11 +10,14 @@ import { execFileSync } from 'node:child_process';
 import { withApp, By } from './harness.mjs';
 import { EDITOR, editorValue, storeLongDraft, focusMainWindow, openArticleScreen, pressKeys, waitFor, waitForFirstPreview } from './article_helpers.mjs';
 
-/** Types ASCII text with real keys into whatever has the focus. */
-function typeKeys(app, text) {
+/** Runs xdotool's commands (keys, typing) in the program's main window. */
+function xdotool(app, ...commands) {
   focusMainWindow(app.pids());
-  execFileSync('xdotool', ['type', '--delay', '20', text]);
+  execFileSync('xdotool', commands);
 }
+
+/** Types ASCII text with real keys into whatever has the focus. */
+const typeKeys = (app, text) => xdotool(app, 'type', '--delay', '20', text);
 
 const selection = (app) => app.driver.executeScript('const a = document.querySelector(arguments[0]); return [a.selectionStart, a.selectionEnd];', EDITOR);
 
@@ -128,16 +131,19 @@ test('typing is taken back by one Ctrl+Z after each thing that used to wipe the 
     });
 
     // GTK's own input method composes a character from its code (Ctrl+Shift+U, the code,
-    // space) as any input method does: the code stands in the editor until the commit.
+    // space) as any input method does: the code stands in the editor until the commit. The
+    // keys before and after the composition follow without waiting; the composition itself
+    // waits for the page.
     await t.test('a composition goes in whole, and comes out with the typing around it in one step', async () => {
-      const before = await typeAtEnd(app, ' ab');
-      pressKeys(app.pids(), 'ctrl+shift+u');
+      await caretAtEnd(app);
+      const before = await editorValue(app);
+      typeKeys(app, ' ab');
+      xdotool(app, 'key', '--clearmodifiers', 'ctrl+shift+u');
       typeKeys(app, '4e2d');
       await waitFor('the code being composed', async () => (await editorValue(app)) === before + ' abu4e2d');
-      pressKeys(app.pids(), 'space');
-      await waitFor('the composed character', async () => (await editorValue(app)) === before + ' ab中');
+      xdotool(app, 'key', 'space');
       typeKeys(app, 'cd');
-      await waitFor('the typing after it', async () => (await editorValue(app)) === before + ' ab中cd');
+      await waitFor('the composed character and the typing after it', async () => (await editorValue(app)) === before + ' ab中cd');
       await pickOtherTheme(app);
       assert.equal(await pressInEditor(app, 'ctrl+z', before + ' ab中cd'), before);
       assert.equal(await pressInEditor(app, 'ctrl+y', before), before + ' ab中cd');
@@ -210,6 +216,9 @@ test('on a 1 MB article, typing is taken back by one Ctrl+Z after the Markdown t
     await app.driver.executeScript('window.__disturbedAt = performance.now()');
     await pickOtherTheme(app);
     assert.ok((await pressInEditor(app, 'ctrl+z', before + word)) === before, 'the long article as it was before the typing');
+    // The editor opened again at its top; the undo brings its place, the article's end, in sight.
+    await waitFor('the caret at the end in sight', () =>
+      app.driver.executeScript('const a = document.querySelector(arguments[0]); return a.scrollTop > 0 && a.scrollTop + a.clientHeight >= a.scrollHeight - 40;', EDITOR));
     assert.ok((await pressInEditor(app, 'ctrl+shift+z', before)) === before + word, 'the typing back');
   });
 });

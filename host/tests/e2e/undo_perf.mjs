@@ -8,13 +8,18 @@
 // Then Ctrl+Z is pressed 9 times with real keys, each timed in the page: the history's own work
 // (the page's measure), the key handler as a whole (the text put into the editor), and from the
 // key to the next frame drawn after it (the web view's layout of the text included); and, for
-// comparison, the same change made by setting the text area's value from a script. Medians.
+// comparison, the same change made by setting the text area's value and caret from a script,
+// each after a click into the editor as before each undo. Medians. UNDO_TYPED=1 (below) times
+// undos of typed keys instead, for a build without the editor's own history.
 // The page's clock counts whole milliseconds.
 import { readFileSync } from 'node:fs';
 import { startApp, makeProfile, sleep, waitFor } from './harness.mjs';
 import { EDITOR, editorValue, storeLongDraft, openArticleScreen, pressKeys, waitForFirstPreview } from './article_helpers.mjs';
 
 const UNDOS = 9;
+// With UNDO_TYPED=1 the undos take back keys typed just before them instead of the 100 edits:
+// the same figures for a build whose editor relies on the web view's own undo.
+const TYPED = process.env.UNDO_TYPED === '1';
 const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
 
 function rssKb(pid) {
@@ -39,9 +44,17 @@ function webProcess(pids) {
 const HISTORY = "const m = performance.getEntriesByName('article-editor-history-step')[0]; return m ? { ms: m.duration, ...m.detail } : null;";
 
 const profile = makeProfile();
+let driverOf = null;
+// Each undo is timed once the preview of the one before is shown, so that its render does not
+// fall into the next one's time.
+const previewAfter = (since) =>
+  waitFor('the preview after the undo', () =>
+    driverOf.executeScript("return performance.getEntriesByName('article-preview-shown').some((m) => m.startTime > arguments[0])", since));
+
 const app = await startApp(profile);
 try {
   const { driver } = app;
+  driverOf = driver;
   const length = await storeLongDraft(app, 1024 * 1024);
   await openArticleScreen(app);
   await waitFor('the long article', async () => (await editorValue(app)).length === length);
@@ -53,7 +66,7 @@ try {
   // Each edit is put in as the browser puts in typing, and announced as typing; the caret
   // moves between them, so each is a step of its own.
   const records = [];
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < (TYPED ? 0 : 100); i++) {
     const edit = await driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        try {
@@ -79,18 +92,27 @@ try {
     if (typeof edit !== 'number') throw new Error('edit ' + i + ': ' + edit);
     records.push(edit);
   }
-  const held = await driver.executeScript(HISTORY);
+  const held = TYPED ? null : await driver.executeScript(HISTORY);
   await sleep(3000);
   const rssAfter = rssKb(web);
-  console.log(`1 MB article (${length} characters, ${2 * length} bytes as UTF-16): ${held.steps} steps held, ${held.heldUnits} code units (${2 * held.heldUnits} bytes) of kept text`);
-  console.log(`web process resident memory: ${(rssBefore / 1024).toFixed(0)} MB before the 100 edits, ${(rssAfter / 1024).toFixed(0)} MB after (${((rssAfter - rssBefore) / 1024).toFixed(0)} MB more, garbage not yet collected included)`);
-  console.log(`history work per edit taken in: median ${median(records).toFixed(2)} ms, longest ${Math.max(...records).toFixed(2)} ms`);
+  if (held) console.log(`1 MB article (${length} characters, ${2 * length} bytes as UTF-16): ${held.steps} steps held, ${held.heldUnits} code units (${2 * held.heldUnits} bytes) of kept text`);
+  if (held) console.log(`web process resident memory: ${(rssBefore / 1024).toFixed(0)} MB before the 100 edits, ${(rssAfter / 1024).toFixed(0)} MB after (${((rssAfter - rssBefore) / 1024).toFixed(0)} MB more, garbage not yet collected included)`);
+  if (held) console.log(`history work per edit taken in: median ${median(records).toFixed(2)} ms, longest ${Math.max(...records).toFixed(2)} ms`);
 
   const work = [];
   const handler = [];
   const whole = [];
   for (let i = 0; i < UNDOS; i++) {
     await driver.findElement({ css: EDITOR }).click();
+    if (TYPED) {
+      // One key typed with a real key press at another place: the edit the undo takes back.
+      const typed = await editorValue(app);
+      await driver.executeScript('const a = document.querySelector(arguments[0]); a.setSelectionRange(arguments[1], arguments[1]);', EDITOR, (i * 9973) % typed.length);
+      const typedAt = await driver.executeScript('return performance.now()');
+      pressKeys(app.pids(), 'x');
+      await waitFor('the typed key', async () => (await editorValue(app)) !== typed);
+      await previewAfter(typedAt);
+    }
     const before = await editorValue(app);
     await driver.executeScript(
       `window.__undo = null;
@@ -105,14 +127,16 @@ try {
     const t = await waitFor('the undo drawn', () => driver.executeScript('return window.__undo'));
     if ((await editorValue(app)) === before) throw new Error('the undo changed nothing');
     const step = await driver.executeScript(HISTORY);
-    work.push(step.ms);
+    if (step) work.push(step.ms);
     handler.push(t.handled - t.key);
     whole.push(t.drawn - t.key);
+    await previewAfter(t.key);
   }
   // The web view's own cost for such a change: the text area's value set to the text with one
   // more edit taken out, timed the same way from the setting to the next frame drawn.
   const layout = [];
   for (let i = 0; i < UNDOS; i++) {
+    await driver.findElement({ css: EDITOR }).click();
     layout.push(
       await driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
@@ -120,12 +144,13 @@ try {
          const at = area.value.indexOf('处修改。');
          const t = performance.now();
          area.value = area.value.slice(0, at - 4) + area.value.slice(at + 4);
+         area.setSelectionRange(at - 4, at - 4);
          requestAnimationFrame(() => setTimeout(() => done(performance.now() - t), 0));`,
         EDITOR,
       ),
     );
   }
-  const fmt = (xs) => `median ${median(xs).toFixed(0)} ms (${xs.map((x) => x.toFixed(0)).join(', ')})`;
+  const fmt = (xs) => (xs.length === 0 ? 'none' : `median ${median(xs).toFixed(0)} ms (${xs.map((x) => x.toFixed(0)).join(', ')})`);
   console.log(`one undo (${UNDOS} times): history work ${fmt(work)}; key handler ${fmt(handler)}; key to the next frame drawn ${fmt(whole)}`);
   console.log(`the web view alone, the text area's value set to such a text: to the next frame drawn ${fmt(layout)}`);
 } finally {

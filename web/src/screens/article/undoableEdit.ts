@@ -24,12 +24,14 @@ export function changedStretch(before: string, after: string): Stretch {
 }
 
 /**
- * Gives `area` the text and selects [start, end) at once. The text is set whole rather than
- * typed through the browser's editing commands: on a long text those take seconds where
- * setting the value costs the layout alone, and the editor's undo is its own.
+ * Gives `area` the text and selects [start, end) at once, in sight. The text is set whole
+ * rather than typed through the browser's editing commands: on a long text those take seconds
+ * where setting the value costs the layout alone, and the editor's undo is its own.
  */
 export function putText(area: HTMLTextAreaElement, text: string, start: number, end: number): void {
   if (area.value !== text) area.value = text;
-  area.focus();
   area.setSelectionRange(start, end);
+  // Setting a selection does not scroll to it; focusing the area anew does.
+  if (document.activeElement === area) area.blur();
+  area.focus();
 }
