@@ -8,15 +8,16 @@
 // Then Ctrl+Z is pressed 9 times with real keys, each timed in the page: the history's own work
 // (the page's measure), the key handler as a whole (the text put into the editor), and from the
 // key to the next frame drawn after it (the web view's layout of the text included); and, for
-// comparison, the same change made by setting the text area's value and caret from a script,
-// each after a click into the editor as before each undo. Medians. UNDO_TYPED=1 (below) times
-// undos of typed keys instead, for a build without the editor's own history.
+// comparison, a like change (8 characters taken out) made by setting the text area's value and
+// caret from a script, each after a click into the editor as before each undo. Medians.
+// UNDO_TYPED=1 (below) times 5 undos of keys typed just before them instead, for a build
+// without the editor's own history.
 // The page's clock counts whole milliseconds.
 import { readFileSync } from 'node:fs';
 import { startApp, makeProfile, sleep, waitFor } from './harness.mjs';
 import { EDITOR, editorValue, storeLongDraft, openArticleScreen, pressKeys, waitForFirstPreview } from './article_helpers.mjs';
 
-const UNDOS = 9;
+const UNDOS = process.env.UNDO_TYPED === '1' ? 5 : 9;
 // With UNDO_TYPED=1 the undos take back keys typed just before them instead of the 100 edits:
 // the same figures for a build whose editor relies on the web view's own undo.
 const TYPED = process.env.UNDO_TYPED === '1';
@@ -132,6 +133,8 @@ try {
     whole.push(t.drawn - t.key);
     await previewAfter(t.key);
   }
+  const fmt = (xs) => (xs.length === 0 ? 'none' : `median ${median(xs).toFixed(0)} ms (${xs.map((x) => x.toFixed(0)).join(', ')})`);
+  console.log(`one undo (${UNDOS} times): history work ${fmt(work)}; key handler ${fmt(handler)}; key to the next frame drawn ${fmt(whole)}`);
   // The web view's own cost for such a change: the text area's value set to the text with one
   // more edit taken out, timed the same way from the setting to the next frame drawn.
   const layout = [];
@@ -141,18 +144,17 @@ try {
       await driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
          const area = document.querySelector(arguments[0]);
-         const at = area.value.indexOf('处修改。');
+         const at = (arguments[1] * 7919) % (area.value.length - 8);
          const t = performance.now();
-         area.value = area.value.slice(0, at - 4) + area.value.slice(at + 4);
-         area.setSelectionRange(at - 4, at - 4);
+         area.value = area.value.slice(0, at) + area.value.slice(at + 8);
+         area.setSelectionRange(at, at);
          requestAnimationFrame(() => setTimeout(() => done(performance.now() - t), 0));`,
         EDITOR,
+        i,
       ),
     );
   }
-  const fmt = (xs) => (xs.length === 0 ? 'none' : `median ${median(xs).toFixed(0)} ms (${xs.map((x) => x.toFixed(0)).join(', ')})`);
-  console.log(`one undo (${UNDOS} times): history work ${fmt(work)}; key handler ${fmt(handler)}; key to the next frame drawn ${fmt(whole)}`);
-  console.log(`the web view alone, the text area's value set to such a text: to the next frame drawn ${fmt(layout)}`);
+  console.log(`the web view alone, the text area's value set with 8 characters fewer: to the next frame drawn ${fmt(layout)}`);
 } finally {
   await app.stop();
   profile.remove();
