@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/scripts" "$root/web/src"
-cp "$here/../build-page" "$root/scripts/build-page"
+cp "$here/../build-page" "$here/../node-env" "$root/scripts/"
 cat > "$root/web/package.json" <<'JSON'
 { "name": "stand-in", "private": true, "scripts": { "build": "node build.mjs" } }
 JSON
