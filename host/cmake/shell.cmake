@@ -130,11 +130,11 @@ if(QUORVEL_TESTS)
       ERROR_VARIABLE node_missing ERROR_STRIP_TRAILING_WHITESPACE
       RESULT_VARIABLE node_status)
     if(NOT node_status EQUAL 0)
-      message(FATAL_ERROR "The end-to-end tests need node. ${node_missing}")
+      message(FATAL_ERROR "The end-to-end tests cannot run without node. ${node_missing}")
     endif()
     find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
     if(NOT WEBKIT_WEBDRIVER)
-      message(FATAL_ERROR "The end-to-end tests need WebKitWebDriver, which is not on PATH: "
+      message(FATAL_ERROR "The end-to-end tests need WebKitWebDriver, which was not found: "
         "run scripts/setup, which installs it (Debian's package webkit2gtk-driver).")
     endif()
     file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.test.mjs)
