@@ -4,9 +4,10 @@
 // user's click on another program would.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { afterFrames, useApp, By, waitFor as waitUntil } from './harness.mjs';
 import { mainWindowId } from './nativeDialogs.mjs';
+import { otherWindow } from './other_window.mjs';
 import { openArticleScreen } from './article_helpers.mjs';
 
 const app = useApp();
@@ -29,28 +30,6 @@ const COUNTERS = `window.__skyDraws = 0;
 const ANIMATIONS = `return document.querySelector('.support-star-layer').getAnimations({ subtree: true })
   .map((a) => a.animationName + ' ' + Math.round(Number(a.currentTime) || 0)).sort().join(', ');`;
 
-/** A small window of another program, to take the focus; stopped by `close`. */
-async function otherWindow() {
-  const title = `quorvel-e2e-other-${process.pid}`;
-  const child = spawn('xmessage', ['-geometry', '160x60+0+0', '-title', title, 'other window'], { stdio: 'ignore' });
-  const close = () => {
-    if (child.exitCode === null) child.kill();
-  };
-  try {
-    const id = await waitUntil('the other window', () => {
-      try {
-        return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split('\n')[0];
-      } catch {
-        return null; // not mapped yet
-      }
-    });
-    return { id, close };
-  } catch (error) {
-    close();
-    throw error;
-  }
-}
-
 test('with another window focused the sky draws nothing and its star holds still; focused again, both go on', async () => {
   await openArticleScreen(app);
   await js(COUNTERS);
@@ -62,7 +41,7 @@ test('with another window focused the sky draws nothing and its star holds still
 
   const other = await otherWindow();
   try {
-    execFileSync('xdotool', ['windowfocus', '--sync', other.id]);
+    other.focus();
     await waitFor('return !document.hasFocus()', 'the page was not told that its window lost the focus');
     // A drawing already asked for may still land; from the next display frame on, none.
     await afterFrames(app.driver);
