@@ -6,7 +6,7 @@ import { waitFor } from './harness.mjs';
 /** Opens the window once it is mapped: its X id, `focus()` to give it the focus, `close()`. */
 export async function otherWindow() {
   const title = `quorvel-e2e-other-${process.pid}`;
-  const child = spawn('xmessage', ['-geometry', '160x60+0+0', '-title', title, 'other window'], { stdio: 'ignore' });
+  const child = spawn('xmessage', ['-geometry', '160x60+1700+1100', '-title', title, 'other window'], { stdio: 'ignore' });
   const close = () => {
     if (child.exitCode === null) child.kill();
   };
