@@ -50,6 +50,10 @@ test('with another window focused the sky draws nothing and its star holds still
     await waitFor(`return window.__displayFrames >= ${frames + 30}`, 'display frames while another window is focused');
     assert.equal(await js('return window.__skyDraws'), draws, 'the sky drew while another window had the focus');
     assert.equal(await js(ANIMATIONS), animations, 'the energy star or its hint moved while another window had the focus');
+    // A new size clears the canvas: the still sky is drawn again at it.
+    const { width, height } = await app.driver.manage().window().getRect();
+    await app.driver.manage().window().setRect({ width: width - 200, height: height - 100 });
+    await waitFor(`return window.__skyDraws > ${draws} && !document.hasFocus()`, 'the resting sky drawn again at its new size');
   } finally {
     execFileSync('xdotool', ['windowfocus', '--sync', main]);
     other.close();

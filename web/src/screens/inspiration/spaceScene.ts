@@ -484,8 +484,9 @@ export function createSpaceScene(
     renderer.setSize(width, height, false);
     camera.aspect = width / Math.max(height, 1);
     camera.updateProjectionMatrix();
-    // Without the frame loop, the one still frame is drawn again at the new size.
-    if (options.reducedMotion && drawn > 0) draw(0, 1);
+    // Without the frame loop (reduced motion, or resting), the still frame is drawn again at
+    // the new size.
+    if ((options.reducedMotion || clock.resting()) && drawn > 0) draw(0, 1);
   };
 
   const onPointerMove = (event: PointerEvent) => {
