@@ -11,7 +11,7 @@ export async function otherWindow() {
     if (child.exitCode === null) child.kill();
   };
   try {
-    const id = await waitFor('the other window', () => {
+    const id = await waitFor('the other window to show', () => {
       try {
         return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim().split('\n')[0];
       } catch {

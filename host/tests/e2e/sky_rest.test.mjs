@@ -53,7 +53,7 @@ test('with another window focused the sky draws nothing and its star holds still
     // A new size clears the canvas: the still sky is drawn again at it.
     const { width, height } = await app.driver.manage().window().getRect();
     await app.driver.manage().window().setRect({ width: width - 200, height: height - 100 });
-    await waitFor(`return window.__skyDraws > ${draws} && !document.hasFocus()`, 'the resting sky drawn again at its new size');
+    await waitFor(`return window.__skyDraws > ${draws} && !document.hasFocus()`, 'the resting sky is not drawn again at its new size');
   } finally {
     execFileSync('xdotool', ['windowfocus', '--sync', main]);
     other.close();
@@ -61,5 +61,5 @@ test('with another window focused the sky draws nothing and its star holds still
   await waitFor('return document.hasFocus()', 'the page was not told that its window has the focus again');
   const [draws, animations] = await js(`return [window.__skyDraws, (() => { ${ANIMATIONS} })()]`);
   await waitFor(`return window.__skyDraws >= ${draws + 3}`, 'the sky does not draw again');
-  await waitUntil('the energy star or its hint to move again', async () => (await js(ANIMATIONS)) !== animations);
+  await waitUntil('the energy star and its hint do not move again', async () => (await js(ANIMATIONS)) !== animations);
 });
