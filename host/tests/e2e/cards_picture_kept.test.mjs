@@ -5,17 +5,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { reloadPage, useApp } from './harness.mjs';
-import { openStudio, uploadPicture, waitFor } from './cards_helpers.mjs';
+import { useApp } from './harness.mjs';
+import { oneSectionCard, openStudio, startOnCardState, uploadPicture, waitFor } from './cards_helpers.mjs';
 
 const app = useApp({
-  ready: async (handle) => {
-    await handle.driver.executeScript(
-      "localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: { cards: arguments[0], activeCardIndex: 0 } }))",
-      [{ copy: { title: '留住图片', subtitle: '', sections: [{ heading: '要点', body: '图片显示出来就已经存好了' }], footer: '' }, plan: null }],
-    );
-    await reloadPage(handle.driver);
-  },
+  ready: (handle) => startOnCardState(handle.driver, { cards: [oneSectionCard('留住图片', '图片显示出来就已经存好了')], activeCardIndex: 0 }),
 });
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);

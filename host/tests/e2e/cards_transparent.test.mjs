@@ -5,19 +5,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { By, reloadPage, useApp } from './harness.mjs';
+import { By, useApp } from './harness.mjs';
 import { screenshotPixels } from './article_helpers.mjs';
-import { clearDownloads, noiseJpeg, openStudio, pixel, uploadPicture, waitFor, waitForDownloads } from './cards_helpers.mjs';
+import { clearDownloads, noiseJpeg, oneSectionCard, openStudio, pixel, startOnCardState, uploadPicture, waitFor, waitForDownloads } from './cards_helpers.mjs';
 
 // One dark card in the custom palette (its ground is #17202A).
 const app = useApp({
-  ready: async (handle) => {
-    await handle.driver.executeScript(
-      "localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: { themeId: 'custom', cards: arguments[0], activeCardIndex: 0 } }))",
-      [{ copy: { title: '透明标志', subtitle: '', sections: [{ heading: '要点', body: '标志的透明底透出卡片' }], footer: '' }, plan: null }],
-    );
-    await reloadPage(handle.driver);
-  },
+  ready: (handle) =>
+    startOnCardState(handle.driver, { themeId: 'custom', cards: [oneSectionCard('透明标志', '标志的透明底透出卡片')], activeCardIndex: 0 }),
 });
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
@@ -97,7 +92,7 @@ const pictureShown = (name) =>
 
 test('a transparent logo on a dark card shows the card through in the carousel, the grid and the PNG, and is stored as a PNG', async () => {
   await openStudio(app);
-  // The card as it is drawn without a picture, at the spots the logo will cover.
+  // Where the logo lies in each view; then the card as it is drawn without it, at those spots.
   await uploadPicture(app, LOGO, 'logo.png');
   await waitFor('the logo', () => pictureShown('logo.png'));
   const views = [];

@@ -64,6 +64,16 @@ function storeWith(stored?: unknown, quota?: number) {
   return { store, mem, pics };
 }
 
+/** One card over a picture store that refuses every record for want of room. */
+function storeOverFullPictures() {
+  const mem = memoryStorage();
+  const full = memoryPictures({ fail: new DOMException('The quota has been exceeded.', 'QuotaExceededError') });
+  (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
+  const store = createCardStore(full.pictures, () => mem.storage);
+  store.getState().setCards([card('x')]);
+  return { mem, full, store };
+}
+
 const stored = (mem: ReturnType<typeof memoryStorage>) => JSON.parse(mem.items.get(CARD_STORE_KEY) ?? 'null');
 
 describe('card store', () => {
@@ -191,11 +201,7 @@ describe('card pictures in storage', () => {
   });
 
   it('reports a picture that cannot be stored on its card, stores the card without it and keeps later edits', async () => {
-    const mem = memoryStorage();
-    const full = memoryPictures({ fail: new DOMException('The quota has been exceeded.', 'QuotaExceededError') });
-    (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
-    const store = createCardStore(full.pictures, () => mem.storage);
-    store.getState().setCards([card('x')]);
+    const { mem, full, store } = storeOverFullPictures();
     const failures: CardStoreFailure[] = [];
     const stop = onCardStoreWriteError((f) => failures.push(f));
     store.getState().setCardImage(0, card('x', PIC).image);
@@ -274,11 +280,7 @@ describe('adding a picture', () => {
   });
 
   it('reports a picture that cannot be stored and leaves the card as it was', async () => {
-    const mem = memoryStorage();
-    const full = memoryPictures({ fail: new DOMException('The quota has been exceeded.', 'QuotaExceededError') });
-    (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
-    const store = createCardStore(full.pictures, () => mem.storage);
-    store.getState().setCards([card('x')]);
+    const { store } = storeOverFullPictures();
     const failures: CardStoreFailure[] = [];
     const stop = onCardStoreWriteError((f) => failures.push(f));
     expect(await store.getState().addCardImageById(cardIdAt(store.getState(), 0) as string, NEW, picture)).toBe('failed');
