@@ -129,7 +129,8 @@ const ZH = {
   baseUrlRequired: (provider: string) => '所选服务商 ' + provider + ' 未配置 Base URL',
   illustrationFailed: 'AI 配图失败',
   transformFailed: 'AI 图片转换失败',
-  // Texts of this program's own: a refused save, and a picture whose card is gone.
+  // Texts of this program's own: a picture being stored, a refused save, and a picture whose card is gone.
+  savingImage: '保存图片中...',
   saveFailed: '卡片保存失败',
   pictureDropped: '图片完成时对应的卡片已被删除，图片未保存',
   storageFull: (what: StoreLoss) =>
@@ -262,6 +263,7 @@ const EN: CardStudioTexts = {
   baseUrlRequired: (provider: string) => 'Provider ' + provider + ' has no Base URL configured',
   illustrationFailed: 'AI illustration failed',
   transformFailed: 'AI image conversion failed',
+  savingImage: 'Saving image...',
   saveFailed: 'Could not save the cards',
   pictureDropped: 'The card was removed before its picture finished; the picture was not kept',
   storageFull: (what: StoreLoss) =>
