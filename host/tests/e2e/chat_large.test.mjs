@@ -123,11 +123,11 @@ test('a picture at a network address, in a reply or the message itself, loads on
 
   const placeholders = () =>
     js(`return [...document.querySelectorAll('.chat-message .chat-remote-picture')].map((b) => b.textContent)`);
+  assert.equal(pictures.seen.connections - before, 0, 'a picture was fetched before any click');
   const label = `网络图片（${pictures.host}），点击加载`;
   assert.deepEqual(await placeholders(), [label, label, label, label]);
   // The picture kept in the reply itself stays as it was drawn before.
   assert.equal(await js("return document.querySelectorAll('.chat-message img').length"), 1);
-  assert.equal(pictures.seen.connections - before, 0, 'a picture was fetched before any click');
 
   await app.driver.findElement(By.css('button[aria-label="Switch to English"]')).click();
   await waitFor('the English placeholder', async () => (await placeholders())[0] === `Picture from ${pictures.host}: click to load`);

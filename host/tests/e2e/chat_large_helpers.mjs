@@ -62,10 +62,10 @@ export async function pasteText(driver, text) {
   await waitFor('the send button', () => driver.executeScript("return document.querySelector('.inspiration-send-button')?.disabled === false"));
 }
 
-/** Waits until the assistant's bubble shows `reply`. */
+/** Waits until the last reply shows `reply`. */
 export const replyShown = (driver, reply, ms = PATIENCE_MS) =>
   waitFor(
     'the reply',
-    () => driver.executeScript("return document.querySelector('.chat-message-assistant .chat-markdown')?.textContent === arguments[0]", reply),
+    () => driver.executeScript("return [...document.querySelectorAll('.chat-message-assistant .chat-markdown')].at(-1)?.textContent === arguments[0]", reply),
     ms,
   );
