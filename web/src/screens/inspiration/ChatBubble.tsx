@@ -26,8 +26,8 @@ const PLUGINS = [remarkGfm];
 // The size of the pieces a reply is drawn in: the last one is parsed again on every frame while
 // the reply streams, the others once.
 export const PIECE_CHARS = 300;
-// Links open outside the program's window instead of replacing the page.
-// A picture from the network waits for a click (see ChatPicture).
+// Links open outside the program's window instead of replacing the page; a picture from the
+// network waits for a click (ChatPicture).
 const COMPONENTS: Components = {
   a: ({ node: _node, ...props }) => <a {...props} target="_blank" rel="noreferrer noopener" />,
   img: ChatPicture,
