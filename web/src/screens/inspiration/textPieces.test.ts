@@ -6,6 +6,7 @@ import { oneShot } from '../../test/piecesProbe';
 import { until } from '../../test/until';
 import { ChatBubble } from './ChatBubble';
 import { networkHost } from './ChatPicture';
+import { LongText } from './LongText';
 import { cutTextPieces, LONG_MESSAGE_CHARS, PIECED_MESSAGE_CHARS, textOffset } from './textPieces';
 
 describe('the pieces of a long text', () => {
@@ -31,6 +32,46 @@ describe('the pieces of a long text', () => {
     expect(textOffset(box, box.children[1].firstChild!, 2, starts, 10)).toBe(6);
     expect(textOffset(box, box.children[2], 1, starts, 10)).toBe(10);
     expect(textOffset(box, box.children[1], 0, starts, 10)).toBe(4);
+  });
+});
+
+describe('a copy of a selection that meets a long text', () => {
+  const copy = () => {
+    const data = new Map<string, string>();
+    const event = Object.assign(new Event('copy', { bubbles: true, cancelable: true }), {
+      clipboardData: { setData: (type: string, value: string) => data.set(type, value) },
+    });
+    document.dispatchEvent(event);
+    return { text: data.get('text/plain'), prevented: event.defaultPrevented };
+  };
+  const select = (from: Node, fromOffset: number, to: Node, toOffset: number) => {
+    const range = document.createRange();
+    range.setStart(from, fromOffset);
+    range.setEnd(to, toOffset);
+    getSelection()!.removeAllRanges();
+    getSelection()!.addRange(range);
+  };
+
+  it('carries the text itself, also with what is selected around it, and leaves other copies alone', async () => {
+    const text = 'line of words\n'.repeat(600);
+    const view = await mount(createElement('div', null, createElement('p', null, 'before'), createElement(LongText, { text }), createElement('p', null, 'after')));
+    const [before, after] = view.container.querySelectorAll('p');
+    const pieces = view.container.querySelectorAll('.chat-text-piece');
+    expect(pieces.length).toBe(3);
+    const second = pieces[1].firstChild!;
+    const start = pieces[0].textContent!.length;
+
+    select(pieces[0].firstChild!, 5, second, 4);
+    expect(copy()).toEqual({ text: text.slice(5, start + 4), prevented: true });
+    select(before.firstChild!, 2, second, 4);
+    expect(copy()).toEqual({ text: 'fore\n' + text.slice(0, start + 4), prevented: true });
+    select(second, 4, after.firstChild!, 3);
+    expect(copy()).toEqual({ text: text.slice(start + 4) + '\naft', prevented: true });
+    // The selection is as the user made it afterwards.
+    expect(getSelection()!.toString().endsWith('aft')).toBe(true);
+    select(after.firstChild!, 0, after.firstChild!, 3);
+    expect(copy()).toEqual({ text: undefined, prevented: false });
+    await view.unmount();
   });
 });
 
