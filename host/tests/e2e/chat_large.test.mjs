@@ -123,7 +123,8 @@ test('a picture at a network address, in a reply or the message itself, loads on
 
   const placeholders = () =>
     js(`return [...document.querySelectorAll('.chat-message .chat-remote-picture')].map((b) => b.textContent)`);
-  assert.equal(pictures.seen.connections - before, 0, 'a picture was fetched before any click');
+  const early = pictures.seen.connections - before;
+  assert.equal(early, 0, `${early} connections to the pictures' host before any click, for ${JSON.stringify(pictures.seen.paths)}`);
   const label = `网络图片（${pictures.host}），点击加载`;
   assert.deepEqual(await placeholders(), [label, label, label, label]);
   // The picture kept in the reply itself stays as it was drawn before.
