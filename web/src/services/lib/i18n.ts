@@ -67,6 +67,7 @@ export const I18N_ZH = {
     copied: '已复制',
     redo: '重新生成',
     error: (message: string) => '错误：' + message,
+    remotePicture: (host: string) => '网络图片（' + host + '），点击加载',
   },
   common: {
     close: '关闭',
@@ -141,6 +142,7 @@ export const I18N_EN: I18nDictionary = {
     copied: 'Copied',
     redo: 'Redo',
     error: (message: string) => 'Error: ' + message,
+    remotePicture: (host: string) => 'Picture from ' + host + ': click to load',
   },
   common: {
     close: 'Close',
