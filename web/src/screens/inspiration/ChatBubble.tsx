@@ -317,15 +317,19 @@ function CopyButton({ text }: { text: string }) {
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>();
   useEffect(() => () => clearTimeout(timer.current), []);
+  // A reply with no visible text (stopped inside its think block, say) has nothing to copy:
+  // the button stays, disabled, and the clipboard keeps what it holds.
+  const empty = text.trim() === '';
   const copy = async () => {
-    if (!(await copyPlainText(text))) return;
+    if (empty || !(await copyPlainText(text))) return;
     setCopied(true);
     clearTimeout(timer.current);
     timer.current = setTimeout(() => setCopied(false), COPIED_MS);
   };
   const label = copied ? t.copilot.copied : t.copilot.copy;
+  const title = empty ? t.copilot.nothingToCopy : label;
   return (
-    <button type="button" className="chat-action-button chat-copy-button" title={label} aria-label={label} onClick={() => void copy()}>
+    <button type="button" className="chat-action-button chat-copy-button" title={title} aria-label={title} disabled={empty} onClick={() => void copy()}>
       <span aria-hidden="true">{copied ? '✓' : '□'}</span>
       <span>{label}</span>
     </button>

@@ -333,6 +333,14 @@ export function InspirationScreen({ entityId, onOpenSupport, style }: Inspiratio
               <MessageList messages={messages} streamingText={streamingText} sending={sending} onRedo={conversation.redoLastReply} />
             </Suspense>
           </RendererBoundary>
+          {conversation.tooLargeForHistory && (
+            <div className="inspiration-history-notice" role="status">
+              <span>{t.copilot.tooLargeForHistory}</span>
+              <button type="button" className="inspiration-history-notice-close" aria-label={t.common.close} title={t.common.close} onClick={conversation.dismissTooLarge}>
+                ✕
+              </button>
+            </div>
+          )}
           {composer('inspiration-chat-composer')}
         </div>
       )}
