@@ -121,9 +121,22 @@ if(QUORVEL_TESTS)
   # (from web/node_modules). Run under scripts/with-services (Xvfb, D-Bus, keyring).
   # The sanitizer build runs everything that needs no window; the end-to-end tests drive the
   # release build.
-  find_program(NODE_EXECUTABLE node)
-  find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
-  if(NODE_EXECUTABLE AND WEBKIT_WEBDRIVER AND NOT QUORVEL_SANITIZE)
+  # A build with tests has them all: a missing tool stops the configure and says how to get it.
+  if(NOT QUORVEL_SANITIZE)
+    # The node the page's tools run on, chosen by scripts/node-env (the one on PATH when the
+    # tools accept it, else the project's own copy that scripts/setup installs).
+    execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/node-env
+      OUTPUT_VARIABLE NODE_EXECUTABLE OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_VARIABLE node_missing ERROR_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE node_status)
+    if(NOT node_status EQUAL 0)
+      message(FATAL_ERROR "The end-to-end tests cannot run without node. ${node_missing}")
+    endif()
+    find_program(WEBKIT_WEBDRIVER WebKitWebDriver)
+    if(NOT WEBKIT_WEBDRIVER)
+      message(FATAL_ERROR "The end-to-end tests need WebKitWebDriver, which was not found: "
+        "run scripts/setup, which installs it (Debian's package webkit2gtk-driver).")
+    endif()
     file(GLOB E2E_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.test.mjs)
     foreach(script ${E2E_TESTS})
       get_filename_component(name ${script} NAME)

@@ -3,10 +3,13 @@
 # changed builds nothing, and every change to what the page is made from, or to dist/, builds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# The stand-in has no tools folder of its own: the tree's node goes first on PATH.
+source "$here/../node-env"
+quorvel_node_require
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/scripts" "$root/web/src"
-cp "$here/../build-page" "$root/scripts/build-page"
+cp "$here/../build-page" "$here/../node-env" "$root/scripts/"
 cat > "$root/web/package.json" <<'JSON'
 { "name": "stand-in", "private": true, "scripts": { "build": "node build.mjs" } }
 JSON

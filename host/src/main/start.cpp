@@ -62,7 +62,9 @@ void choose_page_painter() {
 }  // namespace
 
 int start(shell::RunMode mode, StartOptions options) {
-    // 1-3: the builder, the dialog plugin before the file-system plugin, the dispatcher.
+    // The window's builder: the shell's own commands, then the dialog, text-file and clipboard
+    // commands (a command runs in the first plugin that names it), and the dispatcher of the
+    // program's own commands with the services they use (key store, network, WeRead gateway).
     shell::Builder builder = shell::default_builder();
     builder.plugins.push_back(shell::dialog_plugin());
     builder.plugins.push_back(shell::text_file_plugin());
@@ -74,7 +76,8 @@ int start(shell::RunMode mode, StartOptions options) {
         return bridge::invoke_handler(std::move(call), *services);
     };
 
-    // 4: the context, on a thread of its own with an 8 MiB stack.
+    // The application context (the embedded page files and the window icon), built on a
+    // thread of its own with an 8 MiB stack.
     ContextJob job{PageFileRecord{assets::generated::page_files(), assets::generated::window_icon_rgba()}, {}};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -93,7 +96,8 @@ int start(shell::RunMode mode, StartOptions options) {
         return FAILURE_STATUS;
     }
 
-    // 5: run until the window closes.
+    // The page's painter is chosen before the web process starts; then the window runs until
+    // it closes.
     choose_page_painter();
     try {
         if (auto ran = shell::run(std::move(builder), *job.context, mode); !ran) {

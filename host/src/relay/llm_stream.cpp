@@ -154,6 +154,8 @@ constexpr std::string_view COMMAND = "llm_stream";
 constexpr std::size_t ERROR_TEXT_CHARS = 300;
 // Enough bytes for 300 characters in any encoding, byte-order mark included.
 constexpr std::size_t ERROR_BODY_BYTES = 4096;
+// A reply still streaming when the whole-request limit runs out.
+constexpr std::string_view TIME_LIMIT_TEXT = "模型回复超过 300 秒的时限，已停止接收";
 
 Answer llm_stream(bridge::Call& call, const RelayConfig& config) {
     auto prepared = prepare_llm_request(call, config, COMMAND, true, config.llm_stream_timeout);
@@ -205,7 +207,8 @@ Answer llm_stream(bridge::Call& call, const RelayConfig& config) {
     chunks->add(decoder.finish());
     chunks->finish();
     if (outcome.error) {
-        emit_event(events, error_name, bridge::OrderedJson(outcome.error->text));
+        const bool limit = outcome.error->timeout;
+        emit_event(events, error_name, bridge::OrderedJson(limit ? std::string(TIME_LIMIT_TEXT) : outcome.error->text));
     } else {
         emit_event(events, done_name, bridge::OrderedJson(nullptr));
     }

@@ -1,12 +1,12 @@
 // Full-length cards in the real program: a card of six long sections and a long title, in every
 // card style and visual layout, on a portrait and a landscape canvas, in the carousel and the
 // grid. Every text of the card lies inside the frame's content box and clear of the footer, or
-// the card says that it is too full and its export is refused with the card named.
+// the card says that it is too full; it is exported all the same, and the export says so.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { reloadPage, useApp, By } from './harness.mjs';
+import { reloadPage, setFieldValue, useApp, By } from './harness.mjs';
 import path from 'node:path';
-import { SIX, clearDownloads, downloads, openStudio, spread, waitFor, waitForDownloads } from './cards_helpers.mjs';
+import { SIX, clearDownloads, downloads, openStudio, pngSize, spread, waitFor, waitForDownloads } from './cards_helpers.mjs';
 
 const app = useApp();
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
@@ -112,29 +112,123 @@ test('a six-section card stays inside its content box in every style and layout,
   assert.ok(band < 0.01, `text under the footer's rule in the PNG (spread ${band})`);
 });
 
-test('a card that does not fit even at the smallest step says so and is not exported', async () => {
-  clearDownloads(app);
-  const long = { ...SIX, sections: SIX.sections.map((s) => ({ ...s, body: s.body.repeat(4) })) };
-  await js(
-    "localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: { cards: [{ copy: arguments[0], plan: null }, { copy: arguments[1], plan: null }], activeCardIndex: 0 } }))",
-    long,
-    SIX,
+const seed = (cards) =>
+  js(
+    "localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: { cards: arguments[0].map((copy) => ({ copy, plan: null })), activeCardIndex: 0 } }))",
+    cards,
   );
+const noticeOf = (i) => js(`return document.querySelector('[data-card-index="${i}"] [data-card-notice]')?.textContent ?? ''`);
+const markedTooFull = (i) => js(`return document.querySelector('[data-card-index="${i}"] [data-card-frame]').dataset.cardTooFull === 'true'`);
+const exportNote = () => js("return document.querySelector('[data-card-export-note]')?.textContent ?? ''");
+const pngName = (i, copy, size = '1080x1440') => `${String(i + 1).padStart(2, '0')}-${copy.title}-${size}.png`;
+
+async function canvas(ratio, width) {
+  await app.driver.findElement(By.css(`#card-ratio option[value="${ratio}"]`)).click();
+  await waitFor(`the ${width} wide canvas`, () =>
+    js(`return document.querySelector('[data-card-index="0"] [data-card-frame]').offsetWidth === ${width}`));
+}
+
+test('a card too full even at the smallest step is exported as drawn with the others, and the export says so', async () => {
+  clearDownloads(app);
+  const long = { ...SIX, title: '放不下的一张', sections: SIX.sections.map((s) => ({ ...s, body: s.body.repeat(4) })) };
+  const set = [SIX, long, { ...SIX, title: '第三张' }, { ...SIX, title: '第四张' }];
+  await seed(set);
   await reloadPage(app.driver);
   await openStudio(app);
-  await pick('editorial', 'default');
-  await waitFor('the notice', async () => /文字太多/.test(await js("return document.querySelector('[data-card-index=\"0\"] [data-card-notice]')?.textContent ?? ''")));
-  await app.driver.findElement(By.xpath("//button[normalize-space(.)='导出全部 2 张']")).click();
-  await waitFor('the refusal', async () => (await errorLine()) !== '');
-  assert.equal(await errorLine(), '第 1 张卡片文字太多，放不下，没有导出。请删减内容后再导出。');
-  assert.deepEqual(downloads(app), []);
+  await pick('editorial', 'quote');
+  await waitFor('the notice', async () => /文字太多/.test(await noticeOf(1)));
+  assert.deepEqual([await markedTooFull(0), await markedTooFull(2), await markedTooFull(3)], [false, false, false]);
+
+  await app.driver.findElement(By.xpath("//button[normalize-space(.)='导出全部 4 张']")).click();
+  const names = set.map((copy, i) => pngName(i, copy));
+  await waitForDownloads(app, names);
+  await waitFor('the warning', async () => (await exportNote()) !== '');
+  assert.equal(await exportNote(), '已导出。第 2 张卡片缩到最小仍放不下，导出的图片中有文字被截去。');
+  assert.equal(await errorLine(), '');
+  assert.deepEqual(downloads(app), names);
+  for (const name of names) assert.deepEqual(pngSize(path.join(app.profile.downloads, name)), [1080, 1440], name);
+
+  // The too-full card alone, in English, on a fresh page (no note from the export above).
+  clearDownloads(app);
+  await reloadPage(app.driver);
+  await openStudio(app);
+  await pick('editorial', 'quote');
+  await app.driver.findElement(By.css('button[aria-label="下一张"]')).click();
+  await waitFor('the second card active', () => js(`return document.querySelector('[data-card-index="1"]').dataset.active === 'true'`));
   await app.driver.findElement(By.css('button[aria-label="Switch to English"]')).click();
   try {
     await waitFor('the English notice', async () =>
-      (await js("return document.querySelector('[data-card-index=\"0\"] [data-card-notice]')?.textContent ?? ''")) ===
-      'Too much text: it does not fit even at the smallest size. Shorten it.');
+      (await noticeOf(1)) === 'Too much text: it does not fit even at the smallest size. Shorten it.');
     await app.driver.findElement(By.css('[data-card-export="current"]')).click();
-    await waitFor('the English refusal', async () => /^Card 1 holds too much text/.test(await errorLine()));
+    await waitForDownloads(app, [names[1]]);
+    await waitFor('the English warning', async () => /^Exported\./.test(await exportNote()));
+    assert.equal(await exportNote(), 'Exported. Card 2 does not fit even at the smallest size: some of its text is cut off in the PNG.');
+    assert.deepEqual(downloads(app), [names[1]]);
+  } finally {
+    await app.driver.findElement(By.css('button[aria-label="切换到中文"]')).click();
+  }
+});
+
+test('a body that its style cuts to a number of lines is not too full; rows that cut their text are', async () => {
+  // Bodies long enough to be cut to their lines, under a title of two lines.
+  const clamped = { ...SIX, title: SIX.title.repeat(2), sections: SIX.sections.map((s) => ({ ...s, body: s.body.repeat(3) })) };
+  const nine = { ...clamped, title: SIX.title, sections: [...clamped.sections, ...clamped.sections.slice(0, 3)] };
+  const cases = [
+    { what: 'text that fits', copy: SIX, full: false },
+    { what: 'bodies cut to their lines', copy: clamped, full: false },
+    { what: 'nine rows too low for their lines', copy: nine, full: true },
+  ];
+  await seed(cases.map((c) => c.copy));
+  await reloadPage(app.driver);
+  await openStudio(app);
+  await canvas('landscape-16-9', 1920);
+  const wrong = [];
+  for (const style of ['chinese', 'wabi']) {
+    await pick(style, 'default');
+    for (const [i, c] of cases.entries()) {
+      if (c.full) await waitFor(`${style}: ${c.what} marked`, () => markedTooFull(i));
+      else if (await markedTooFull(i)) wrong.push(`${style}: ${c.what} is marked too full`);
+    }
+  }
+  assert.deepEqual(wrong, []);
+});
+
+test('a word or link wider than the card breaks where it would overflow; what cannot is named', async () => {
+  const linked = {
+    title: 'Pneumonoultramicroscopicsilicovolcanoconiosis 收藏',
+    subtitle: '',
+    sections: [
+      { heading: '项目主页', body: '地址是 https://example.com/ArchitectureOverviewOfTheWholeSystemWithEveryModuleExplainedInDetail 可以先看看。' },
+      { heading: '读后感', body: '文档写得很清楚。' },
+    ],
+    footer: '笔记',
+  };
+  await seed([linked]);
+  await reloadPage(app.driver);
+  await openStudio(app);
+  const faults = [];
+  for (const { style, layout } of COMBOS) {
+    await pick(style, layout);
+    const outside = await js(OUTSIDE);
+    if (await markedTooFull(0)) faults.push(`${style} × ${layout}: marked too full (${await noticeOf(0)})`);
+    else if (outside.length > 0) faults.push(`${style} × ${layout}: ${outside.join(', ')}`);
+  }
+  assert.deepEqual(faults, []);
+
+  // On the narrowest canvas a title letter at the largest size is wider than the card even at
+  // the smallest step: the notice names the word.
+  await pick('editorial', 'default');
+  await setFieldValue(app.driver, '#card-width', '320');
+  await setFieldValue(app.driver, '#card-title-size', '500');
+  await waitFor('the too-wide notice', async () => (await noticeOf(0)).startsWith('文字太宽'));
+  assert.equal(await noticeOf(0), '文字太宽：“Pneumonoultramicroscopic…”缩到最小仍比卡片宽，请调小字号或加宽画布');
+  await app.driver.findElement(By.css('button[aria-label="Switch to English"]')).click();
+  try {
+    await waitFor('the English too-wide notice', async () => (await noticeOf(0)).startsWith('Text too wide'));
+    assert.equal(
+      await noticeOf(0),
+      'Text too wide: "Pneumonoultramicroscopic…" is wider than the card even at the smallest size. Use a smaller font size or a wider canvas.',
+    );
   } finally {
     await app.driver.findElement(By.css('button[aria-label="切换到中文"]')).click();
   }

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import path from 'node:path';
-import { By, waitFor } from './harness.mjs';
+import { By, reloadPage, waitFor } from './harness.mjs';
 
 export { waitFor };
 
@@ -13,6 +13,15 @@ export async function openStudio(app) {
   await waitFor('the card studio', () =>
     app.driver.executeScript("return !!document.querySelector('[data-screen=\"card\"] [data-card-pane=\"layout\"]')"));
 }
+
+/** Reloads the page on this stored card state (cards, theme, active index...). */
+export async function startOnCardState(driver, state) {
+  await driver.executeScript("localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: arguments[0] }))", state);
+  await reloadPage(driver);
+}
+
+/** A card of one section, as the card store holds it. */
+export const oneSectionCard = (title, body) => ({ copy: { title, subtitle: '', sections: [{ heading: '要点', body }], footer: '' }, plan: null });
 
 /** Width and height from a PNG's IHDR chunk. */
 export function pngSize(file) {

@@ -4,9 +4,11 @@
 // on 1080 × 1440 and 1920 × 1080; for each PNG it prints the largest and the mean per-channel
 // difference over the whole card and round the picture (its box grown by the shadow's reach),
 // and how many channels differ by more than 2. PICTURE_SIZE (percent of the card's width,
-// default 34) and STYLES (comma-separated style ids) choose the cards.
+// default 34) and STYLES (comma-separated style ids, each optionally followed by ":" and a visual
+// layout id) choose the cards; CARD names a JSON file with another card copy to draw instead of
+// the six-section one.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, renameSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { BINARY, By, makeProfile, startApp } from './harness.mjs';
@@ -20,6 +22,7 @@ const CANVASES = [
   { ratio: 'portrait-3-4', width: 1080, height: 1440 },
   { ratio: 'landscape-16-9', width: 1920, height: 1080 },
 ];
+const COPY = process.env.CARD ? JSON.parse(readFileSync(process.env.CARD, 'utf8')) : SIX;
 const PICTURE = 'data:image/jpeg;base64,' + noiseJpeg(1).toString('base64');
 
 // The picture goes into the image store, the card into local storage with a reference to it.
@@ -41,7 +44,7 @@ const SEED = `const done = arguments[arguments.length - 1];
 async function exportAll(binary, dir) {
   const profile = makeProfile();
   const ref = 'qv-image://compare-0';
-  const card = { copy: SIX, plan: null, image: { src: ref, originalSrc: ref, name: 'p.jpg', mode: 'floating', opacity: 0.9, size: SIZE, x: 72, y: 22 } };
+  const card = { copy: COPY, plan: null, image: { src: ref, originalSrc: ref, name: 'p.jpg', mode: 'floating', opacity: 0.9, size: SIZE, x: 72, y: 22 } };
   try {
     const seeding = await startApp(profile, { binary });
     await seeding.driver.executeAsyncScript(SEED, card, PICTURE);
@@ -58,16 +61,18 @@ async function exportAll(binary, dir) {
       for (const canvas of CANVASES) {
         await d.findElement(By.css(`#card-ratio option[value="${canvas.ratio}"]`)).click();
         await waitFor('the canvas', () => js(`return document.querySelector('[data-card-index="0"] [data-card-frame]').offsetWidth === ${canvas.width}`));
-        for (const style of STYLES) {
+        for (const spec of STYLES) {
+          const [style, layout = 'default'] = spec.split(':');
           await d.findElement(By.xpath(`//button[@role='radio'][.//span[@data-style-id='${style}']]`)).click();
-          if (['editorial', 'swiss'].includes(style)) await js(`document.querySelector('[data-layout-id="default"]').closest('button').click()`);
-          await waitFor(style, () => js(`return !!document.querySelector('[data-card-index="0"] [data-card-frame] [data-card-style="${style}"]')`));
+          if (['editorial', 'swiss'].includes(style)) await js(`document.querySelector('[data-layout-id="${layout}"]').closest('button').click()`);
+          const drawn = layout === 'default' ? `[data-card-style="${style}"]` : `[data-card-layout="${layout}"]`;
+          await waitFor(spec, () => js(`return !!document.querySelector('[data-card-index="0"] [data-card-frame] ${drawn}')`));
           clearDownloads(app);
           await d.findElement(By.css('[data-card-export="current"]')).click();
           await waitFor('the download', () => downloads(app).length === 1);
           const [name] = downloads(app);
           await waitForDownloads(app, [name]);
-          renameSync(path.join(profile.downloads, name), path.join(dir, `${style}-${canvas.width}.png`));
+          renameSync(path.join(profile.downloads, name), path.join(dir, `${spec}-${canvas.width}.png`));
           await waitFor('the export button', () => js(`return !document.querySelector('[data-card-export="current"]').disabled`));
         }
       }

@@ -111,11 +111,11 @@ export async function mockServer(handle, { cors = true } = {}) {
   return { requests, origin, close };
 }
 
-/** The whole body of a request, as text. */
+/** The whole body of a request, as text (decoded whole: a character may span two parts). */
 export async function readBody(req) {
-  let body = '';
-  for await (const part of req) body += part;
-  return body;
+  const parts = [];
+  for await (const part of req) parts.push(part);
+  return Buffer.concat(parts).toString('utf8');
 }
 
 /** One chat-completion event of a streamed reply, as an OpenAI-compatible server writes it. */
@@ -264,9 +264,10 @@ export function makeProfile() {
 
 /**
  * Starts the program under WebDriver; `profile` fixes its XDG data and cache folders. `binary`
- * starts another copy of the program than the one built.
+ * starts another copy of the program than the one built; `acceptInsecureCerts` lets its web view
+ * take a test server's own certificate.
  */
-export async function startApp(profile, { navigate = true, binary = BINARY } = {}) {
+export async function startApp(profile, { navigate = true, binary = BINARY, acceptInsecureCerts = false } = {}) {
   const port = await freePort();
   const env = {
     ...process.env,
@@ -286,6 +287,7 @@ export async function startApp(profile, { navigate = true, binary = BINARY } = {
       .withCapabilities({
         browserName: 'Quorvel',
         'webkitgtk:browserOptions': { binary, args: [] },
+        ...(acceptInsecureCerts && { acceptInsecureCerts }),
       })
       .build();
   } catch (error) {

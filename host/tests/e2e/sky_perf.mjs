@@ -12,15 +12,23 @@
 // The bare web view (quorvel_bare_view beside the first build's product binary, built with
 // QUORVEL_BENCH) gives the floor of the machine's web process CPU.
 // Other work on the machine moves every figure: the builds alternate so that it falls on both.
-import { spawn } from 'node:child_process';
+// With QUORVEL_PERF_ONLY=focus it prints instead what the idle home view costs with its window
+// focused and with another window focused (FOCUS_SECONDS each, 10 unless set, twice a start):
+// the program's own process, its web process, both, and the sky's frames a second.
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import path from 'node:path';
 import { startApp, makeProfile, sleep, BINARY, PRODUCT_BINARY } from './harness.mjs';
 import { openArticleScreen } from './article_helpers.mjs';
+import { mainWindowId } from './nativeDialogs.mjs';
+import { otherWindow } from './other_window.mjs';
 
 const ROUNDS = Number(process.env.ROUNDS ?? 2);
 const BRIDGE_CALLS = Number(process.env.BRIDGE_CALLS ?? 40);
 const CPU_SECONDS = 5;
+const FOCUS_ONLY = process.env.QUORVEL_PERF_ONLY === 'focus';
+const FOCUS_SECONDS = Number(process.env.FOCUS_SECONDS ?? 10);
 const TICKS = 100; // clock ticks per second of /proc/<pid>/stat on Linux
 
 const builds = [BINARY, ...process.argv.slice(2)];
@@ -52,15 +60,29 @@ const isWebProcess = (pid) => {
   }
 };
 
+const isProgram = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('quorvel');
+  } catch {
+    return false;
+  }
+};
+
+/** Percent of one core each group of process ids used over the same `seconds`. */
+async function cpuOver(seconds, ...groups) {
+  const sums = () => groups.map((group) => group.reduce((s, p) => s + cpuTicks(p), 0));
+  const t0 = performance.now();
+  const c0 = sums();
+  await sleep(seconds * 1000);
+  const c1 = sums();
+  const wall = (performance.now() - t0) / 1000;
+  return groups.map((_, i) => ((c1[i] - c0[i]) / TICKS / wall) * 100);
+}
+
 /** Percent of one core the web processes among `pids()` used over CPU_SECONDS. */
 async function webProcessCpu(pids) {
-  const web = pids().filter(isWebProcess);
-  const sum = () => web.reduce((s, p) => s + cpuTicks(p), 0);
-  const t0 = performance.now();
-  const c0 = sum();
-  await sleep(CPU_SECONDS * 1000);
-  const c1 = sum();
-  return ((c1 - c0) / TICKS / ((performance.now() - t0) / 1000)) * 100;
+  const [cpu] = await cpuOver(CPU_SECONDS, pids().filter(isWebProcess));
+  return cpu;
 }
 
 // Counts the star draws (one per frame of the sky) from here on.
@@ -143,6 +165,45 @@ async function runOnce(binary) {
   return out;
 }
 
+/** The program's and its web process's CPU and the sky's frames a second over FOCUS_SECONDS. */
+async function measureFocus(app, screen) {
+  const frames0 = await app.driver.executeScript('return window.__skyFrames.n');
+  const t0 = performance.now();
+  const pids = app.pids();
+  const [host, web] = await cpuOver(FOCUS_SECONDS, pids.filter(isProgram), pids.filter(isWebProcess));
+  const fps = ((await app.driver.executeScript('return window.__skyFrames.n')) - frames0) / ((performance.now() - t0) / 1000);
+  return { screen, host, web, both: host + web, fps };
+}
+
+async function runFocus(binary) {
+  const profile = makeProfile();
+  const app = await startApp(profile, { binary });
+  const out = [];
+  let other = null;
+  try {
+    await app.driver.manage().window().setRect({ width: 1440, height: 1000 });
+    await openArticleScreen(app);
+    await app.driver.executeScript(COUNT_FRAMES);
+    await openHome(app);
+    other = await otherWindow();
+    const main = mainWindowId(app.pids());
+    const focusMain = () => execFileSync('xdotool', ['windowfocus', '--sync', main]);
+    for (let i = 0; i < 2; i++) {
+      focusMain();
+      await sleep(3000);
+      out.push(await measureFocus(app, 'focused'));
+      other.focus();
+      await sleep(3000);
+      out.push(await measureFocus(app, 'unfocused'));
+    }
+  } finally {
+    other?.close();
+    await app.stop();
+    profile.remove();
+  }
+  return out;
+}
+
 async function bareViewCpu() {
   const reference = path.join(path.dirname(PRODUCT_BINARY ?? BINARY), 'quorvel_bare_view');
   if (!existsSync(reference)) return null;
@@ -165,6 +226,39 @@ async function bareViewCpu() {
 
 const results = builds.map(() => []);
 const bare = [];
+const load = () => loadavg().map((l) => l.toFixed(1)).join(' ');
+const range = (xs, digits) => {
+  if (!xs.length) return '';
+  const lo = Math.min(...xs).toFixed(digits);
+  const hi = Math.max(...xs).toFixed(digits);
+  return lo === hi ? lo : `${lo}–${hi}`;
+};
+const of = (i, screen, key) => results[i].filter((r) => r.screen === screen).map((r) => r[key]);
+
+if (FOCUS_ONLY) {
+  const loadBefore = load();
+  for (let round = 0; round < ROUNDS; round++) {
+    for (const [i, binary] of builds.entries()) {
+      results[i].push(...(await runFocus(binary)));
+      console.error(`round ${round + 1}, build ${String.fromCharCode(65 + i)} done`);
+    }
+  }
+  console.log(`builds: ${builds.map((b, i) => `${String.fromCharCode(65 + i)} = ${b}`).join('; ')}`);
+  console.log(`${ROUNDS} rounds A B A B, each start measuring the idle home view focused and with another window focused, twice; 1440x1000 window; ${FOCUS_SECONDS} s per figure`);
+  console.log(`load average (1, 5, 15 min): ${loadBefore} at the start, ${load()} at the end`);
+  console.log('');
+  const head = ['figure', ...builds.flatMap((_, i) => [`${String.fromCharCode(65 + i)}: focused`, `${String.fromCharCode(65 + i)}: another window focused`])];
+  console.log(`| ${head.join(' | ')} |`);
+  console.log(`|${head.map(() => '---').join('|')}|`);
+  for (const [name, key, digits, unit] of [
+    ['program (host) CPU', 'host', 1, '% of one core'],
+    ['web process CPU', 'web', 1, '% of one core'],
+    ['host + web', 'both', 1, '% of one core'],
+    ['sky frames', 'fps', 1, 'a second'],
+  ]) console.log(`| ${name} | ${builds.flatMap((_, i) => ['focused', 'unfocused'].map((s) => `${range(of(i, s, key), digits)} ${unit}`)).join(' | ')} |`);
+  process.exit(0);
+}
+
 for (let round = 0; round < ROUNDS; round++) {
   for (const [i, binary] of builds.entries()) {
     results[i].push(...(await runOnce(binary)));
@@ -173,14 +267,6 @@ for (let round = 0; round < ROUNDS; round++) {
   const b = await bareViewCpu();
   if (b !== null) bare.push(b);
 }
-
-const range = (xs, digits) => {
-  if (!xs.length) return '';
-  const lo = Math.min(...xs).toFixed(digits);
-  const hi = Math.max(...xs).toFixed(digits);
-  return lo === hi ? lo : `${lo}–${hi}`;
-};
-const of = (i, screen, key) => results[i].filter((r) => r.screen === screen).map((r) => r[key]);
 
 console.log(`builds: ${builds.map((b, i) => `${String.fromCharCode(65 + i)} = ${b}`).join('; ')}`);
 console.log(`${ROUNDS} rounds A B A B, each start measuring home and article twice; 1440x1000 window; ${CPU_SECONDS} s per CPU figure; round trips: median of ${BRIDGE_CALLS} calls`);

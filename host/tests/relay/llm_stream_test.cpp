@@ -337,14 +337,18 @@ TEST(LlmStream, ARefusedConnectionRejectsWithTheSendText) {
     EXPECT_EQ(r.log->rejection(), "error sending request for url (" + url + ")");
 }
 
+// The text names the program's limit; the tests' config sets a short one.
+constexpr const char* TIME_LIMIT_TEXT = "模型回复超过 300 秒的时限，已停止接收";
+
 TEST(LlmStream, TheLimitCoversTheStreamToo) {
     MockServer server;
     server.push(Script::chunked(200).chunk("one").pause(Millis{3000}).chunk("two").end_chunks());
     auto r = stream(args_for(server), testing::test_config());
     EXPECT_EQ(event_names(*r.log), (std::vector<std::string>{"llm-chunk-ab12cd34", "llm-error-ab12cd34", "reply"}));
     auto events = r.log->events();
+    // What had arrived went out before the error, which names the limit.
     EXPECT_EQ(events[0].payload, "one");
-    EXPECT_EQ(events[1].payload, "error decoding response body");
+    EXPECT_EQ(events[1].payload, TIME_LIMIT_TEXT);
     EXPECT_TRUE(r.log->value().is_null());
 }
 
@@ -513,7 +517,7 @@ TEST(LlmStream, APageThatRunsNothingStopsTheReadingUntilTheLimit) {
     EXPECT_TRUE(sent.starts_with(joined)) << joined.size() << " bytes";
     EXPECT_LE(joined.size(), MOST_HELD);
     EXPECT_EQ(events.back().name, "llm-error-ab12cd34");
-    EXPECT_EQ(events.back().payload, "error decoding response body");
+    EXPECT_EQ(events.back().payload, TIME_LIMIT_TEXT);
     EXPECT_EQ(event_names(*t.log).back(), "reply");
 }
 

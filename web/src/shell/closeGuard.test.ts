@@ -8,7 +8,8 @@ vi.mock('../bridge', async () => (await import('../test/fakeBridge')).bridgeModu
 vi.mock('../services/host/updateCheck', () => ({ checkForUpdate: async () => null }));
 
 const { App } = await import('./App');
-const { CLOSE_REQUESTED_EVENT } = await import('./closeGuard');
+const { CLOSE_REQUESTED_EVENT, CLOSE_WAIT_MS } = await import('./closeGuard');
+const { trackWrite } = await import('../services/stores/pendingWrites');
 const { setArticleText, useArticleSession } = await import('../screens/article/session');
 const { MARKDOWN_DRAFT_KEY, SAMPLE_ARTICLE } = await import('../screens/article/draft');
 
@@ -86,5 +87,47 @@ describe('closing the window with unsaved article text', () => {
     expect(dialog()).not.toBeNull();
     expect(commands('window:destroy')).toHaveLength(0);
     expect(useArticleSession.getState().text).toBe('# 改过');
+  });
+});
+
+describe('closing the window while a write is under way', () => {
+  /** A write that lands when `land` is called. */
+  function pendingWrite() {
+    let land = () => undefined as void;
+    void trackWrite(new Promise<void>((resolve) => (land = resolve)));
+    return () => act(async () => land());
+  }
+
+  it('is guarded while the write is pending and closes once it has landed', async () => {
+    await mountApp();
+    let land!: () => Promise<void>;
+    await act(async () => {
+      land = pendingWrite();
+    });
+    expect(commands('window:guard_close').map((c) => c.args)).toEqual([{ guarded: false }, { guarded: true }]);
+    await requestClose();
+    expect(commands('window:destroy')).toHaveLength(0);
+    await land();
+    expect(commands('window:destroy')).toHaveLength(1);
+    expect(commands('window:guard_close').map((c) => c.args).at(-1)).toEqual({ guarded: false });
+  });
+
+  it('closes after CLOSE_WAIT_MS when a write never lands', async () => {
+    await mountApp();
+    vi.useFakeTimers();
+    let land!: () => Promise<void>;
+    try {
+      await act(async () => {
+        land = pendingWrite();
+      });
+      await requestClose();
+      await act(async () => vi.advanceTimersByTime(CLOSE_WAIT_MS - 1));
+      expect(commands('window:destroy')).toHaveLength(0);
+      await act(async () => vi.advanceTimersByTime(1));
+      expect(commands('window:destroy')).toHaveLength(1);
+    } finally {
+      vi.useRealTimers();
+      await land();
+    }
   });
 });

@@ -100,6 +100,8 @@ export function CardStudio() {
   const [paneWidth, setPaneWidth] = useState(DEFAULT_PANE_WIDTH);
   const [widths, setWidths] = useState({ left: 380, right: 280 });
   const [exporting, setExporting] = useState(false);
+  // The 1-based numbers of the cards the last export took although they were too full.
+  const [exportedTooFull, setExportedTooFull] = useState<number[]>([]);
   const [rootWidth, setRootWidth] = useState(0);
   const root = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -162,21 +164,18 @@ export function CardStudio() {
     const s = useCardStore.getState();
     if (s.cards.length === 0) return;
     const indexes = all ? s.cards.map((_c, i) => i) : [s.activeCardIndex];
-    // A card whose text does not fit would come out cut: nothing is exported, and the error
-    // line names the cards.
-    const tooFull = indexes.filter((i) => frames.current.get(i)?.dataset.cardTooFull === 'true');
-    if (tooFull.length > 0) {
-      setError(t.exportTooFull(tooFull.map((i) => i + 1)));
-      return;
-    }
     setExporting(true);
     setError('');
+    setExportedTooFull([]);
     try {
       for (const i of indexes) {
         await exportCardPng(i);
         // One download at a time: let the web view hand this one on before the next capture.
         await new Promise((resolve) => setTimeout(resolve, 0));
       }
+      // A card too full even at the smallest step is exported as it is drawn, cut; a note under
+      // the export buttons says which cards those were.
+      setExportedTooFull(indexes.filter((i) => frames.current.get(i)?.dataset.cardTooFull === 'true').map((i) => i + 1));
     } catch (e) {
       setError(t.exportFailed + ': ' + errorMessage(e));
     } finally {
@@ -250,6 +249,7 @@ export function CardStudio() {
           pictures={pictures}
           modelOptions={generation.modelOptions}
           exporting={exporting}
+          exportedTooFull={exportedTooFull}
           onExport={(all) => void exportCardPngs(all)}
         />
       </aside>

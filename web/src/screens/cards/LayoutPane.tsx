@@ -3,7 +3,7 @@
 import type { CSSProperties, ReactNode } from 'react';
 import type { LayoutPresetConfig } from '../../services/files/layoutPresetFile';
 import { useCardStore } from './cardStore';
-import { BUTTON, Field, HINT, NumberField, SELECT, PANE_TITLE, Section } from './controls';
+import { BUTTON, Field, HINT, NumberField, SELECT, PANE_TITLE, Section, WARNING_AMBER } from './controls';
 import type { ModelOption } from './generation';
 import { PicturePanel } from './PicturePanel';
 import { PresetArea } from './PresetArea';
@@ -56,10 +56,12 @@ export interface LayoutPaneProps {
   pictures: PictureActions;
   modelOptions: ModelOption[];
   exporting: boolean;
+  /** The 1-based numbers of the cards the last export took although they were too full. */
+  exportedTooFull: number[];
   onExport: (all: boolean) => void;
 }
 
-export function LayoutPane({ t, lang, form, setForm, themeOptions, currentConfig, applyConfig, pictures, modelOptions, exporting, onExport }: LayoutPaneProps) {
+export function LayoutPane({ t, lang, form, setForm, themeOptions, currentConfig, applyConfig, pictures, modelOptions, exporting, exportedTooFull, onExport }: LayoutPaneProps) {
   const themeId = useCardStore((s) => s.themeId);
   const setThemeId = useCardStore((s) => s.setThemeId);
   const customPalette = useCardStore((s) => s.customPalette);
@@ -174,6 +176,15 @@ export function LayoutPane({ t, lang, form, setForm, themeOptions, currentConfig
           <button type="button" data-card-export="all" style={BUTTON} disabled={exporting} onClick={() => onExport(true)}>
             {exporting ? t.exporting : t.exportAll(cards.length)}
           </button>
+        )}
+        {exportedTooFull.length > 0 && (
+          <div
+            role="status"
+            data-card-export-note=""
+            style={{ fontSize: 12, lineHeight: 1.5, color: 'var(--text-primary)', borderLeft: '3px solid ' + WARNING_AMBER, paddingLeft: 8 }}
+          >
+            {t.exportedTooFull(exportedTooFull)}
+          </div>
         )}
       </div>
     </>

@@ -76,7 +76,7 @@ export function PicturePanel({ t, lang, p, options }: { t: CardStudioTexts; lang
       {/* Side by side while both labels fit on one line, one above the other when not. */}
       <div style={{ display: 'flex', flexWrap: 'wrap', gap: 6 }}>
         <button type="button" style={{ ...BUTTON, flex: '1 1 auto', whiteSpace: 'nowrap' }} disabled={uploadDisabled} onClick={() => fileInput.current?.click()}>
-          {p.uploading ? t.processing : image ? t.replaceImage : t.uploadImage}
+          {p.saving.upload ? t.savingImage : p.uploading ? t.processing : image ? t.replaceImage : t.uploadImage}
         </button>
         <input
           ref={fileInput}
@@ -99,7 +99,7 @@ export function PicturePanel({ t, lang, p, options }: { t: CardStudioTexts; lang
           onClick={() => void p.generateCardImage(active)}
         >
           <AiUsageMark lang={lang} />
-          {p.generating ? t.generatingImage : t.aiIllustration}
+          {p.saving.generate ? t.savingImage : p.generating ? t.generatingImage : t.aiIllustration}
         </button>
       </div>
       <div style={HINT}>{t.imageApiHint}</div>
@@ -130,7 +130,7 @@ export function PicturePanel({ t, lang, p, options }: { t: CardStudioTexts; lang
             </Field>
             <button type="button" className="ai-action-button" style={BUTTON} disabled={p.restyling} onClick={() => void p.restyleCardImage()}>
               <AiUsageMark lang={lang} />
-              {p.restyling ? t.converting : t.convert}
+              {p.saving.restyle ? t.savingImage : p.restyling ? t.converting : t.convert}
             </button>
             {image.originalSrc && image.originalSrc !== image.src && (
               <button type="button" style={BUTTON} disabled={p.restyling} onClick={() => p.updateActiveImage({ src: image.originalSrc })}>

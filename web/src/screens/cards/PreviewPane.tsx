@@ -102,22 +102,23 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
   const active = useCardStore((s) => s.activeCardIndex);
   const setCardImage = useCardStore((s) => s.setCardImage);
   const pictureIssues = useCardStore((s) => s.pictureIssues);
-  // The cards whose text does not fit even at the smallest step, by index.
-  const [tooFull, setTooFull] = useState<ReadonlySet<number>>(new Set());
-  const markTooFull = useCallback((i: number, full: boolean) => {
-    setTooFull((set) => {
-      if (set.has(i) === full) return set;
-      const next = new Set(set);
-      if (full) next.add(i);
+  // The cards whose text does not fit even at the smallest step, by index, each with the word
+  // too wide for its line when that is the reason ('' when it is too much text).
+  const [tooFull, setTooFull] = useState<ReadonlyMap<number, string>>(new Map());
+  const markTooFull = useCallback((i: number, full: boolean, tooWide?: string) => {
+    setTooFull((map) => {
+      if (full ? map.get(i) === (tooWide ?? '') : !map.has(i)) return map;
+      const next = new Map(map);
+      if (full) next.set(i, tooWide ?? '');
       else next.delete(i);
       return next;
     });
   }, []);
-  const tooFullHandlers = useRef(new Map<number, (full: boolean) => void>());
+  const tooFullHandlers = useRef(new Map<number, (full: boolean, tooWide?: string) => void>());
   const tooFullHandler = (i: number) => {
     let handler = tooFullHandlers.current.get(i);
     if (!handler) {
-      handler = (full: boolean) => markTooFull(i, full);
+      handler = (full: boolean, tooWide?: string) => markTooFull(i, full, tooWide);
       tooFullHandlers.current.set(i, handler);
     }
     return handler;
@@ -169,6 +170,8 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
     );
   };
 
+  const tooFullText = (wide: string | undefined) => (wide === undefined ? '' : wide === '' ? t.tooFull : t.tooWide(wide));
+
   const box = (i: number, style: CSSProperties, children: React.ReactNode) => {
     const issue = cardPictureIssue({ pictureIssues }, cards[i]);
     return (
@@ -181,7 +184,7 @@ export function PreviewPane({ t, look, mode, setMode, paneWidth, setPaneWidth, f
       >
         {children}
         {(issue || tooFull.has(i)) && (
-          <CardNotice text={[tooFull.has(i) ? t.tooFull : '', issue ? t.pictureIssue(issue) : ''].filter(Boolean).join('\n')} />
+          <CardNotice text={[tooFullText(tooFull.get(i)), issue ? t.pictureIssue(issue) : ''].filter(Boolean).join('\n')} />
         )}
       </div>
     );

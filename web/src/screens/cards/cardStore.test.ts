@@ -20,14 +20,18 @@ function memoryStorage(quota = Infinity) {
   };
 }
 
-/** A picture store in memory; `fail` refuses every record, `hold` keeps every write pending. */
-function memoryPictures({ fail, hold }: { fail?: unknown; hold?: boolean } = {}) {
+/**
+ * A picture store in memory; `fail` refuses every record, `hold` keeps every write pending, and
+ * `gate` keeps each write pending until the promise it gives settles.
+ */
+function memoryPictures({ fail, hold, gate }: { fail?: unknown; hold?: boolean; gate?: () => Promise<void> } = {}) {
   const records = new Map<string, string>();
   let n = 0;
   const pictures = createPictureStore({
     newId: () => 'id-' + ++n,
     store: async (id, url) => {
       if (hold) await new Promise(() => undefined);
+      if (gate) await gate();
       if (fail) throw fail;
       records.set(id, url);
     },
@@ -58,6 +62,16 @@ function storeWith(stored?: unknown, quota?: number) {
   (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
   const store = createCardStore(pics.pictures, () => mem.storage);
   return { store, mem, pics };
+}
+
+/** One card over a picture store that refuses every record for want of room. */
+function storeOverFullPictures() {
+  const mem = memoryStorage();
+  const full = memoryPictures({ fail: new DOMException('The quota has been exceeded.', 'QuotaExceededError') });
+  (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
+  const store = createCardStore(full.pictures, () => mem.storage);
+  store.getState().setCards([card('x')]);
+  return { mem, full, store };
 }
 
 const stored = (mem: ReturnType<typeof memoryStorage>) => JSON.parse(mem.items.get(CARD_STORE_KEY) ?? 'null');
@@ -187,11 +201,7 @@ describe('card pictures in storage', () => {
   });
 
   it('reports a picture that cannot be stored on its card, stores the card without it and keeps later edits', async () => {
-    const mem = memoryStorage();
-    const full = memoryPictures({ fail: new DOMException('The quota has been exceeded.', 'QuotaExceededError') });
-    (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
-    const store = createCardStore(full.pictures, () => mem.storage);
-    store.getState().setCards([card('x')]);
+    const { mem, full, store } = storeOverFullPictures();
     const failures: CardStoreFailure[] = [];
     const stop = onCardStoreWriteError((f) => failures.push(f));
     store.getState().setCardImage(0, card('x', PIC).image);
@@ -217,6 +227,67 @@ describe('card pictures in storage', () => {
     store.getState().setSource('three');
     await flush();
     expect(pics.records.size).toBe(1);
+  });
+});
+
+describe('adding a picture', () => {
+  /** Two cards, the first with a stored picture; picture writes from then on wait until `release`. */
+  async function gatedStore() {
+    const mem = memoryStorage();
+    const waiting: (() => void)[] = [];
+    let held = false;
+    const gate = () => (held ? new Promise<void>((r) => waiting.push(r)) : Promise.resolve());
+    const pics = memoryPictures({ gate });
+    (globalThis as { window?: unknown }).window = { localStorage: mem.storage };
+    const store = createCardStore(pics.pictures, () => mem.storage);
+    store.getState().setCards([card('a', PIC), card('b')]);
+    await pics.pictures.settled();
+    held = true;
+    return { store, mem, pics, release: () => waiting.splice(0).forEach((r) => r()) };
+  }
+  const NEW = 'data:image/jpeg;base64,' + 'B'.repeat(4000);
+  const picture = () => card('x', NEW).image;
+
+  it('shows the picture only once it is stored, and the stored cards then name its record', async () => {
+    const { store, mem, pics, release } = await gatedStore();
+    const id = cardIdAt(store.getState(), 0) as string;
+    const adding = store.getState().addCardImageById(id, NEW, picture);
+    await flush();
+    // Edits meanwhile are written at once; the card keeps its earlier picture.
+    store.getState().setCardCopy(0, card('edited').copy);
+    expect(store.getState().cards[0].image?.src).toBe(PIC);
+    expect(stored(mem).state.cards[0].copy.title).toBe('edited');
+    release();
+    expect(await adding).toBe('added');
+    expect(store.getState().cards[0].image?.src).toBe(NEW);
+    const ref = stored(mem).state.cards[0].image.src as string;
+    expect(pics.records.get(ref.replace('qv-image://', ''))).toBe(NEW);
+    // Not written a second time by the next state.
+    store.getState().setSource('later');
+    await pics.pictures.settled();
+    expect([...pics.records.values()].filter((url) => url === NEW)).toHaveLength(1);
+  });
+
+  it('says "gone" for a card removed while its picture was stored', async () => {
+    const { store, release } = await gatedStore();
+    const id = cardIdAt(store.getState(), 1) as string;
+    const adding = store.getState().addCardImageById(id, NEW, picture);
+    await flush();
+    store.getState().removeCard(1);
+    release();
+    expect(await adding).toBe('gone');
+    expect(store.getState().cards.map((c) => c.image?.src)).toEqual([PIC]);
+  });
+
+  it('reports a picture that cannot be stored and leaves the card as it was', async () => {
+    const { store } = storeOverFullPictures();
+    const failures: CardStoreFailure[] = [];
+    const stop = onCardStoreWriteError((f) => failures.push(f));
+    expect(await store.getState().addCardImageById(cardIdAt(store.getState(), 0) as string, NEW, picture)).toBe('failed');
+    stop();
+    expect(failures).toEqual([{ loss: 'picture', full: true, message: 'The quota has been exceeded.' }]);
+    expect(store.getState().cards[0].image).toBeUndefined();
+    expect(cardPictureIssue(store.getState(), store.getState().cards[0])).toBeUndefined();
   });
 });
 

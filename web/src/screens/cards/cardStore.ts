@@ -13,6 +13,7 @@ import {
   type CardItem,
   type CardPalette,
 } from './vocabulary';
+import { trackWrite } from '../../services/stores/pendingWrites';
 import { cardPictureStore, isQuotaError, type PictureIssue, type PictureStore } from './pictureStore';
 
 export const CARD_STORE_KEY = 'quorvel-card-results';
@@ -49,6 +50,17 @@ export interface CardStoreState extends CardStoreData {
   setCardImage: (index: number, image: CardImage | undefined) => void;
   /** Replaces the picture of the card with that identity; false when the card is gone. */
   setCardImageById: (id: string, image: (current: CardImage | undefined) => CardImage | undefined) => boolean;
+  /**
+   * Stores the picture `src` in the picture store and only then gives the card with that identity
+   * the picture `image` makes of its current one, so that a picture a card shows is one a restart
+   * shows. "gone" when the card is no more; "failed" when the picture could not be stored (said
+   * like any refused write); the card then keeps the picture it had.
+   */
+  addCardImageById: (
+    id: string,
+    src: string,
+    image: (current: CardImage | undefined) => CardImage | undefined,
+  ) => Promise<'added' | 'gone' | 'failed'>;
   removeCard: (index: number) => void;
 }
 
@@ -221,6 +233,17 @@ export function createCardStore(pictures: PictureStore, storage: () => Storage |
           if (index < 0 || index >= get().cards.length) return false;
           set((s) => ({ cards: replaceAt(s.cards, index, withImage(s.cards[index], update(s.cards[index].image))) }));
           return true;
+        },
+        addCardImageById: async (id, src, image) => {
+          if (!get().cardIds.includes(id)) return 'gone';
+          let added = false;
+          try {
+            await trackWrite(pictures.add(src, () => (added = get().setCardImageById(id, image))));
+          } catch (error) {
+            reportWriteError(error, 'picture');
+            return 'failed';
+          }
+          return added ? 'added' : 'gone';
         },
         removeCard: (index) =>
           set((s) => {

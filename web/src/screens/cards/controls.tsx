@@ -3,6 +3,7 @@ import { useState, type CSSProperties, type ReactNode } from 'react';
 import { numberEntry } from './presets';
 
 export const ERROR_RED = '#ef6b62';
+export const WARNING_AMBER = '#f59e0b';
 
 export const INPUT: CSSProperties = {
   width: '100%',

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { exportFileName } from './exportPng';
 import { carouselOffset, carouselPlacement, previewScale, stepIndex } from './preview';
 import { fittedPaneWidths, resizedPaneWidth } from './CardStudio';
-import { dragPosition, scaledImageSize, sliderRanges } from './pictures';
+import { dragPosition, encodeCardCanvas, scaledImageSize, sliderRanges } from './pictures';
 
 const bytes = (s: string) => new TextEncoder().encode(s).length;
 
@@ -95,5 +95,26 @@ describe('pictures', () => {
     expect(sliderRanges('background').size.max).toBe(200);
     expect(sliderRanges('floating').size.max).toBe(90);
     expect(sliderRanges('end').y).toEqual({ min: 0, max: 120 });
+  });
+
+  /** A 2 × 1 canvas whose second pixel has alpha `alpha`; `webp` says whether it can encode WebP. */
+  function canvasOf(alpha: number, webp: boolean) {
+    const canvas = {
+      width: 2,
+      height: 1,
+      toDataURL: (type: string) => 'data:' + (type === 'image/jpeg' || (type === 'image/webp' && webp) ? type : 'image/png') + ';base64,AA',
+    } as unknown as HTMLCanvasElement;
+    const ctx = { getImageData: () => ({ data: Uint8ClampedArray.of(9, 9, 9, 255, 9, 9, 9, alpha) }) } as unknown as CanvasRenderingContext2D;
+    return [canvas, ctx] as const;
+  }
+
+  it.each([
+    [255, false, 'image/jpeg'],
+    [254, false, 'image/png'],
+    [0, false, 'image/png'],
+    [0, true, 'image/webp'],
+    [255, true, 'image/webp'],
+  ])('encodes a picture whose last alpha is %i (WebP encoder: %s) as %s', (alpha, webp, type) => {
+    expect(encodeCardCanvas(...canvasOf(alpha, webp))).toBe('data:' + type + ';base64,AA');
   });
 });

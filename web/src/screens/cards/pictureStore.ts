@@ -1,6 +1,7 @@
-// Card pictures in the image store: which data URL has which "qv-image://" reference. A new
-// picture gets its reference at once and its record is written in the background, so the cards
-// that name it are stored without waiting for the picture.
+// Card pictures in the image store: which data URL has which "qv-image://" reference. A picture
+// the user adds is written first and handed to its card only then, so a card never shows one
+// that a restart would not; a data URL a stored state brings along (an older state's inline
+// picture) gets its reference at once and its record is written in the background.
 import { IMAGE_REF_SCHEME, loadLocalImage, newImageId, storeLocalImageAs } from '../../services/stores/imageStore';
 
 /** Why a picture is not in the image store. */
@@ -28,6 +29,12 @@ export interface PictureStore {
    * its record is written from now on; one whose record could not be written has none (null).
    */
   refOf: (url: string) => string | null;
+  /**
+   * Writes the data URL's record (unless it has one already) and, once it is written, calls
+   * `place` in the same turn, so a state written from there names a record that exists.
+   * Rejects with the store's error when the record cannot be written; `place` is not called.
+   */
+  add: (url: string, place: () => void) => Promise<void>;
   /** Reference → data URL for the references whose record exists. */
   loadAll: (refs: string[]) => Promise<Map<string, string>>;
   /** Forgets every data URL but these (pictures no card shows any more). */
@@ -48,7 +55,16 @@ export function createPictureStore(backend: PictureBackend): PictureStore {
   const refByUrl = new Map<string, string>();
   const failed = new Set<string>();
   const pending = new Set<Promise<void>>();
+  /** The background write of each data URL that refOf gave a reference to, while it runs. */
+  const writing = new Map<string, Promise<void>>();
   const listeners = new Set<(url: string, issue: PictureIssue) => void>();
+  const track = (task: Promise<void>) => {
+    pending.add(task);
+    void task.then(
+      () => pending.delete(task),
+      () => pending.delete(task),
+    );
+  };
   const write = (url: string, ref: string) => {
     const task = backend.store(ref.slice(IMAGE_REF_SCHEME.length), url).then(
       () => undefined,
@@ -59,8 +75,11 @@ export function createPictureStore(backend: PictureBackend): PictureStore {
         for (const listener of listeners) listener(url, issue);
       },
     );
-    pending.add(task);
-    void task.finally(() => pending.delete(task));
+    track(task);
+    writing.set(url, task);
+    void task.then(() => {
+      if (writing.get(url) === task) writing.delete(url);
+    });
   };
   return {
     isInline: (src) => typeof src === 'string' && src.startsWith('data:'),
@@ -74,6 +93,20 @@ export function createPictureStore(backend: PictureBackend): PictureStore {
         write(url, ref);
       }
       return ref;
+    },
+    add: async (url, place) => {
+      for (let running = writing.get(url); running !== undefined; running = writing.get(url)) await running;
+      if (refByUrl.has(url)) {
+        place();
+        return;
+      }
+      const ref = IMAGE_REF_SCHEME + backend.newId();
+      const task = backend.store(ref.slice(IMAGE_REF_SCHEME.length), url);
+      track(task.then(() => undefined, () => undefined));
+      await task;
+      failed.delete(url);
+      refByUrl.set(url, ref);
+      place();
     },
     loadAll: async (refs) => {
       const urls = new Map<string, string>();

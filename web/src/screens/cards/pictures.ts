@@ -20,17 +20,22 @@ export function scaledImageSize(width: number, height: number): { width: number;
   return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
 }
 
+/** Whether any pixel of the canvas is not fully opaque. */
+export function hasTransparency(ctx: CanvasRenderingContext2D, width: number, height: number): boolean {
+  const data = ctx.getImageData(0, 0, width, height).data;
+  for (let i = 3; i < data.length; i += 4) if (data[i] < 255) return true;
+  return false;
+}
+
 /**
- * The canvas as WebP, or as a JPEG at the same quality where the web view has no WebP encoder
- * (it would give a PNG of several MB). A JPEG has no transparency, so it gets a white ground.
+ * The canvas as WebP. Where the web view has no WebP encoder (it would give a PNG of several MB),
+ * an opaque picture becomes a JPEG at the same quality; one with transparent pixels stays a PNG,
+ * as a JPEG would lay it on a ground of its own over the card.
  */
 export function encodeCardCanvas(canvas: HTMLCanvasElement, ctx: CanvasRenderingContext2D): string {
   const webp = canvas.toDataURL('image/webp', CARD_IMAGE_QUALITY);
   if (webp.startsWith('data:image/webp')) return webp;
-  ctx.globalCompositeOperation = 'destination-over';
-  ctx.fillStyle = '#fff';
-  ctx.fillRect(0, 0, canvas.width, canvas.height);
-  ctx.globalCompositeOperation = 'source-over';
+  if (hasTransparency(ctx, canvas.width, canvas.height)) return webp.startsWith('data:image/png') ? webp : canvas.toDataURL('image/png');
   return canvas.toDataURL('image/jpeg', CARD_IMAGE_QUALITY);
 }
 

@@ -129,14 +129,16 @@ const ZH = {
   baseUrlRequired: (provider: string) => '所选服务商 ' + provider + ' 未配置 Base URL',
   illustrationFailed: 'AI 配图失败',
   transformFailed: 'AI 图片转换失败',
-  // Texts of this program's own: a refused save, and a picture whose card is gone.
+  // Texts of this program's own: a picture being stored, a refused save, and a picture whose card is gone.
+  savingImage: '保存图片中...',
   saveFailed: '卡片保存失败',
   pictureDropped: '图片完成时对应的卡片已被删除，图片未保存',
   storageFull: (what: StoreLoss) =>
     '本程序的存储空间已满：' + ZH_LOSS[what] + '没有保存。请删除不用的卡片或图片后再试。',
   storeFailed: (what: StoreLoss, message: string) => ZH_LOSS[what] + '没有保存: ' + message,
   tooFull: '文字太多：缩到最小仍放不下，请删减内容',
-  exportTooFull: (numbers: number[]) => '第 ' + numbers.join('、') + ' 张卡片文字太多，放不下，没有导出。请删减内容后再导出。',
+  tooWide: (word: string) => '文字太宽：“' + word + '”缩到最小仍比卡片宽，请调小字号或加宽画布',
+  exportedTooFull: (numbers: number[]) => '已导出。第 ' + numbers.join('、') + ' 张卡片缩到最小仍放不下，导出的图片中有文字被截去。',
   pictureIssue: (issue: PictureIssue) =>
     '图片没有保存：' + (issue.kind === 'full' ? '存储空间已满' : issue.kind === 'lost' ? '程序在图片存好之前结束了' : issue.message),
   resizeContent: '调整内容素材区域宽度',
@@ -262,15 +264,20 @@ const EN: CardStudioTexts = {
   baseUrlRequired: (provider: string) => 'Provider ' + provider + ' has no Base URL configured',
   illustrationFailed: 'AI illustration failed',
   transformFailed: 'AI image conversion failed',
+  savingImage: 'Saving image...',
   saveFailed: 'Could not save the cards',
   pictureDropped: 'The card was removed before its picture finished; the picture was not kept',
   storageFull: (what: StoreLoss) =>
     "The program's storage is full: " + EN_LOSS[what] + ' not saved. Remove cards or pictures you no longer need and try again.',
   storeFailed: (what: StoreLoss, message: string) => capitalised(EN_LOSS[what]) + ' not saved: ' + message,
   tooFull: 'Too much text: it does not fit even at the smallest size. Shorten it.',
-  exportTooFull: (numbers: number[]) =>
-    (numbers.length > 1 ? 'Cards ' + numbers.join(', ') + ' hold' : 'Card ' + numbers[0] + ' holds') +
-    ' too much text to fit and nothing was exported. Shorten the text and export again.',
+  tooWide: (word: string) =>
+    'Text too wide: "' + word + '" is wider than the card even at the smallest size. Use a smaller font size or a wider canvas.',
+  exportedTooFull: (numbers: number[]) =>
+    'Exported. ' +
+    (numbers.length > 1
+      ? 'Cards ' + numbers.join(', ') + ' do not fit even at the smallest size: some of their text is cut off in the PNGs.'
+      : 'Card ' + numbers[0] + ' does not fit even at the smallest size: some of its text is cut off in the PNG.'),
   pictureIssue: (issue: PictureIssue) =>
     'Picture not saved: ' +
     (issue.kind === 'full' ? "the program's storage is full" : issue.kind === 'lost' ? 'the program ended before it was stored' : issue.message),

@@ -1,6 +1,7 @@
 // Uploading, generating and restyling the picture of a card. Each action remembers the card it
 // was started for by identity, so a picture that finishes after its card moved still lands on
-// it, and one whose card is gone is dropped with a message.
+// it, and one whose card is gone is dropped with a message. A new picture is stored before its
+// card shows it; meanwhile the action's button says so.
 import { useState } from 'react';
 import { errorMessage } from '../../services/lib/errorText';
 import { imageGenerate, imageStyleTransfer } from '../../services/host/imageCommands';
@@ -10,10 +11,13 @@ import { cardImagePrompt, importCardImage, newCardImage, resolveImageEndpoint } 
 import type { CardStudioTexts } from './texts';
 import { ART_STYLES, type CardImage } from './vocabulary';
 
+/** What an action is doing: nothing, its own work (importing, asking the model), or storing its picture. */
+type Busy = false | 'working' | 'saving';
+
 export function usePictureActions(lang: string, texts: CardStudioTexts, setError: (text: string) => void) {
-  const [uploading, setUploading] = useState(false);
-  const [generating, setGenerating] = useState(false);
-  const [restyling, setRestyling] = useState(false);
+  const [uploading, setUploading] = useState<Busy>(false);
+  const [generating, setGenerating] = useState<Busy>(false);
+  const [restyling, setRestyling] = useState<Busy>(false);
   const [artStyle, setArtStyle] = useState(ART_STYLES[0].value);
 
   const endpoint = () => {
@@ -21,20 +25,26 @@ export function usePictureActions(lang: string, texts: CardStudioTexts, setError
     return resolveImageEndpoint(llmConfig, providerConfigs, texts);
   };
 
-  /** Stores the picture on the card with that identity, or says that the card is gone. */
-  const storeOn = (cardId: string, update: (current: CardImage | undefined) => CardImage | undefined) => {
-    if (!useCardStore.getState().setCardImageById(cardId, update)) setError(texts.pictureDropped);
+  /** Stores the picture and gives it to the card with that identity, or says that the card is gone. */
+  const storeOn = async (
+    cardId: string,
+    src: string,
+    update: (current: CardImage | undefined) => CardImage | undefined,
+    setBusy: (busy: Busy) => void,
+  ) => {
+    setBusy('saving');
+    if ((await useCardStore.getState().addCardImageById(cardId, src, update)) === 'gone') setError(texts.pictureDropped);
   };
 
   const uploadCardImage = async (file: File | undefined) => {
     const s = useCardStore.getState();
     const cardId = cardIdAt(s, s.activeCardIndex);
     if (!file || cardId === null) return;
-    setUploading(true);
+    setUploading('working');
     setError('');
     try {
       const src = await importCardImage(file);
-      storeOn(cardId, () => newCardImage(src, file.name));
+      await storeOn(cardId, src, () => newCardImage(src, file.name), setUploading);
     } catch (error) {
       setError(texts.importFailed + ': ' + errorMessage(error));
     } finally {
@@ -47,12 +57,12 @@ export function usePictureActions(lang: string, texts: CardStudioTexts, setError
     const cardId = cardIdAt(s, index);
     if (cardId === null) return;
     const copy = s.cards[index].copy;
-    setGenerating(true);
+    setGenerating('working');
     setError('');
     try {
       const { baseUrl, apiKey, imageModel } = endpoint();
       const src = await imageGenerate({ baseUrl, apiKey, model: imageModel, prompt: cardImagePrompt(lang, copy) });
-      storeOn(cardId, (current) => newCardImage(src, 'AI-' + copy.title + '.png', current));
+      await storeOn(cardId, src, (current) => newCardImage(src, 'AI-' + copy.title + '.png', current), setGenerating);
     } catch (error) {
       setError(texts.illustrationFailed + ': ' + errorMessage(error));
     } finally {
@@ -66,19 +76,19 @@ export function usePictureActions(lang: string, texts: CardStudioTexts, setError
     const picture = s.cards[s.activeCardIndex]?.image;
     if (cardId === null || !picture) return;
     const style = ART_STYLES.find((a) => a.value === artStyle) ?? ART_STYLES[0];
-    setRestyling(true);
+    setRestyling('working');
     setError('');
     try {
       const { baseUrl, apiKey, imageModel } = endpoint();
       const source = picture.originalSrc || picture.src;
       const src = await imageStyleTransfer({ baseUrl, apiKey, model: imageModel, imageDataUrl: source, prompt: style.prompt });
       // The picture as it stands now keeps its layout; the last action to finish decides.
-      storeOn(cardId, (current) => ({
-        ...(current ?? picture),
+      await storeOn(
+        cardId,
         src,
-        originalSrc: source,
-        name: style.label + '-' + picture.name,
-      }));
+        (current) => ({ ...(current ?? picture), src, originalSrc: source, name: style.label + '-' + picture.name }),
+        setRestyling,
+      );
     } catch (error) {
       setError(texts.transformFailed + ': ' + errorMessage(error));
     } finally {
@@ -93,9 +103,11 @@ export function usePictureActions(lang: string, texts: CardStudioTexts, setError
   };
 
   return {
-    uploading,
-    generating,
-    restyling,
+    uploading: uploading !== false,
+    generating: generating !== false,
+    restyling: restyling !== false,
+    /** Which actions are storing their picture. */
+    saving: { upload: uploading === 'saving', generate: generating === 'saving', restyle: restyling === 'saving' },
     artStyle,
     setArtStyle,
     uploadCardImage,

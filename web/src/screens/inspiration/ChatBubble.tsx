@@ -12,7 +12,10 @@ import remarkGfm from 'remark-gfm';
 import { AiUsageMark } from '../../services/components/AiUsageMark';
 import { useI18n, useLanguageStore } from '../../services/stores/languageStore';
 import type { ChatMessage } from '../../services/llm/types';
+import { ChatPicture } from './ChatPicture';
 import { copyPlainText } from './copyText';
+import { LongText } from './LongText';
+import { LONG_MESSAGE_CHARS, PIECED_MESSAGE_CHARS } from './textPieces';
 import { growMarkdownPieces } from './markdownBlocks';
 import { markdownParsers, type MarkdownParsers } from './markdownParsers';
 import { messageText, splitThinkBlock } from './thinkBlock';
@@ -23,9 +26,11 @@ const PLUGINS = [remarkGfm];
 // The size of the pieces a reply is drawn in: the last one is parsed again on every frame while
 // the reply streams, the others once.
 export const PIECE_CHARS = 300;
-// Links open outside the program's window instead of replacing the page.
+// Links open outside the program's window instead of replacing the page; a picture from the
+// network waits for a click (ChatPicture).
 const COMPONENTS: Components = {
   a: ({ node: _node, ...props }) => <a {...props} target="_blank" rel="noreferrer noopener" />,
+  img: ChatPicture,
 };
 
 /** The renderer's drawing of a Markdown text: a plain function of the text, so it can be made ahead of React's render. */
@@ -312,19 +317,34 @@ function CopyButton({ text }: { text: string }) {
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>();
   useEffect(() => () => clearTimeout(timer.current), []);
+  // A reply with no visible text (stopped inside its think block, say) has nothing to copy:
+  // the button stays, disabled, and the clipboard keeps what it holds.
+  const empty = text.trim() === '';
   const copy = async () => {
-    if (!(await copyPlainText(text))) return;
+    if (empty || !(await copyPlainText(text))) return;
     setCopied(true);
     clearTimeout(timer.current);
     timer.current = setTimeout(() => setCopied(false), COPIED_MS);
   };
   const label = copied ? t.copilot.copied : t.copilot.copy;
+  const title = empty ? t.copilot.nothingToCopy : label;
   return (
-    <button type="button" className="chat-action-button chat-copy-button" title={label} aria-label={label} onClick={() => void copy()}>
+    <button type="button" className="chat-action-button chat-copy-button" title={title} aria-label={title} disabled={empty} onClick={() => void copy()}>
       <span aria-hidden="true">{copied ? '✓' : '□'}</span>
       <span>{label}</span>
     </button>
   );
+}
+
+// A longer message drawn as a reply is, the same page in the end.
+function PiecedMarkdown({ text }: { text: string }) {
+  return <>{useMarkdownPieces(text).page}</>;
+}
+
+function UserText({ text }: { text: string }) {
+  if (text.length > LONG_MESSAGE_CHARS) return <LongText text={text} />;
+  if (text.length > PIECED_MESSAGE_CHARS) return <PiecedMarkdown text={text} />;
+  return <Markdown text={text} />;
 }
 
 export const ChatBubble = memo(function ChatBubble({ message, streaming = false, showActions = false, onRedo }: ChatBubbleProps) {
@@ -332,8 +352,8 @@ export const ChatBubble = memo(function ChatBubble({ message, streaming = false,
   if (message.role === 'user') {
     return (
       <div className="chat-message chat-message-user">
-        <div className="chat-user-bubble">
-          <Markdown text={text} />
+        <div className={text.length > LONG_MESSAGE_CHARS ? 'chat-user-bubble chat-user-bubble-long' : 'chat-user-bubble'}>
+          <UserText text={text} />
         </div>
       </div>
     );

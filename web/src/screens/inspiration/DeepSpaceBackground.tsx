@@ -7,6 +7,7 @@ import { useLanguageStore } from '../../services/stores/languageStore';
 import { animationStepper, animationsUnder, pausedByStyle } from './heldAnimations';
 import { makeStarFlight, type StarFlight } from './starFlight';
 import type { SpaceScene } from './spaceScene';
+import { pageAttended, watchAttention } from './windowAttention';
 
 const TEXTS = {
   zh: {
@@ -35,12 +36,27 @@ function prefersReducedMotion(): boolean {
   }
 }
 
+/** Whether somebody may be looking at the page (it is shown and its window has the focus). */
+function useAttention(): boolean {
+  const [attended, setAttended] = useState(pageAttended);
+  useEffect(() => watchAttention(setAttended), []);
+  return attended;
+}
+
 /**
  * Loads the WebGL sky after the first paint; any failure leaves the CSS sky alone. Where the
  * sky draws slowly, the CSS animations of `overlay` (the energy star and its hint) move on only
  * when the sky draws, so that the window is redrawn at the sky's rate rather than the display's.
+ * While nobody looks (`awake` false) the sky rests.
  */
-function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: React.RefObject<HTMLDivElement>, reducedMotion: boolean) {
+function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: React.RefObject<HTMLDivElement>, reducedMotion: boolean, awake: boolean) {
+  const awakeNow = useRef(awake);
+  const liveScene = useRef<SpaceScene | null>(null);
+  useEffect(() => {
+    awakeNow.current = awake;
+    liveScene.current?.setAwake(awake);
+  }, [awake]);
+
   useEffect(() => {
     const host = container.current;
     if (!host) return;
@@ -90,7 +106,7 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: Reac
         return;
       }
       try {
-        scene = module.createSpaceScene(host, { canvas, context, reducedMotion, light: isLight(), slow, onDraw });
+        scene = module.createSpaceScene(host, { canvas, context, reducedMotion, light: isLight(), slow, onDraw, awake: awakeNow.current });
       } catch {
         context.getExtension('WEBGL_lose_context')?.loseContext();
         return;
@@ -103,7 +119,7 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: Reac
         const plain = open(false);
         if (plain) {
           try {
-            const next = module.createSpaceScene(host, { ...plain, reducedMotion, light: isLight(), slow: true, onDraw });
+            const next = module.createSpaceScene(host, { ...plain, reducedMotion, light: isLight(), slow: true, onDraw, awake: awakeNow.current });
             scene.dispose();
             // The old scene's release took the container's vignette mark with it.
             next.setLight(isLight());
@@ -113,6 +129,7 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: Reac
           }
         }
       }
+      liveScene.current = scene;
       startupMark('scene-ready');
       themeObserver = new MutationObserver(() => scene?.setLight(isLight()));
       themeObserver.observe(document.documentElement, { attributes: true, attributeFilter: ['data-theme'] });
@@ -135,6 +152,7 @@ function useSpaceScene(container: React.RefObject<HTMLDivElement>, overlay: Reac
       sizeObserver?.disconnect();
       scene?.dispose();
       scene = null;
+      liveScene.current = null;
       stepper?.release();
     };
   }, [container, overlay, reducedMotion]);
@@ -151,7 +169,7 @@ function starStyle(flight: StarFlight): CSSProperties {
   } as CSSProperties;
 }
 
-function EnergyStar({ onOpenSupport, reducedMotion, layer }: { onOpenSupport: () => void; reducedMotion: boolean; layer: React.RefObject<HTMLDivElement> }) {
+function EnergyStar({ onOpenSupport, reducedMotion, resting, layer }: { onOpenSupport: () => void; reducedMotion: boolean; resting: boolean; layer: React.RefObject<HTMLDivElement> }) {
   const lang = useLanguageStore((s) => s.lang);
   const texts = lang === 'en' ? TEXTS.en : TEXTS.zh;
   const [flight, setFlight] = useState(() => makeStarFlight(0, true));
@@ -169,7 +187,7 @@ function EnergyStar({ onOpenSupport, reducedMotion, layer }: { onOpenSupport: ()
   };
 
   return (
-    <div ref={layer} className={'support-star-layer' + (reducedMotion ? ' support-star-still' : '') + (hintShown ? ' support-star-hinting' : '') + (moving ? '' : ' support-star-waiting')}>
+    <div ref={layer} className={'support-star-layer' + (reducedMotion ? ' support-star-still' : '') + (hintShown ? ' support-star-hinting' : '') + (moving ? '' : ' support-star-waiting') + (resting ? ' support-star-resting' : '')}>
       {hintShown && (
         <div className="support-star-hint" role="status">
           <span className="support-star-hint-spark" aria-hidden="true">
@@ -212,11 +230,12 @@ export function DeepSpaceBackground({ onOpenSupport }: { onOpenSupport?: () => v
   const sky = useRef<HTMLDivElement>(null);
   const overlay = useRef<HTMLDivElement>(null);
   const [reducedMotion] = useState(prefersReducedMotion);
-  useSpaceScene(sky, overlay, reducedMotion);
+  const attended = useAttention();
+  useSpaceScene(sky, overlay, reducedMotion, attended);
   return (
     <>
       <div ref={sky} className="deep-space-background" aria-hidden="true" />
-      {onOpenSupport && <EnergyStar onOpenSupport={onOpenSupport} reducedMotion={reducedMotion} layer={overlay} />}
+      {onOpenSupport && <EnergyStar onOpenSupport={onOpenSupport} reducedMotion={reducedMotion} resting={!attended} layer={overlay} />}
     </>
   );
 }

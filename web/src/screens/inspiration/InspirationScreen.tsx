@@ -11,8 +11,10 @@ import { useKnowledgeBaseStore, useSkillsStore } from './contextStores';
 import { DeepSpaceBackground } from './DeepSpaceBackground';
 import { useChatHistoryStore } from './historyStore';
 import { homeTexts } from './homeTexts';
+import { LongText } from './LongText';
 import { inspirationModelOptions, modelKey, reconcileModelKey } from './modelOptions';
 import { historyRowText, HISTORY_PANEL_ROWS, type ChatSession } from './sessions';
+import { LONG_MESSAGE_CHARS } from './textPieces';
 import { messageText } from './thinkBlock';
 import { ALL, NONE, useInspirationChat } from './useInspirationChat';
 import './inspiration.css';
@@ -50,13 +52,19 @@ export interface InspirationScreenProps {
 function PlainMessages({ messages }: { messages: ChatMessage[] }) {
   return (
     <div className="inspiration-messages">
-      {messages.map((m, i) => (
-        <div key={i} className={'chat-message chat-message-' + (m.role === 'user' ? 'user' : 'assistant')}>
-          <div className={m.role === 'user' ? 'chat-user-bubble' : 'chat-assistant-content'} style={{ whiteSpace: 'pre-wrap' }}>
-            {messageText(m.content)}
+      {messages.map((m, i) => {
+        const text = messageText(m.content);
+        // A long text laid out at once would hold the page for seconds.
+        const long = text.length > LONG_MESSAGE_CHARS;
+        const kind = m.role === 'user' ? (long ? 'chat-user-bubble chat-user-bubble-long' : 'chat-user-bubble') : 'chat-assistant-content';
+        return (
+          <div key={i} className={'chat-message chat-message-' + (m.role === 'user' ? 'user' : 'assistant')}>
+            <div className={kind} style={{ whiteSpace: 'pre-wrap' }}>
+              {long ? <LongText text={text} /> : text}
+            </div>
           </div>
-        </div>
-      ))}
+        );
+      })}
     </div>
   );
 }
@@ -325,6 +333,14 @@ export function InspirationScreen({ entityId, onOpenSupport, style }: Inspiratio
               <MessageList messages={messages} streamingText={streamingText} sending={sending} onRedo={conversation.redoLastReply} />
             </Suspense>
           </RendererBoundary>
+          {conversation.tooLargeForHistory && (
+            <div className="inspiration-history-notice" role="status">
+              <span>{t.copilot.tooLargeForHistory}</span>
+              <button type="button" className="inspiration-history-notice-close" aria-label={t.common.close} title={t.common.close} onClick={conversation.dismissTooLarge}>
+                ✕
+              </button>
+            </div>
+          )}
           {composer('inspiration-chat-composer')}
         </div>
       )}

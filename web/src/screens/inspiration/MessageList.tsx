@@ -3,6 +3,7 @@
 import { useEffect, useRef } from 'react';
 import type { ChatMessage } from '../../services/llm/types';
 import { ChatBubble } from './ChatBubble';
+import { LONG_TEXT_CLASS } from './textPieces';
 import { splitThinkBlock } from './thinkBlock';
 export { warmUpMarkdown } from './ChatBubble';
 
@@ -43,12 +44,18 @@ export default function MessageList({ messages, streamingText, sending, onRedo }
       if (!streaming.current && records.length > 0 && records.every(inThinkBox)) return;
       el.scrollTop = el.scrollHeight;
     };
-    // Everything drawn, also a reply's pieces drawn after its stream has ended.
-    const observer = new MutationObserver(follow);
-    observer.observe(el, { childList: true, subtree: true, characterData: true });
-    // A window made smaller (or narrower, so the text grows taller) keeps the bottom in view too.
+    // A window made smaller (or narrower, so the text grows taller) keeps the bottom in view too,
+    // and so does a long message whose pieces take their real height once laid out.
     const resized = typeof ResizeObserver === 'undefined' ? undefined : new ResizeObserver(() => follow());
     resized?.observe(el);
+    const watchLongTexts = () => el.querySelectorAll('.' + LONG_TEXT_CLASS).forEach((box) => resized?.observe(box));
+    // Everything drawn, also a reply's pieces drawn after its stream has ended.
+    const observer = new MutationObserver((records) => {
+      watchLongTexts();
+      follow(records);
+    });
+    observer.observe(el, { childList: true, subtree: true, characterData: true });
+    watchLongTexts();
     follow();
     return () => {
       observer.disconnect();

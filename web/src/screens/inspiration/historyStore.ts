@@ -1,50 +1,18 @@
-// The chat history, persisted under "my-app-chat-history": at most 100 sessions, newest first.
-// Local storage holds about 5 MB here; when a write is refused, the oldest sessions are left
-// out until the rest fits, and the session being saved is never one of them.
+// The chat history, stored under "my-app-chat-history": at most 100 sessions, newest first.
+// Local storage holds about 5 MB here. Each save writes the whole history at once; when the
+// write is refused, nothing changes, neither what is stored nor the list in memory. So a
+// conversation too large to keep never takes the others' place, now or at a later save, and
+// the list in memory is always the one a restart would read.
 import { create } from 'zustand';
-import { persist, type PersistStorage } from 'zustand/middleware';
-import { envelopeStorage, isRecord, mergeStoredMembers, STORE_VERSION } from '../../services/stores/persistedStorage';
+import { isRecord, mergeStoredMembers, readEnvelope, STORE_VERSION } from '../../services/stores/persistedStorage';
 import { upsertInto, type ChatSession } from './sessions';
 
 export const HISTORY_STORAGE_KEY = 'my-app-chat-history';
 
 export interface ChatHistoryState {
   sessions: ChatSession[];
-  upsertSession: (session: ChatSession) => void;
-}
-
-/**
- * The longest history that `write` accepts, dropping the oldest sessions first but never the
- * one with `keepId`. Gives the sessions written, or null when not even the kept one fits (the
- * stored history then stays as it was).
- */
-export function fitHistory(
-  sessions: ChatSession[],
-  keepId: string | null,
-  write: (sessions: ChatSession[]) => boolean,
-): ChatSession[] | null {
-  if (write(sessions)) return sessions;
-  const droppable = sessions.map((s, i) => (s.id === keepId ? -1 : i)).filter((i) => i >= 0);
-  const without = (k: number): ChatSession[] => {
-    const gone = new Set(droppable.slice(droppable.length - k));
-    return sessions.filter((_, i) => !gone.has(i));
-  };
-  // The fewest drops that fit: a binary search, since each try writes the whole text.
-  let lo = 1;
-  let hi = droppable.length;
-  let best: number | null = null;
-  while (lo <= hi) {
-    const mid = (lo + hi) >> 1;
-    if (write(without(mid))) {
-      best = mid;
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  if (best === null) return null;
-  // A refused write leaves the stored text as it was, so the last accepted one stands.
-  return without(best);
+  /** Saves `session`; false when the history with it does not fit and nothing was saved. */
+  upsertSession: (session: ChatSession) => boolean;
 }
 
 function storage(): Storage | null {
@@ -55,57 +23,33 @@ function storage(): Storage | null {
   }
 }
 
-/** The id of the session the last upsert saved: the one a refused write must keep. */
-let savingId: string | null = null;
-
-const writeSessions = (name: string) => (sessions: ChatSession[]): boolean => {
+/** Writes the whole history; false when the storage refuses it (the stored text then stays as it was). */
+export function writeHistory(sessions: ChatSession[]): boolean {
   const target = storage();
+  // Without storage the history lives in memory only.
   if (!target) return true;
   try {
-    target.setItem(name, JSON.stringify({ state: { sessions }, version: STORE_VERSION }));
+    target.setItem(HISTORY_STORAGE_KEY, JSON.stringify({ state: { sessions }, version: STORE_VERSION }));
     return true;
   } catch {
     return false;
   }
-};
-
-function historyStorage(): PersistStorage<{ sessions: ChatSession[] }> {
-  const base = envelopeStorage<{ sessions: ChatSession[] }>();
-  return {
-    ...base,
-    setItem: (name, value) => {
-      const sessions = value.state.sessions;
-      const kept = fitHistory(sessions, savingId, writeSessions(name));
-      // Keep the list in memory the same as the stored one, so the panel shows what a restart
-      // would show. The conversation on screen is the screen's own and stays.
-      if (kept && kept.length < sessions.length) {
-        queueMicrotask(() => useChatHistoryStore.setState({ sessions: kept }));
-      }
-    },
-  };
 }
 
 const isSession = (v: unknown): v is ChatSession =>
   isRecord(v) && typeof v.id === 'string' && Array.isArray(v.messages) && typeof v.createdAt === 'number';
 
-export const useChatHistoryStore = create<ChatHistoryState>()(
-  persist(
-    (set) => ({
-      sessions: [] as ChatSession[],
-      upsertSession: (session) => {
-        savingId = session.id;
-        set((s) => ({ sessions: upsertInto(s.sessions, session) }));
-      },
-    }),
-    {
-      name: HISTORY_STORAGE_KEY,
-      version: 0,
-      storage: historyStorage(),
-      partialize: (s) => ({ sessions: s.sessions }),
-      merge: (stored, current) => {
-        const merged = mergeStoredMembers(stored, current, { sessions: Array.isArray });
-        return { ...merged, sessions: merged.sessions.filter(isSession) };
-      },
-    },
-  ),
-);
+function storedSessions(): ChatSession[] {
+  const merged = mergeStoredMembers(readEnvelope(HISTORY_STORAGE_KEY)?.state, { sessions: [] as unknown[] }, { sessions: Array.isArray });
+  return merged.sessions.filter(isSession);
+}
+
+export const useChatHistoryStore = create<ChatHistoryState>()((set, get) => ({
+  sessions: storedSessions(),
+  upsertSession: (session) => {
+    const next = upsertInto(get().sessions, session);
+    if (!writeHistory(next)) return false;
+    set({ sessions: next });
+    return true;
+  },
+}));

@@ -168,6 +168,18 @@ describe('sending', () => {
     expect(history.getState().sessions[0].messages.map((m) => m.content)).toEqual(['问题', '答案']);
   });
 
+  it.each([
+    ['in the reply', '已经收到的半句', '已经收到的半句\n\n错误：模型回复超过 300 秒的时限，已停止接收', ['已经收到的半句', '错误：模型回复超过 300 秒的时限，已停止接收']],
+    // The think block the failure cut is closed, so the error shows outside it.
+    ['inside an open think block', '<think>想到一半', '<think>想到一半</think>\n\n错误：模型回复超过 300 秒的时限，已停止接收', ['错误：模型回复超过 300 秒的时限，已停止接收']],
+  ])('keeps what had arrived before a failure %s, the error below it, and saves it', async (_name, arrived, saved, paragraphs) => {
+    const { history } = await mount();
+    await send('长问题');
+    await feed(streams()[0], piece(arrived), new Error('模型回复超过 300 秒的时限，已停止接收'));
+    expect(all('.chat-message-assistant .chat-markdown p').map((p) => p.textContent)).toEqual(paragraphs);
+    expect(history.getState().sessions[0].messages.map((m) => m.content)).toEqual(['长问题', saved]);
+  });
+
   it('after a stop, the abandoned stream writes neither to the new reply nor to the history', async () => {
     const { history } = await mount();
     await send('第一问');
@@ -267,6 +279,26 @@ describe('reply actions', () => {
     expect(document.querySelectorAll('textarea').length).toBe(1);
   });
 
+  it('offers no copy of a reply stopped inside its think block, and leaves the clipboard alone', async () => {
+    await mount();
+    await send('q');
+    await feed(streams()[0], piece('<think>先想'));
+    while (q('.chat-thinking-body .blink') === null) await settle();
+    await act(async () => q<HTMLButtonElement>('.inspiration-stop-button')!.click());
+    await settle();
+    const writeText = vi.fn(async () => undefined);
+    vi.stubGlobal('navigator', { clipboard: { writeText } });
+    const execCommand = vi.fn(() => true);
+    (document as unknown as { execCommand: () => boolean }).execCommand = execCommand;
+    const button = q<HTMLButtonElement>('.chat-copy-button')!;
+    expect([button.disabled, button.title, button.textContent]).toEqual([true, '没有可复制的内容', '□复制']);
+    await act(async () => button.dispatchEvent(new MouseEvent('click', { bubbles: true })));
+    await settle();
+    expect(writeText).not.toHaveBeenCalled();
+    expect(execCommand).not.toHaveBeenCalled();
+    expect(q('.chat-copy-button')?.textContent).toBe('□复制');
+  });
+
   it('shows an open think box with a caret while the model thinks', async () => {
     await mount();
     await send('q');
@@ -315,31 +347,60 @@ describe('reply actions', () => {
 });
 
 describe('history in a full local storage', () => {
-  it('drops the oldest sessions until the history fits, keeping the one being saved', async () => {
-    const old = Array.from({ length: 30 }, (_, i) => ({
-      id: 'old-' + i,
-      title: 't',
-      createdAt: 1000 - i,
-      updatedAt: 1000 - i,
-      messages: [{ role: 'user', content: 'x'.repeat(1000) }],
-      entityId: null,
-    }));
+  const old = Array.from({ length: 3 }, (_, i) => ({
+    id: 'old-' + i,
+    title: 't',
+    createdAt: 1000 - i,
+    updatedAt: 1000 - i,
+    messages: [{ role: 'user', content: '旧对话' + i }],
+    entityId: null,
+  }));
+  const notices = () => all('.inspiration-history-notice').map((n) => n.querySelector('span')!.textContent);
+
+  it('keeps the saved conversations when one is too large, tells so once, and saves the next short one', async () => {
     const { history } = await mount({ 'my-app-chat-history': { sessions: old } });
+    const stored = localStorage.getItem('my-app-chat-history');
     // Storage that refuses any value above 20 KB.
     const setItem = Storage.prototype.setItem;
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
       if (value.length > 20_000) throw new DOMException('full', 'QuotaExceededError');
       setItem.call(this, key, value);
     });
-    await send('新问题');
-    await feed(streams()[0], piece('回答'), null);
-    expect(bubbleTexts()).toEqual(['新问题', '回答']);
-    const stored = JSON.parse(localStorage.getItem('my-app-chat-history')!).state.sessions as { id: string }[];
-    expect(stored[0].id).toMatch(/^session-/);
-    expect(stored.length).toBeGreaterThan(5);
-    expect(stored.length).toBeLessThan(31);
-    // The newest of the old ones stay, the oldest went.
-    expect(stored.slice(1).map((s) => s.id)).toEqual(old.slice(0, stored.length - 1).map((s) => s.id));
-    expect(history.getState().sessions.map((s) => s.id)).toEqual(stored.map((s) => s.id));
+    const huge = '长'.repeat(30_000);
+    await send(huge);
+    await feed(streams()[0], piece('收到'), null);
+    expect(bubbleTexts().at(-1)).toBe('收到');
+    expect(localStorage.getItem('my-app-chat-history')).toBe(stored);
+    expect(history.getState().sessions.map((s) => s.id)).toEqual(['old-0', 'old-1', 'old-2']);
+    expect(notices()).toEqual(['这段对话太大，无法保存到历史记录']);
+
+    // Going on in the same conversation is refused again, without a second notice; a closed
+    // notice stays closed.
+    await act(async () => q<HTMLButtonElement>('.inspiration-history-notice-close')!.click());
+    await send('再说一句');
+    await feed(streams()[1], piece('好的'), null);
+    expect(bubbleTexts().slice(-2)).toEqual(['再说一句', '好的']);
+    expect(notices()).toEqual([]);
+    expect(localStorage.getItem('my-app-chat-history')).toBe(stored);
+
+    // A short conversation after it is saved beside the earlier ones.
+    await act(async () => q<HTMLButtonElement>('button[title="新对话"]')!.click());
+    await send('短问题');
+    await feed(streams()[2], piece('短回答'), null);
+    const ids = (JSON.parse(localStorage.getItem('my-app-chat-history')!).state.sessions as { id: string }[]).map((s) => s.id);
+    expect(ids.slice(1)).toEqual(['old-0', 'old-1', 'old-2']);
+    expect(ids[0]).toMatch(/^session-/);
+    expect(history.getState().sessions.map((s) => s.id)).toEqual(ids);
+    expect(notices()).toEqual([]);
+  });
+
+  it('tells in English when the page is in English', async () => {
+    await mount({ 'my-app-chat-history': { sessions: old }, 'my-app-lang': { lang: 'en' } });
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    await send('question');
+    await feed(streams()[0], piece('answer'), null);
+    expect(notices()).toEqual(['This conversation is too large to keep in the history']);
   });
 });

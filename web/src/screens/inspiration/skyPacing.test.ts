@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawsSlowly, easeOver, framePacer, MAX_FRAME_STEP, namesSoftwareRenderer, parseColour } from './skyPacing';
+import { drawsSlowly, easeOver, framePacer, MAX_FRAME_STEP, namesSoftwareRenderer, parseColour, restingClock } from './skyPacing';
 
 /** Feeds display frames at `times` (seconds) and gives the steps of those that draw. */
 function run(minInterval: number, times: number[]) {
@@ -50,6 +50,30 @@ describe('framePacer', () => {
     const steps = run(1 / 20, [1, 0.5, 0.6]);
     expect(steps[1]).toEqual({ dt: 0, frames: 1 });
     expect(steps[2]).toEqual({ dt: expect.closeTo(MAX_FRAME_STEP, 9), frames: 1 });
+  });
+});
+
+describe('restingClock', () => {
+  it('runs with the time, stands still while resting and goes on from there on waking', () => {
+    const clock = restingClock(100);
+    expect(clock.elapsed(102.5)).toBeCloseTo(2.5, 9);
+    clock.rest(103);
+    expect(clock.resting()).toBe(true);
+    expect(clock.elapsed(160)).toBeCloseTo(3, 9);
+    clock.wake(160);
+    expect(clock.resting()).toBe(false);
+    expect(clock.elapsed(160)).toBeCloseTo(3, 9);
+    expect(clock.elapsed(161)).toBeCloseTo(4, 9);
+  });
+
+  it('counts a rest from its first start, and a wake without a rest changes nothing', () => {
+    const clock = restingClock(0);
+    clock.wake(5);
+    expect(clock.elapsed(5)).toBeCloseTo(5, 9);
+    clock.rest(6);
+    clock.rest(9);
+    clock.wake(20);
+    expect(clock.elapsed(21)).toBeCloseTo(7, 9);
   });
 });
 

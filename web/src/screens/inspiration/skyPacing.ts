@@ -49,6 +49,31 @@ export function framePacer(minInterval: number) {
   };
 }
 
+/**
+ * The sky's own time in seconds since `start`: it stands still while the sky rests, so that on
+ * waking the slow motions (the nebula's drift) go on from where they stopped.
+ */
+export function restingClock(start: number) {
+  let origin = start;
+  let restedAt: number | null = null;
+  return {
+    elapsed(now: number): number {
+      return (restedAt ?? now) - origin;
+    },
+    rest(now: number) {
+      restedAt ??= now;
+    },
+    wake(now: number) {
+      if (restedAt === null) return;
+      origin += Math.max(now - restedAt, 0);
+      restedAt = null;
+    },
+    resting(): boolean {
+      return restedAt !== null;
+    },
+  };
+}
+
 /** The share of the way `rate` per display frame makes over `frames` display frames. */
 export function easeOver(rate: number, frames: number): number {
   return 1 - Math.pow(1 - rate, frames);

@@ -9,8 +9,9 @@
 // quarters of the display's resolution (at half, the farthest stars blurred) and at most 12
 // frames a second, with the motion of every display frame kept: each drawing costs the
 // processor a whole-window composite as well, so the rate is what the cost follows; the far
-// stars, most of the field, move about a pixel a drawing at that rate. While the page is hidden
-// nothing is drawn.
+// stars, most of the field, move about a pixel a drawing at that rate. While nobody looks (the
+// page hidden, or its window without the focus) the sky rests: nothing is drawn and its clock
+// stands still, so that it goes on from where it was.
 import {
   ACESFilmicToneMapping,
   AdditiveBlending,
@@ -37,7 +38,7 @@ import {
   WebGLRenderTarget,
   WebGLRenderer,
 } from 'three';
-import { drawsSlowly, easeOver, framePacer, parseColour, rendererName } from './skyPacing';
+import { drawsSlowly, easeOver, framePacer, parseColour, rendererName, restingClock } from './skyPacing';
 
 export const STAR_COUNT = 2400;
 export const STAR_DEPTH = 180;
@@ -84,6 +85,8 @@ export interface SpaceScene {
   dispose: () => void;
   /** Frames drawn since mount. */
   frames: () => number;
+  /** Whether somebody may be looking: the frame loop runs only then. */
+  setAwake: (awake: boolean) => void;
   /** Whether drawing was found slow here and the lighter drawing is in use. */
   light: () => boolean;
 }
@@ -244,6 +247,8 @@ export function createSpaceScene(
     slow?: boolean;
     /** After each drawing of the moving sky: the seconds of motion it drew. */
     onDraw?: (dt: number) => void;
+    /** Whether somebody may be looking at first (true unless given); the first frame is drawn either way. */
+    awake?: boolean;
   },
 ): SpaceScene {
   const renderer = new WebGLRenderer({
@@ -364,8 +369,8 @@ export function createSpaceScene(
 
   const pointer = new Vector2();
   const target = new Vector2();
-  const started = performance.now();
-  const elapsed = () => (performance.now() - started) / 1000;
+  const clock = restingClock(performance.now() / 1000);
+  const elapsed = () => clock.elapsed(performance.now() / 1000);
   let size = { width: -1, height: -1 };
   let pacer = framePacer(0);
   let slow = false;
@@ -479,8 +484,9 @@ export function createSpaceScene(
     renderer.setSize(width, height, false);
     camera.aspect = width / Math.max(height, 1);
     camera.updateProjectionMatrix();
-    // Without the frame loop, the one still frame is drawn again at the new size.
-    if (options.reducedMotion && drawn > 0) draw(0, 1);
+    // Without the frame loop (reduced motion, or resting), the still frame is drawn again at
+    // the new size.
+    if ((options.reducedMotion || clock.resting()) && drawn > 0) draw(0, 1);
   };
 
   const onPointerMove = (event: PointerEvent) => {
@@ -525,12 +531,17 @@ export function createSpaceScene(
     frame = requestAnimationFrame(loop);
   };
 
-  // A hidden page draws nothing; shown again, it goes on from where it was.
-  const onVisibility = () => {
-    if (document.visibilityState === 'hidden') {
+  // Resting draws nothing; on waking the next frame moves nothing and draws, and the clock goes
+  // on from where it stood.
+  const setAwake = (awake: boolean) => {
+    if (options.reducedMotion || disposed) return;
+    const now = performance.now();
+    if (!awake) {
+      clock.rest(now / 1000);
       cancelAnimationFrame(frame);
       frame = 0;
-    } else if (!frame && !disposed) {
+    } else if (clock.resting()) {
+      clock.wake(now / 1000);
       pacer.restart();
       frame = requestAnimationFrame(loop);
     }
@@ -542,8 +553,8 @@ export function createSpaceScene(
     draw(0, 1);
   } else {
     window.addEventListener('pointermove', onPointerMove, { passive: true });
-    document.addEventListener('visibilitychange', onVisibility);
-    if (document.visibilityState !== 'hidden') loop(performance.now());
+    loop(performance.now());
+    if (options.awake === false) setAwake(false);
   }
 
   return {
@@ -551,12 +562,12 @@ export function createSpaceScene(
     resize,
     frames: () => drawn,
     light: () => slow,
+    setAwake,
     dispose: () => {
       if (disposed) return;
       disposed = true;
       cancelAnimationFrame(frame);
       window.removeEventListener('pointermove', onPointerMove);
-      document.removeEventListener('visibilitychange', onVisibility);
       nebulaGeometry.dispose();
       nebulaMaterial.dispose();
       fieldGeometry.dispose();

@@ -12,7 +12,7 @@ import { useChatHistoryStore } from './historyStore';
 import { splitModelKey } from './modelOptions';
 import { DEFAULT_EMBEDDING_BASE_URL, DEFAULT_EMBEDDING_MODEL, embedText, topKChunks } from './retrieval';
 import { buildSession, newSessionId, redoTarget, type ChatSession } from './sessions';
-import { messageText } from './thinkBlock';
+import { messageText, splitThinkBlock } from './thinkBlock';
 
 export const ALL = '__all__';
 export const NONE = '__none__';
@@ -71,6 +71,10 @@ export function useInspirationChat(context: SendContext) {
   // The send in flight: its conversation, prompt and reply so far, for a stop to keep.
   const live = useRef<{ token: number; base: ChatMessage[]; prompt: string; reply: string } | null>(null);
   const frame = useRef(0);
+  // Shown once the history has refused to save this conversation as too large; told once for
+  // each conversation, so its later saves, refused as well, say nothing more.
+  const [tooLarge, setTooLarge] = useState(false);
+  const told = useRef(new Set<string>());
 
   // The reply is drawn at most once a display frame, however fast the text comes. A timer
   // rather than an animation frame: while a fast stream keeps the page busy the engine puts
@@ -98,7 +102,11 @@ export function useInspirationChat(context: SendContext) {
   const save = useCallback((all: ChatMessage[], prompt: string) => {
     const now = Date.now();
     if (!session.current) session.current = { id: newSessionId(now), createdAt: now };
-    useChatHistoryStore.getState().upsertSession(buildSession(session.current, all, prompt, ctxRef.current.entityId, now));
+    const id = session.current.id;
+    if (useChatHistoryStore.getState().upsertSession(buildSession(session.current, all, prompt, ctxRef.current.entityId, now))) return;
+    if (told.current.has(id)) return;
+    told.current.add(id);
+    setTooLarge(true);
   }, []);
 
   const sendPrompt = useCallback(
@@ -135,7 +143,17 @@ export function useInspirationChat(context: SendContext) {
       } catch (error) {
         if (!isCurrent()) return;
         const text = dictionaryFor(ctx.lang).copilot.error(errorMessage(error));
-        setMessages([...base, { role: 'assistant', content: text }]);
+        const reply = live.current!.reply;
+        if (reply === '') {
+          setMessages([...base, { role: 'assistant', content: text }]);
+          return;
+        }
+        // What had arrived stays, the error below it, and is kept as a stopped reply is. A
+        // think block the failure left open is closed, or the error would sit inside it.
+        const closed = splitThinkBlock(reply).isThinking ? reply + '</think>' : reply;
+        const all: ChatMessage[] = [...base, { role: 'assistant', content: closed + '\n\n' + text }];
+        setMessages(all);
+        save(all, prompt);
       } finally {
         if (isCurrent()) endStreaming();
       }
@@ -170,6 +188,7 @@ export function useInspirationChat(context: SendContext) {
     abandon(false);
     session.current = null;
     setMessages([]);
+    setTooLarge(false);
   }, [abandon]);
 
   const openSession = useCallback(
@@ -177,6 +196,7 @@ export function useInspirationChat(context: SendContext) {
       abandon(false);
       session.current = { id: s.id, createdAt: s.createdAt };
       setMessages(s.messages.map((m) => ({ role: m.role, content: messageText(m.content) })));
+      setTooLarge(false);
     },
     [abandon],
   );
@@ -190,5 +210,18 @@ export function useInspirationChat(context: SendContext) {
     [],
   );
 
-  return { messages, sending, streamingText, sendPrompt, stop, redoLastReply, newChat, openSession };
+  const dismissTooLarge = useCallback(() => setTooLarge(false), []);
+
+  return {
+    messages,
+    sending,
+    streamingText,
+    sendPrompt,
+    stop,
+    redoLastReply,
+    newChat,
+    openSession,
+    tooLargeForHistory: tooLarge,
+    dismissTooLarge,
+  };
 }

@@ -65,8 +65,11 @@ export const I18N_ZH = {
     thoughtProcess: '思考过程',
     copy: '复制',
     copied: '已复制',
+    nothingToCopy: '没有可复制的内容',
     redo: '重新生成',
     error: (message: string) => '错误：' + message,
+    remotePicture: (host: string) => '网络图片（' + host + '），点击加载',
+    tooLargeForHistory: '这段对话太大，无法保存到历史记录',
   },
   common: {
     close: '关闭',
@@ -139,8 +142,11 @@ export const I18N_EN: I18nDictionary = {
     thoughtProcess: 'Thought process',
     copy: 'Copy',
     copied: 'Copied',
+    nothingToCopy: 'Nothing to copy',
     redo: 'Redo',
     error: (message: string) => 'Error: ' + message,
+    remotePicture: (host: string) => 'Picture from ' + host + ': click to load',
+    tooLargeForHistory: 'This conversation is too large to keep in the history',
   },
   common: {
     close: 'Close',

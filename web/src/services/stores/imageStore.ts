@@ -1,4 +1,5 @@
 // Pictures of the article live in IndexedDB; the Markdown holds "qv-image://<id>" instead.
+import { trackWrite } from './pendingWrites';
 
 export const IMAGE_DB_NAME = 'quorvel-images';
 export const IMAGE_DB_VERSION = 1;
@@ -47,7 +48,11 @@ export async function storeLocalImage(dataUrl: string): Promise<string> {
 }
 
 /** Stores a data URL under the given id; settles once the record is written. */
-export async function storeLocalImageAs(id: string, dataUrl: string): Promise<void> {
+export function storeLocalImageAs(id: string, dataUrl: string): Promise<void> {
+  return trackWrite(writeImageRecord(id, dataUrl));
+}
+
+async function writeImageRecord(id: string, dataUrl: string): Promise<void> {
   const db = await openImageDatabase();
   try {
     await new Promise<void>((resolve, reject) => {

@@ -26,8 +26,11 @@ export interface CardFrameProps {
   count?: number;
   scale: number;
   onMoveImage?: (x: number, y: number) => void;
-  /** Told whether the card's text does not fit even at the smallest step, whenever that changes. */
-  onTooFull?: (tooFull: boolean) => void;
+  /**
+   * Told whether the card's text does not fit even at the smallest step, whenever that changes;
+   * `tooWide` names the word too wide for its line when that is the reason.
+   */
+  onTooFull?: (tooFull: boolean, tooWide?: string) => void;
   style?: CSSProperties;
 }
 
@@ -72,11 +75,11 @@ export const CardFrame = memo(
   const picture = image && isDrawablePicture(image.src) ? image : undefined;
   const footer = look.hasFooter && index !== undefined && count !== undefined;
   const fit = useFittedStep(body, [look, copy, picture?.mode === 'end' ? picture : undefined, footer]);
-  const told = useRef<boolean | undefined>(undefined);
+  const told = useRef<{ tooFull: boolean; tooWide?: string } | undefined>(undefined);
   useLayoutEffect(() => {
-    if (told.current === fit.tooFull) return;
-    told.current = fit.tooFull;
-    onTooFull?.(fit.tooFull);
+    if (told.current?.tooFull === fit.tooFull && told.current.tooWide === fit.tooWide) return;
+    told.current = { tooFull: fit.tooFull, tooWide: fit.tooWide };
+    onTooFull?.(fit.tooFull, fit.tooWide);
   });
   return (
     <div
@@ -104,7 +107,8 @@ export const CardFrame = memo(
       )}
       <div style={{ position: 'relative', zIndex: 1, height: '100%', display: 'flex', flexDirection: 'column' }}>
         <div ref={body} data-card-body-box="" style={{ flex: '1 1 auto', minHeight: 0 }}>
-          <div style={{ height: '100%', zoom: fit.step > 0 ? FIT_STEPS[fit.step] : undefined }}>
+          {/* A word or link wider than its line breaks where it would overflow; other text wraps as before. */}
+          <div style={{ height: '100%', zoom: fit.step > 0 ? FIT_STEPS[fit.step] : undefined, overflowWrap: 'anywhere' }}>
             <CardStyleBody
               style={look.style.id}
               copy={copy}

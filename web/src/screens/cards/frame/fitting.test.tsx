@@ -7,7 +7,8 @@ import { FIT_STEPS, useFittedStep } from './fitting';
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 // jsdom lays nothing out: a 100 × 100 body box whose text is `textHeight` high at full size and
-// shrinks with the zoom of its box, and a font set that can say a load finished.
+// shrinks with the zoom of its box (its one line as tall as its element), and a font set that can
+// say a load finished.
 let textHeight = 0;
 const fonts = new EventTarget();
 const zoomOf = (el: Element): number => {
@@ -16,6 +17,7 @@ const zoomOf = (el: Element): number => {
 };
 const saved = {
   rect: Element.prototype.getBoundingClientRect,
+  lines: Object.getOwnPropertyDescriptor(Range.prototype, 'getClientRects'),
   offsetWidth: Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetWidth'),
   fonts: Object.getOwnPropertyDescriptor(document, 'fonts'),
 };
@@ -44,6 +46,13 @@ describe('the fitting step when fonts finish loading', () => {
       if (this.tagName === 'P') return new DOMRect(0, 0, 50 * zoomOf(this), textHeight * zoomOf(this));
       return new DOMRect(0, 0, 100, 100);
     };
+    Object.defineProperty(Range.prototype, 'getClientRects', {
+      configurable: true,
+      value(this: Range) {
+        const el = this.startContainer.parentElement;
+        return el ? [el.getBoundingClientRect()] : [];
+      },
+    });
     Object.defineProperty(HTMLElement.prototype, 'offsetWidth', { configurable: true, get: () => 100 });
     Object.defineProperty(document, 'fonts', { configurable: true, value: fonts });
     host = document.createElement('div');
@@ -55,6 +64,8 @@ describe('the fitting step when fonts finish loading', () => {
     root = null;
     host.remove();
     Element.prototype.getBoundingClientRect = saved.rect;
+    if (saved.lines) Object.defineProperty(Range.prototype, 'getClientRects', saved.lines);
+    else delete (Range.prototype as unknown as Record<string, unknown>).getClientRects;
     if (saved.offsetWidth) Object.defineProperty(HTMLElement.prototype, 'offsetWidth', saved.offsetWidth);
     if (saved.fonts) Object.defineProperty(document, 'fonts', saved.fonts);
     else delete (document as unknown as Record<string, unknown>).fonts;

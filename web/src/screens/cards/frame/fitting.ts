@@ -15,37 +15,111 @@ const hasOwnText = (el: Element): boolean => {
 const inside = (r: DOMRect, box: DOMRect, slack: number): boolean =>
   r.left >= box.left - slack && r.right <= box.right + slack && r.top >= box.top - slack && r.bottom <= box.bottom + slack;
 
+const withinWidth = (r: DOMRect, box: DOMRect, slack: number): boolean => r.left >= box.left - slack && r.right <= box.right + slack;
+
 const scaled = (r: DOMRect, k: number): DOMRect => new DOMRect(r.x * k, r.y * k, r.width * k, r.height * k);
 
+/** How far, in canvas pixels, text may reach past a box before it counts as cut. */
+const TOLERANCE = 2;
+
+/** The longest shown piece of a word too wide for its line. */
+const WIDE_WORD_MAX = 24;
+
+/** The rectangles of an element's own text, line by line. */
+function ownTextRects(el: Element): DOMRect[] {
+  const range = document.createRange();
+  const rects: DOMRect[] = [];
+  for (const node of el.childNodes) {
+    if (node.nodeType !== Node.TEXT_NODE || !node.textContent?.trim()) continue;
+    range.selectNodeContents(node);
+    for (const r of range.getClientRects()) if (r.width > 0 || r.height > 0) rects.push(r);
+  }
+  return rects;
+}
+
 /**
- * Whether some text in the body box is not wholly shown: a text element reaching out of the
- * box, out of a box that clips it or out of a region of its composition (a grid row that others
- * follow, marked data-card-region), or a line wider than its element. The box holds one
- * element, which may be zoomed.
+ * Where an element's text is drawn: its lines, within the element's own box. A box stretched or
+ * padded round its text, the leading below the last line and lines a line clamp hides (the
+ * composition cuts those on purpose) are left out.
  */
-export function textOverflows(body: HTMLElement): boolean {
+function drawnTextRect(el: Element): DOMRect {
+  const box = el.getBoundingClientRect();
+  let top = Infinity;
+  let bottom = -Infinity;
+  for (const line of ownTextRects(el)) {
+    if (line.top >= box.bottom || line.bottom <= box.top) continue;
+    top = Math.min(top, line.top);
+    bottom = Math.max(bottom, line.bottom);
+  }
+  top = Math.max(top, box.top);
+  bottom = Math.min(bottom, box.bottom);
+  return bottom > top ? new DOMRect(box.left, top, box.width, bottom - top) : box;
+}
+
+/** The word of an element's text that reaches out of `bounds` sideways, shortened for a message. */
+function wideWord(el: Element, bounds: DOMRect, k: number, slack: number): string {
+  const text = el.textContent ?? '';
+  const range = document.createRange();
+  let found = '';
+  for (const node of el.childNodes) {
+    if (node.nodeType !== Node.TEXT_NODE || found) continue;
+    const value = node.textContent ?? '';
+    for (const m of value.matchAll(/\S+/g)) {
+      range.setStart(node, m.index);
+      range.setEnd(node, m.index + m[0].length);
+      if ([...range.getClientRects()].some((r) => !withinWidth(scaled(r, k), bounds, slack))) {
+        found = m[0];
+        break;
+      }
+    }
+  }
+  // Without a word that reaches out, the longest one is named.
+  if (!found) for (const word of text.split(/\s+/)) if (word.length > found.length) found = word;
+  const chars = [...found];
+  return chars.length > WIDE_WORD_MAX ? chars.slice(0, WIDE_WORD_MAX).join('') + '…' : found;
+}
+
+/**
+ * Why some text in the body box is not wholly shown, or null when all of it is. Text reaches out
+ * of the box, out of a box that clips it or out of a region of its composition (a grid row that
+ * others follow, marked data-card-region); a line wider than its element, or text reaching out
+ * sideways, is a word too wide for its line (`wide`, that word), anything else is too much text.
+ * The box holds one element, which may be zoomed.
+ */
+export function textOverflow(body: HTMLElement): { wide?: string } | null {
   const box = body.getBoundingClientRect();
   const content = body.firstElementChild;
-  if (box.width === 0 || body.offsetWidth === 0 || !content) return false;
+  if (box.width === 0 || body.offsetWidth === 0 || !content) return null;
   // The web view gives the rectangles inside a zoomed box divided by its zoom; the zoomed box
   // fills the body box, so their widths tell the factor.
   const outer = content.getBoundingClientRect();
   const k = outer.width > 0 ? box.width / outer.width : 1;
   const rect = (el: Element) => scaled(el.getBoundingClientRect(), k);
-  // Half a canvas pixel, in the screen pixels of the scaled preview.
-  const slack = (box.width / body.offsetWidth) * 0.5;
+  // The tolerance in the screen pixels of the scaled preview.
+  const slack = (box.width / body.offsetWidth) * TOLERANCE;
+  let cut: { wide?: string } | null = null;
   for (const el of content.querySelectorAll<HTMLElement>('*')) {
     if (!hasOwnText(el)) continue;
-    const r = rect(el);
+    const r = scaled(drawnTextRect(el), k);
     if (r.width === 0 && r.height === 0) continue;
-    if (!inside(r, box, slack)) return true;
-    if (el.scrollWidth > el.clientWidth + 1) return true;
+    const bounds = [box];
     for (let up = el.parentElement; up && up !== content; up = up.parentElement) {
-      const bounds = up.style.overflow === 'hidden' || up.dataset.cardRegion !== undefined;
-      if (bounds && !inside(r, rect(up), slack)) return true;
+      if (up.style.overflow === 'hidden' || up.dataset.cardRegion !== undefined) bounds.push(rect(up));
     }
+    for (const b of bounds) {
+      if (!withinWidth(r, b, slack)) return { wide: wideWord(el, b, k, slack) };
+      if (!inside(r, b, slack)) cut = {};
+    }
+    if (el.scrollWidth > el.clientWidth + 1) return { wide: wideWord(el, rect(el), k, slack) };
   }
-  return false;
+  return cut;
+}
+
+/** A frame's fitting step; `tooWide` names the word too wide for its line when that is why it is too full. */
+export interface FittedStep {
+  step: number;
+  tooFull: boolean;
+  tooWide?: string;
 }
 
 /**
@@ -54,8 +128,8 @@ export function textOverflows(body: HTMLElement): boolean {
  * loading: from the step it had, towards larger steps while the text fits, towards smaller ones
  * while it does not.
  */
-export function useFittedStep(body: RefObject<HTMLElement>, inputs: readonly unknown[]): { step: number; tooFull: boolean } {
-  const [fit, setFit] = useState({ step: 0, tooFull: false });
+export function useFittedStep(body: RefObject<HTMLElement>, inputs: readonly unknown[]): FittedStep {
+  const [fit, setFit] = useState<FittedStep>({ step: 0, tooFull: false });
   const seen = useRef<readonly unknown[] | null>(null);
   // 'grow': the step fits and a larger one is being tried; 'shrink': the step overflows.
   const search = useRef<{ phase: 'done' | 'start' | 'grow' | 'shrink'; fitting: number }>({ phase: 'start', fitting: 0 });
@@ -80,13 +154,15 @@ export function useFittedStep(body: RefObject<HTMLElement>, inputs: readonly unk
     }
     const s = search.current;
     if (s.phase === 'done' || !body.current) return;
-    const fits = !textOverflows(body.current);
+    const overflow = textOverflow(body.current);
+    const fits = overflow === null;
     const settle = (step: number, tooFull: boolean) => {
       s.phase = 'done';
-      if (step !== fit.step || tooFull !== fit.tooFull) setFit({ step, tooFull });
+      const tooWide = tooFull ? overflow?.wide : undefined;
+      if (step !== fit.step || tooFull !== fit.tooFull || tooWide !== fit.tooWide) setFit({ step, tooFull, tooWide });
     };
     // The mark changes only once the search settles.
-    const tryStep = (step: number) => setFit({ step, tooFull: fit.tooFull });
+    const tryStep = (step: number) => setFit({ ...fit, step });
     if (s.phase === 'start') s.phase = fits ? 'grow' : 'shrink';
     if (s.phase === 'grow') {
       if (!fits) return settle(s.fitting, false);

@@ -1,0 +1,71 @@
+// Long pastes for the inspiration chat and a way to send one as a user would paste it: plain
+// words in paragraphs, and dense Markdown (every line marked up), each cut to an exact length.
+import { PATIENCE_MS, START_URL, setFieldValue, waitFor } from './harness.mjs';
+
+const WORDS = ['the', 'quiet', 'river', 'carries', 'light', '灵感', '段落', '文章', 'morning', 'paper', '编辑', 'window', '读者', 'story'];
+
+/** `chars` characters of plain words: lines of about 80 characters, a blank line every eight lines. */
+export function plainWords(chars) {
+  const out = [];
+  let size = 0;
+  for (let line = 0; size < chars; line++) {
+    const words = [];
+    for (let w = 0; words.join(' ').length < 80; w++) words.push(WORDS[(line * 7 + w * 3) % WORDS.length]);
+    const text = words.join(' ') + (line % 8 === 7 ? '\n\n' : '\n');
+    out.push(text);
+    size += text.length;
+  }
+  return out.join('').slice(0, chars).trimEnd();
+}
+
+/** `chars` characters of Markdown with headings, emphasis, code, links, lists, tables and quotes on every line. */
+export function denseMarkdown(chars) {
+  const out = [];
+  let size = 0;
+  for (let n = 1; size < chars; n++) {
+    const block =
+      `## 第 ${n} 节 **重点** \`code\`\n\n` +
+      `**加粗${n}** *斜体* ~~删除~~ \`行内代码\` [链接](https://example.com/${n}) www.example.com/${n}\n\n` +
+      `- **要点** \`一\`\n  - *二* [三](https://example.com/s${n})\n- [ ] 待办 **${n}**\n\n` +
+      `| **列** | \`码\` | [链](https://example.com/t${n}) |\n|---|:---:|---:|\n| *甲* | **乙** | ~~丙~~ |\n\n` +
+      `> **引用** \`${n}\`\n> > *嵌套* [链接](https://example.com/q${n})\n\n`;
+    out.push(block);
+    size += block.length;
+  }
+  return out.join('').slice(0, chars).trimEnd();
+}
+
+/** The settings that point the chat at a mock OpenAI-compatible server at `origin`. */
+export const mockModelConfig = (origin) => ({
+  llmConfig: { provider: 'custom', baseUrl: `${origin}/v1`, model: 'mock-model' },
+  providerConfigs: { custom: { baseUrl: `${origin}/v1`, model: 'mock-model' } },
+  fallbacks: [],
+  theme: 'dark',
+});
+
+/** Stores `config` as the page's settings (and `lang` as its language) and opens the home view afresh. */
+export async function openChatWith(driver, config, lang = 'zh') {
+  await driver.executeScript(
+    `localStorage.clear();
+     localStorage.setItem('quorvel-config', JSON.stringify({ state: arguments[0], version: 0 }));
+     localStorage.setItem('my-app-lang', JSON.stringify({ state: { lang: arguments[1] }, version: 0 }));`,
+    config,
+    lang,
+  );
+  await driver.get(START_URL);
+  await waitFor('the composer', () => driver.executeScript("return !!document.querySelector('.inspiration-page textarea')"));
+}
+
+/** Puts `text` into the composer as a paste does (one input event), and waits until it may be sent. */
+export async function pasteText(driver, text) {
+  await setFieldValue(driver, '.inspiration-page textarea', text);
+  await waitFor('the send button', () => driver.executeScript("return document.querySelector('.inspiration-send-button')?.disabled === false"));
+}
+
+/** Waits until the last reply shows `reply`. */
+export const replyShown = (driver, reply, ms = PATIENCE_MS) =>
+  waitFor(
+    'the reply',
+    () => driver.executeScript("return [...document.querySelectorAll('.chat-message-assistant .chat-markdown')].at(-1)?.textContent === arguments[0]", reply),
+    ms,
+  );
