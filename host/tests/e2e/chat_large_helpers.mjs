@@ -1,6 +1,6 @@
 // Long pastes for the inspiration chat and a way to send one as a user would paste it: plain
 // words in paragraphs, and dense Markdown (every line marked up), each cut to an exact length.
-import { PATIENCE_MS, START_URL, setFieldValue, waitFor } from './harness.mjs';
+import { PATIENCE_MS, START_URL, afterFrames, setFieldValue, waitFor } from './harness.mjs';
 
 const WORDS = ['the', 'quiet', 'river', 'carries', 'light', '灵感', '段落', '文章', 'morning', 'paper', '编辑', 'window', '读者', 'story'];
 
@@ -52,14 +52,33 @@ export async function openChatWith(driver, config, lang = 'zh') {
     config,
     lang,
   );
+  // The page left behind holds a megabyte conversation and can take a while to go: the composer
+  // waited for is the new page's, not one still showing on the old.
+  await driver.executeScript('window.__quorvelLeaving = true');
   await driver.get(START_URL);
-  await waitFor('the composer', () => driver.executeScript("return !!document.querySelector('.inspiration-page textarea')"));
+  await waitFor('the composer', () =>
+    driver.executeScript("return !window.__quorvelLeaving && document.readyState === 'complete' && !!document.querySelector('.inspiration-page textarea')"));
 }
 
-/** Puts `text` into the composer as a paste does (one input event), and waits until it may be sent. */
+/**
+ * Puts `text` into the composer as a paste does (one input event), and waits until it may be sent.
+ * In long runs of the suite a value put in just after the home view opened was found gone a few
+ * frames later (the composer empty, send disabled), so the value is put again until it holds
+ * over ten frames.
+ */
 export async function pasteText(driver, text) {
-  await setFieldValue(driver, '.inspiration-page textarea', text);
-  await waitFor('the send button', () => driver.executeScript("return document.querySelector('.inspiration-send-button')?.disabled === false"));
+  const holds = () =>
+    driver.executeScript(
+      "return document.querySelector('.inspiration-page textarea')?.value.length === arguments[0] && document.querySelector('.inspiration-send-button')?.disabled === false",
+      text.length,
+    );
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await setFieldValue(driver, '.inspiration-page textarea', text);
+    await afterFrames(driver, 10);
+    if (await holds()) return;
+  }
+  const state = await driver.executeScript("return { areas: [...document.querySelectorAll('textarea')].map((a) => [a.className, a.value.length]), send: document.querySelector('.inspiration-send-button')?.disabled }");
+  throw new Error(`the pasted text does not stay in the composer: ${JSON.stringify(state)}`);
 }
 
 /** Waits until the last reply shows `reply`. */

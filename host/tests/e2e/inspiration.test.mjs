@@ -58,7 +58,7 @@ async function restartWith(items) {
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
 
 /** Waits until `script` run in the page gives a truthy value, which it returns. */
-const waitFor = (script, message, timeout = 10000, ...args) => waitUntil(message, () => js(script, ...args), timeout);
+const waitFor = (script, message, timeout = PATIENCE_MS, ...args) => waitUntil(message, () => js(script, ...args), timeout);
 
 async function typeAndSend(text) {
   const area = await app.driver.findElement(By.css('.inspiration-page textarea'));
