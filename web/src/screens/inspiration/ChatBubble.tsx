@@ -15,7 +15,7 @@ import type { ChatMessage } from '../../services/llm/types';
 import { ChatPicture } from './ChatPicture';
 import { copyPlainText } from './copyText';
 import { LongText } from './LongText';
-import { LONG_MESSAGE_CHARS, PIECED_MESSAGE_CHARS } from './textPieces';
+import { LONG_MESSAGE_CHARS, PIECED_MESSAGE_CHARS, userBubbleClass } from './textPieces';
 import { growMarkdownPieces } from './markdownBlocks';
 import { markdownParsers, type MarkdownParsers } from './markdownParsers';
 import { messageText, splitThinkBlock } from './thinkBlock';
@@ -352,7 +352,7 @@ export const ChatBubble = memo(function ChatBubble({ message, streaming = false,
   if (message.role === 'user') {
     return (
       <div className="chat-message chat-message-user">
-        <div className={text.length > LONG_MESSAGE_CHARS ? 'chat-user-bubble chat-user-bubble-long' : 'chat-user-bubble'}>
+        <div className={userBubbleClass(text)}>
           <UserText text={text} />
         </div>
       </div>

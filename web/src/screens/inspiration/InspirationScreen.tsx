@@ -14,7 +14,7 @@ import { homeTexts } from './homeTexts';
 import { LongText } from './LongText';
 import { inspirationModelOptions, modelKey, reconcileModelKey } from './modelOptions';
 import { historyRowText, HISTORY_PANEL_ROWS, type ChatSession } from './sessions';
-import { LONG_MESSAGE_CHARS } from './textPieces';
+import { LONG_MESSAGE_CHARS, userBubbleClass } from './textPieces';
 import { messageText } from './thinkBlock';
 import { ALL, NONE, useInspirationChat } from './useInspirationChat';
 import './inspiration.css';
@@ -56,7 +56,7 @@ function PlainMessages({ messages }: { messages: ChatMessage[] }) {
         const text = messageText(m.content);
         // A long text laid out at once would hold the page for seconds.
         const long = text.length > LONG_MESSAGE_CHARS;
-        const kind = m.role === 'user' ? (long ? 'chat-user-bubble chat-user-bubble-long' : 'chat-user-bubble') : 'chat-assistant-content';
+        const kind = m.role === 'user' ? userBubbleClass(text) : 'chat-assistant-content';
         return (
           <div key={i} className={'chat-message chat-message-' + (m.role === 'user' ? 'user' : 'assistant')}>
             <div className={kind} style={{ whiteSpace: 'pre-wrap' }}>

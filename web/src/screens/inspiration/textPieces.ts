@@ -11,6 +11,10 @@ export const PIECED_MESSAGE_CHARS = 4_000;
 /** A user message longer than this is shown as its text, not as Markdown. */
 export const LONG_MESSAGE_CHARS = 100_000;
 
+/** The class of a user message's bubble: a long one keeps a fixed width while its pieces lay out. */
+export const userBubbleClass = (text: string): string =>
+  text.length > LONG_MESSAGE_CHARS ? 'chat-user-bubble chat-user-bubble-long' : 'chat-user-bubble';
+
 /** About how long a piece of a long message is. */
 export const TEXT_PIECE_CHARS = 4_000;
 
