@@ -6,7 +6,18 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { reloadPage, setFieldValue, useApp, By } from './harness.mjs';
 import path from 'node:path';
-import { SIX, clearDownloads, downloads, openStudio, pngSize, spread, waitFor, waitForDownloads } from './cards_helpers.mjs';
+import {
+  LONG_TITLE_SIX,
+  SHORT_TITLE_SIX,
+  SIX,
+  clearDownloads,
+  downloads,
+  openStudio,
+  pngSize,
+  spread,
+  waitFor,
+  waitForDownloads,
+} from './cards_helpers.mjs';
 
 const app = useApp();
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
@@ -127,6 +138,51 @@ async function canvas(ratio, width) {
   await waitFor(`the ${width} wide canvas`, () =>
     js(`return document.querySelector('[data-card-index="0"] [data-card-frame]').offsetWidth === ${width}`));
 }
+
+/**
+ * Card i's sections: how far the lowest one's box (border box: text, padding, frame and ground)
+ * reaches below the footer's top, in canvas pixels, with the body's zoom and the too-full mark.
+ */
+const SECTIONS_BELOW_FOOTER = `
+  const frame = document.querySelector('[data-card-index="' + arguments[0] + '"] [data-card-frame]');
+  const scale = frame.getBoundingClientRect().width / frame.offsetWidth;
+  const top = frame.querySelector('[data-card-footer]').getBoundingClientRect().top;
+  // The web view gives the rectangles inside a zoomed box divided by its zoom.
+  const zoomed = frame.querySelector('[data-card-body-box] > *');
+  const k = zoomed.parentElement.getBoundingClientRect().width / zoomed.getBoundingClientRect().width;
+  const sections = [...frame.querySelectorAll('[data-card-section]')];
+  const below = Math.max(...sections.map((s) => (s.getBoundingClientRect().bottom * k - top) / scale));
+  return { sections: sections.length, below, zoom: zoomed.style.zoom || '1', tooFull: frame.dataset.cardTooFull === 'true' };`;
+
+test("no section's box reaches into the footer in any style, layout or canvas, unless the card says it is too full", async () => {
+  const cards = [
+    { what: 'long title', copy: LONG_TITLE_SIX },
+    { what: 'short title', copy: SHORT_TITLE_SIX },
+  ];
+  await seed(cards.map((c) => c.copy));
+  await reloadPage(app.driver);
+  await openStudio(app);
+  await app.driver.findElement(By.xpath("//button[normalize-space(.)='平铺']")).click();
+  const faults = [];
+  const steps = [];
+  for (const size of SIZES) {
+    await canvas(size.ratio, size.width);
+    for (const { style, layout } of COMBOS) {
+      await pick(style, layout);
+      const drawn = [];
+      for (const [i, c] of cards.entries()) {
+        const r = await js(SECTIONS_BELOW_FOOTER, i);
+        const where = `${size.width}×${size.height} ${style} × ${layout}, ${c.what}`;
+        if (r.sections === 0) faults.push(`${where}: no sections drawn`);
+        else if (r.below > 2 && !r.tooFull) faults.push(`${where}: a section ends ${r.below.toFixed(1)} px below the footer's top at zoom ${r.zoom}`);
+        drawn.push(`${r.tooFull ? 'too full' : r.zoom} (${r.below.toFixed(1)} px)`);
+      }
+      steps.push(`${size.width}×${size.height} ${style} × ${layout}: ${drawn.join(' / ')}`);
+    }
+  }
+  console.log("zoom and the lowest section's end against the footer's top (long title / short title):\n" + steps.join('\n'));
+  assert.deepEqual(faults, []);
+});
 
 test('a card too full even at the smallest step is exported as drawn with the others, and the export says so', async () => {
   clearDownloads(app);

@@ -100,3 +100,20 @@ export const SIX = {
   sections: BODIES.map((body, i) => ({ heading: ['认清边界', '写好提示', '接入知识', '评测效果', '稳定运行', '持续迭代'][i], body })),
   footer: '大模型实践笔记',
 };
+
+// Six sections of about 50 characters under a title of three lines or more, and the same under a
+// title of one line: cards that fill the body box in most styles.
+const WEEKEND = {
+  subtitle: '从一个周末的小项目开始，逐步建立可靠的工程习惯',
+  sections: [
+    ['搭好环境', '先装好编译器和包管理工具，跑通第一个能打印问候的小程序，再确认编辑器的自动补全和报错提示都能够正常地工作。'],
+    ['读懂所有权', '先理解变量在什么时候被移动、借用和释放，这是写出安全可靠代码的关键，也是很多新手最容易卡住的地方之一。'],
+    ['处理错误', '不要在代码里到处直接解包结果，用明确的错误类型把失败一层层传递出去，让调用者决定如何重试、降级或者提示用户。'],
+    ['写点测试', '给每个公开的函数写几个小测试，覆盖正常输入和各种边界情况，每次修改之后都完整地跑一遍，尽早发现回归的问题。'],
+    ['组织模块', '把代码按功能拆成几个独立的模块，公开的接口保持小而清楚，内部细节都藏起来，以后重构时才不会牵一发而动全身。'],
+    ['发布分享', '写好说明文档和几个使用示例，打上版本号发布出去，认真收集别人的反馈意见，再决定下一个周末要重点改进哪些地方。'],
+  ].map(([heading, body]) => ({ heading, body })),
+  footer: '系统编程周末笔记',
+};
+export const LONG_TITLE_SIX = { ...WEEKEND, title: '这是一个非常非常长的卡片标题，用来检查标题在各种风格下是否会溢出、被截断或者压住下面的正文段落内容' };
+export const SHORT_TITLE_SIX = { ...WEEKEND, title: '一个周末入门系统编程语言' };

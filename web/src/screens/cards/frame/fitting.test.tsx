@@ -7,9 +7,10 @@ import { FIT_STEPS, useFittedStep } from './fitting';
 (globalThis as Record<string, unknown>).IS_REACT_ACT_ENVIRONMENT = true;
 
 // jsdom lays nothing out: a 100 × 100 body box whose text is `textHeight` high at full size and
-// shrinks with the zoom of its box (its one line as tall as its element), and a font set that can
-// say a load finished.
+// shrinks with the zoom of its box (its one line as tall as its element), a section round the text
+// whose box is `sectionHeight(zoom)` high, and a font set that can say a load finished.
 let textHeight = 0;
+let sectionHeight: ((zoom: number) => number) | null = null;
 const fonts = new EventTarget();
 const zoomOf = (el: Element): number => {
   const z = (el.closest('[data-zoom]') as HTMLElement | null)?.style.zoom;
@@ -29,13 +30,19 @@ function Frame({ copy, onStep }: { copy: string; onStep: (step: number, tooFull:
   return (
     <div ref={body} data-body="">
       <div data-zoom="" style={{ zoom: fit.step > 0 ? FIT_STEPS[fit.step] : undefined }}>
-        <p>{copy}</p>
+        {sectionHeight ? (
+          <section data-card-section="">
+            <p>{copy}</p>
+          </section>
+        ) : (
+          <p>{copy}</p>
+        )}
       </div>
     </div>
   );
 }
 
-describe('the fitting step when fonts finish loading', () => {
+describe('the fitting step', () => {
   let root: Root | null = null;
   let host: HTMLElement;
   let seen: { step: number; tooFull: boolean };
@@ -44,6 +51,7 @@ describe('the fitting step when fonts finish loading', () => {
   beforeEach(() => {
     Element.prototype.getBoundingClientRect = function (this: Element) {
       if (this.tagName === 'P') return new DOMRect(0, 0, 50 * zoomOf(this), textHeight * zoomOf(this));
+      if (this.tagName === 'SECTION' && sectionHeight) return new DOMRect(0, 0, 100, sectionHeight(zoomOf(this)));
       return new DOMRect(0, 0, 100, 100);
     };
     Object.defineProperty(Range.prototype, 'getClientRects', {
@@ -62,6 +70,7 @@ describe('the fitting step when fonts finish loading', () => {
   afterEach(() => {
     act(() => root?.unmount());
     root = null;
+    sectionHeight = null;
     host.remove();
     Element.prototype.getBoundingClientRect = saved.rect;
     if (saved.lines) Object.defineProperty(Range.prototype, 'getClientRects', saved.lines);
@@ -80,17 +89,34 @@ describe('the fitting step when fonts finish loading', () => {
     act(() => void fonts.dispatchEvent(new Event('loadingdone')));
   };
 
-  // Text heights at full size, and the step each one fits at: 100 / 0.88 > 110 > 100 / 0.82.
-  it.each([
-    ['text that grows past the box shrinks to the step that fits', 80, 120, 3, false],
-    ['text that shrinks back fits at full size again', 120, 80, 0, false],
-    ['text too tall even at the smallest step is marked too full', 80, 160, FIT_STEPS.length - 1, true],
-  ])('%s', (_case, before, after, step, tooFull) => {
-    textHeight = before;
-    mount();
-    const first = seen;
-    fontLoaded(after);
-    expect(first).toEqual({ step: before === 80 ? 0 : 3, tooFull: false });
-    expect(seen).toEqual({ step, tooFull });
+  describe('when fonts finish loading', () => {
+    // Text heights at full size, and the step each one fits at: 100 / 0.88 > 110 > 100 / 0.82.
+    it.each([
+      ['text that grows past the box shrinks to the step that fits', 80, 120, 3, false],
+      ['text that shrinks back fits at full size again', 120, 80, 0, false],
+      ['text too tall even at the smallest step is marked too full', 80, 160, FIT_STEPS.length - 1, true],
+    ])('%s', (_case, before, after, step, tooFull) => {
+      textHeight = before;
+      mount();
+      const first = seen;
+      fontLoaded(after);
+      expect(first).toEqual({ step: before === 80 ? 0 : 3, tooFull: false });
+      expect(seen).toEqual({ step, tooFull });
+    });
+  });
+
+  describe("with a section's box round the text", () => {
+    // Text of 90 fits the box at full size; the section round it is what decides. 100 / 0.94 < 110
+    // < 100 / 0.88, and 150 × 0.7 is more than the box and its tolerance.
+    it.each([
+      ['padding and frame under text that fits take the step at which the whole box fits', (z: number) => (90 + 20) * z, 2, false],
+      ['a box too tall even at the smallest step is marked too full', (z: number) => 150 * z, FIT_STEPS.length - 1, true],
+      ['a box stretched to the height of the body box fits at full size', () => 100, 0, false],
+    ])('%s', (_case, height, step, tooFull) => {
+      textHeight = 90;
+      sectionHeight = height;
+      mount();
+      expect(seen).toEqual({ step, tooFull });
+    });
   });
 });

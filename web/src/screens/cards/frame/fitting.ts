@@ -17,6 +17,8 @@ const inside = (r: DOMRect, box: DOMRect, slack: number): boolean =>
 
 const withinWidth = (r: DOMRect, box: DOMRect, slack: number): boolean => r.left >= box.left - slack && r.right <= box.right + slack;
 
+const withinHeight = (r: DOMRect, box: DOMRect, slack: number): boolean => r.top >= box.top - slack && r.bottom <= box.bottom + slack;
+
 const scaled = (r: DOMRect, k: number): DOMRect => new DOMRect(r.x * k, r.y * k, r.width * k, r.height * k);
 
 /** How far, in canvas pixels, text may reach past a box before it counts as cut. */
@@ -82,9 +84,10 @@ function wideWord(el: Element, bounds: DOMRect, k: number, slack: number): strin
 /**
  * Why some text in the body box is not wholly shown, or null when all of it is. Text reaches out
  * of the box, out of a box that clips it or out of a region of its composition (a grid row that
- * others follow, marked data-card-region); a line wider than its element, or text reaching out
- * sideways, is a word too wide for its line (`wide`, that word), anything else is too much text.
- * The box holds one element, which may be zoomed.
+ * others follow, marked data-card-region), or a section's box (marked data-card-section) does at
+ * its top or bottom; a line wider than its element, or text reaching out sideways, is a word too
+ * wide for its line (`wide`, that word), anything else is too much text. The box holds one
+ * element, which may be zoomed.
  */
 export function textOverflow(body: HTMLElement): { wide?: string } | null {
   const box = body.getBoundingClientRect();
@@ -97,20 +100,31 @@ export function textOverflow(body: HTMLElement): { wide?: string } | null {
   const rect = (el: Element) => scaled(el.getBoundingClientRect(), k);
   // The tolerance in the screen pixels of the scaled preview.
   const slack = (box.width / body.offsetWidth) * TOLERANCE;
+  // The boxes an element must stay inside: the body box and each box round it that clips it or
+  // is a region.
+  const bounds = (el: HTMLElement): DOMRect[] => {
+    const found = [box];
+    for (let up = el.parentElement; up && up !== content; up = up.parentElement) {
+      if (up.style.overflow === 'hidden' || up.dataset.cardRegion !== undefined) found.push(rect(up));
+    }
+    return found;
+  };
   let cut: { wide?: string } | null = null;
   for (const el of content.querySelectorAll<HTMLElement>('*')) {
     if (!hasOwnText(el)) continue;
     const r = scaled(drawnTextRect(el), k);
     if (r.width === 0 && r.height === 0) continue;
-    const bounds = [box];
-    for (let up = el.parentElement; up && up !== content; up = up.parentElement) {
-      if (up.style.overflow === 'hidden' || up.dataset.cardRegion !== undefined) bounds.push(rect(up));
-    }
-    for (const b of bounds) {
+    for (const b of bounds(el)) {
       if (!withinWidth(r, b, slack)) return { wide: wideWord(el, b, k, slack) };
       if (!inside(r, b, slack)) cut = {};
     }
     if (el.scrollWidth > el.clientWidth + 1) return { wide: wideWord(el, rect(el), k, slack) };
+  }
+  // A section keeps the room its template gives it round its text (padding, frame, ground): its
+  // whole box, from top to bottom, stays inside. Its width is the template's, whatever the text.
+  for (const el of content.querySelectorAll<HTMLElement>('[data-card-section]')) {
+    const r = rect(el);
+    if (r.height > 0 && bounds(el).some((b) => !withinHeight(r, b, slack))) cut = {};
   }
   return cut;
 }
