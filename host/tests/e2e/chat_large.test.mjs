@@ -1,35 +1,42 @@
 // Chat bubbles in the real program with what users paste and what models write: a megabyte paste
 // is shown and copied as it was sent and gets its reply; a picture at a network address, in a
-// reply or in the user's own message, is fetched only once the user clicks its placeholder.
+// reply or in the user's own message, is fetched only once the user clicks its placeholder, and
+// that click follows no link around the picture.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import path from 'node:path';
-import { afterFrames, mockServer, useApp, waitFor, By } from './harness.mjs';
+import { afterFrames, browserStandIn, localServer, mockServer, useApp, waitFor, By, Key } from './harness.mjs';
 import { denseMarkdown, mockModelConfig, openChatWith, pasteText, plainWords, replyShown } from './chat_large_helpers.mjs';
 import { writeSse } from './inspiration_mocks.mjs';
 import { pressKeys } from './nativeDialogs.mjs';
 
 let model;
 let pictures;
+// Where the links around pictures lead, and a plain-HTTP server for pictures.
+let pages;
+let plain;
+let browser;
 // What the next model request gets: set by each test.
 let answer = (_record, res) => writeSse(res, 'ok');
 
-// A 1×1 PNG.
+// A 1×1 PNG, and a picture large enough to be clicked.
 const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNk+A8AAQUBAScY42YAAAAASUVORK5CYII=', 'base64');
+const BLOCK = '<svg xmlns="http://www.w3.org/2000/svg" width="120" height="60"><rect width="120" height="60" fill="#3b82f6"/></svg>';
 
 /** An HTTPS server on 127.0.0.1 with a certificate of its own, counting connections and requests. */
-async function pictureServer(dir) {
-  const key = path.join(dir, 'picture-key.pem');
-  const cert = path.join(dir, 'picture-cert.pem');
+async function pictureServer(dir, name) {
+  const key = path.join(dir, `${name}-key.pem`);
+  const cert = path.join(dir, `${name}-cert.pem`);
   execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert, '-days', '2', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1'], { stdio: 'ignore' });
   const seen = { connections: 0, paths: [] };
   const server = createServer({ key: readFileSync(key), cert: readFileSync(cert) }, (req, res) => {
     seen.paths.push(req.url);
-    res.writeHead(200, { 'content-type': 'image/png', 'cache-control': 'no-store' });
-    res.end(PIXEL);
+    const svg = new URL(req.url, 'https://x').pathname.endsWith('.svg');
+    res.writeHead(200, { 'content-type': svg ? 'image/svg+xml' : 'image/png', 'cache-control': 'no-store' });
+    res.end(svg ? BLOCK : PIXEL);
   });
   server.on('connection', () => seen.connections++);
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
@@ -48,8 +55,16 @@ const app = useApp({
   async setup(profile, handle) {
     model = await mockServer((_req, record, res) => answer(record, res));
     handle.defer(() => model.close());
-    pictures = await pictureServer(profile.root);
+    pictures = await pictureServer(profile.root, 'picture');
     handle.defer(() => pictures.close());
+    pages = await pictureServer(profile.root, 'page');
+    handle.defer(() => pages.close());
+    let plainConnections = 0;
+    const server = await localServer((_req, res) => res.end(PIXEL));
+    server.server.on('connection', () => plainConnections++);
+    plain = { host: new URL(server.origin).host, connections: () => plainConnections };
+    handle.defer(() => server.close());
+    browser = browserStandIn(profile);
   },
 });
 
@@ -143,4 +158,81 @@ test('a picture at a network address, in a reply or the message itself, loads on
   assert.equal(loaded, at('table'));
   assert.deepEqual(pictures.seen.paths, ['/table.png?text=secret']);
   assert.equal((await placeholders()).length, 3);
+});
+
+test('the placeholder of a picture inside a link loads the picture and follows no link; the loaded picture does', async () => {
+  const picture = (name) => `https://${pictures.host}/${name}.svg`;
+  const page = (name) => `https://${pages.host}/${name}`;
+  // Each linked picture is asked for in one way: a click, Enter or Space on its placeholder.
+  const WAYS = ['click', 'Enter', 'Space'];
+  const linked = (where) => WAYS.map((way) => `[![${where}${way}](${picture(where + way)})](${page(where + way)})`).join('\n\n');
+  // Short texts are drawn at once on the page's thread (a reply up to 300 characters, a message up
+  // to 4,000); the long ones in pieces parsed by the workers, their pictures in the last pieces.
+  const rounds = [
+    { message: linked('ps'), reply: linked('rs') },
+    { message: `${plainWords(5_000)}\n\n${linked('pl')}`, reply: `${plainWords(1_000)}\n\n${linked('rl')}` },
+  ];
+  assert.ok(rounds[0].reply.length <= 300 && rounds[1].reply.length > 600, 'the replies take the paths meant');
+  await openChatWith(app.driver, mockModelConfig(model.origin));
+  for (const [i, { message, reply }] of rounds.entries()) {
+    answer = (_record, res) => writeSse(res, reply);
+    await pasteText(app.driver, message);
+    await app.driver.findElement(By.css('.inspiration-send-button')).click();
+    await waitFor('the reply', () => js("return document.querySelectorAll('.chat-message-assistant').length === arguments[0] && !!document.querySelector('.chat-response-actions')", i + 1));
+  }
+
+  // All placeholders are asked first, then all pictures clicked: following a link makes the web
+  // view connect to its host, and the connection it keeps would hide one a placeholder made.
+  const names = ['ps', 'pl', 'rs', 'rl'].flatMap((where) => WAYS.map((way) => [where + way, way]));
+  const inLink = (name) => `.chat-message a[href="${page(name)}"]`;
+  const asked = [];
+  for (const [name, way] of names) {
+    const [fetched, opened, connected] = [pictures.seen.paths.length, browser.opened().length, pages.seen.connections];
+    const placeholder = await waitFor(`${name}'s placeholder`, async () => (await app.driver.findElements(By.css(`${inLink(name)} .chat-remote-picture`)))[0]);
+    // Shown whole, clear of the composer, as a user would have it.
+    await js("arguments[0].scrollIntoView({ block: 'center' })", placeholder);
+    if (way === 'click') await placeholder.click();
+    else {
+      await js('arguments[0].focus()', placeholder);
+      await app.driver.actions().sendKeys(way === 'Enter' ? Key.ENTER : Key.SPACE).perform();
+    }
+    await waitFor(`the picture ${name}`, () => js(`const img = document.querySelector(arguments[0]); return !!img && img.complete && img.naturalWidth > 0;`, `${inLink(name)} img`));
+    const [got, shown, made] = [pictures.seen.paths.slice(fetched), browser.opened().slice(opened), pages.seen.connections - connected];
+    asked.push(`${name}: fetched ${JSON.stringify(got)}, browser opened ${JSON.stringify(shown)}, ${made} connections to the link's host`);
+  }
+  assert.deepEqual(asked, names.map(([name]) => `${name}: fetched ["/${name}.svg"], browser opened [], 0 connections to the link's host`));
+
+  // A loaded picture is a linked picture as any other: a click opens its link in the browser.
+  const clicked = [];
+  for (const [name] of names) {
+    const opened = browser.opened().length;
+    const picture = await app.driver.findElement(By.css(`${inLink(name)} img`));
+    await js("arguments[0].scrollIntoView({ block: 'center' })", picture);
+    await picture.click();
+    await waitFor(`the browser to be asked for ${name}'s link`, () => browser.opened().length > opened);
+    clicked.push(browser.opened().slice(opened));
+  }
+  assert.deepEqual(clicked, names.map(([name]) => [page(name)]));
+  assert.equal(await js('return location.href'), 'app://localhost/index.html');
+});
+
+test('a picture at a plain-http address, which the page may not load, is said not to be shown', async () => {
+  const unloadable = `http://${plain.host}/plain.png`;
+  answer = (_record, res) => writeSse(res, `回复里的：![http](${unloadable})`);
+  await openChatWith(app.driver, mockModelConfig(model.origin));
+  await pasteText(app.driver, `消息里的：![http](${unloadable}) 和 [链接里的：![http](${unloadable})](https://${pages.host}/plain)`);
+  await app.driver.findElement(By.css('.inspiration-send-button')).click();
+  await waitFor('the reply', () => js("return !!document.querySelector('.chat-response-actions')"));
+  const shown = () =>
+    js(`return { notes: [...document.querySelectorAll('.chat-message .chat-picture-unloadable')].map((n) => n.textContent),
+                 buttons: document.querySelectorAll('.chat-message button:not(.chat-action-button)').length,
+                 pictures: document.querySelectorAll('.chat-message img').length };`);
+  const zh = `网络图片（${plain.host}）无法显示：只能加载 https 地址的图片`;
+  assert.deepEqual(await shown(), { notes: [zh, zh, zh], buttons: 0, pictures: 0 });
+  await app.driver.findElement(By.css('button[aria-label="Switch to English"]')).click();
+  const en = `Picture from ${plain.host} cannot be shown: only https pictures load`;
+  await waitFor('the English note', async () => (await shown()).notes[0] === en);
+  assert.deepEqual((await shown()).notes, [en, en, en]);
+  await app.driver.findElement(By.css('button[aria-label="切换到中文"]')).click();
+  assert.equal(plain.connections(), 0);
 });

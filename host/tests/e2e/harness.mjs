@@ -3,7 +3,7 @@
 // earlier session (to check what survives a restart).
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
@@ -260,6 +260,25 @@ export function makeProfile() {
       }
     },
   };
+}
+
+/**
+ * Makes a stand-in for the system browser the desktop's default https handler in `profile`
+ * (before the program starts): it writes each address it is asked to open to a log.
+ * `opened()` gives the addresses asked for so far, in order.
+ */
+export function browserStandIn(profile) {
+  const log = path.join(profile.root, 'browser.log');
+  const script = path.join(profile.root, 'browser.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  mkdirSync(path.join(profile.data, 'applications'), { recursive: true });
+  writeFileSync(
+    path.join(profile.data, 'applications', 'e2e-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
+  );
+  writeFileSync(path.join(profile.config, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=e2e-browser.desktop\n');
+  return { opened: () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []) };
 }
 
 /**

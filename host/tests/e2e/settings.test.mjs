@@ -4,9 +4,7 @@
 // gives the page's origin), the fallback chain, and the WeRead key with its link.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import path from 'node:path';
-import { PATIENCE_MS, clearSecret, localServer, readBody, secretOf, setFieldValue, settling, sse, useApp } from './harness.mjs';
+import { PATIENCE_MS, browserStandIn, clearSecret, localServer, readBody, secretOf, setFieldValue, settling, sse, useApp } from './harness.mjs';
 
 const ORIGIN = 'app://localhost';
 
@@ -42,7 +40,7 @@ const READ_STORAGE = `const out = {};
   for (let i = 0; i < localStorage.length; i++) { const k = localStorage.key(i); out[k] = localStorage.getItem(k); }
   return out;`;
 
-let browserLog;
+let browser;
 const app = useApp({
   setup(profile, handle) {
     handle.defer(() => {
@@ -51,18 +49,7 @@ const app = useApp({
       clearSecret('llm-key-volcengine');
       clearSecret('weread-api-key');
     });
-    // A stand-in for the system browser: the desktop's default https handler writes the
-    // address it was asked to open.
-    browserLog = path.join(profile.root, 'browser.log');
-    const script = path.join(profile.root, 'browser.sh');
-    writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${browserLog}'\n`);
-    chmodSync(script, 0o755);
-    mkdirSync(path.join(profile.data, 'applications'), { recursive: true });
-    writeFileSync(
-      path.join(profile.data, 'applications', 'e2e-browser.desktop'),
-      `[Desktop Entry]\nType=Application\nName=E2E Browser\nExec=${script} %u\nMimeType=x-scheme-handler/https;\n`,
-    );
-    writeFileSync(path.join(profile.config, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=e2e-browser.desktop\n');
+    browser = browserStandIn(profile);
   },
 });
 
@@ -319,8 +306,8 @@ test('the WeRead key: a key without the prefix is refused, a good one connects, 
   const link = await $('[data-testid="weread-key-link"]');
   assert.equal(await link.getAttribute('target'), '_blank');
   await link.click();
-  await waitFor(async () => existsSync(browserLog), 'the browser was not asked');
-  assert.equal(readFileSync(browserLog, 'utf8').trim(), 'https://weread.qq.com/r/weread-skills');
+  await waitFor(async () => browser.opened().length > 0, 'the browser was not asked');
+  assert.deepEqual(browser.opened(), ['https://weread.qq.com/r/weread-skills']);
   assert.equal(await js('return location.href'), 'app://localhost/index.html');
   await $('[data-testid="settings-close"]').click();
 });

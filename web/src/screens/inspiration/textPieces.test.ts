@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { createElement } from 'react';
+import { act, createElement } from 'react';
 import { describe, expect, it } from 'vitest';
 import { mount } from '../../test/react';
 import { oneShot } from '../../test/piecesProbe';
@@ -122,6 +122,32 @@ describe('a picture in a chat message', () => {
     button.click();
     await until(() => view.container.querySelectorAll('img').length === 2);
     expect(view.container.querySelector('img')!.getAttribute('src')).toBe('https://pixel.example.com/a.png');
+    await view.unmount();
+  });
+
+  it.each([
+    ['https://pixel.example.com/a.png', 'button', '网络图片（pixel.example.com），点击加载'],
+    ['http://asset.localhost/a.png', 'button', '网络图片（asset.localhost），点击加载'],
+    ['http://127.0.0.1:8080/a.png', 'note', '网络图片（127.0.0.1:8080）无法显示：只能加载 https 地址的图片'],
+    ['http://asset.localhost:8080/a.png', 'note', '网络图片（asset.localhost:8080）无法显示：只能加载 https 地址的图片'],
+    ['http://example.org/b.gif', 'note', '网络图片（example.org）无法显示：只能加载 https 地址的图片'],
+  ])('at %s, inside a link, stands as a %s', async (src, kind, text) => {
+    const view = await mount(createElement(ChatBubble, { message: { role: 'user', content: `[![图](${src})](https://page.example.com/)` } }));
+    const link = view.container.querySelector('a')!;
+    const button = link.querySelector<HTMLButtonElement>('.chat-remote-picture');
+    const note = link.querySelector('.chat-picture-unloadable');
+    expect((kind === 'button' ? button : note)?.textContent).toBe(text);
+    expect(kind === 'button' ? note : button).toBeNull();
+    if (button) {
+      // The click asks for the picture and is kept from the link.
+      const click = new MouseEvent('click', { bubbles: true, cancelable: true });
+      await act(async () => {
+        button.dispatchEvent(click);
+      });
+      expect(click.defaultPrevented).toBe(true);
+      expect(link.querySelector('img')?.getAttribute('src')).toBe(src);
+    }
+    expect(link.querySelectorAll('img').length).toBe(kind === 'button' ? 1 : 0);
     await view.unmount();
   });
 });

@@ -69,6 +69,7 @@ export const I18N_ZH = {
     redo: '重新生成',
     error: (message: string) => '错误：' + message,
     remotePicture: (host: string) => '网络图片（' + host + '），点击加载',
+    remotePictureUnloadable: (host: string) => '网络图片（' + host + '）无法显示：只能加载 https 地址的图片',
     tooLargeForHistory: '这段对话太大，无法保存到历史记录',
   },
   common: {
@@ -146,6 +147,7 @@ export const I18N_EN: I18nDictionary = {
     redo: 'Redo',
     error: (message: string) => 'Error: ' + message,
     remotePicture: (host: string) => 'Picture from ' + host + ': click to load',
+    remotePictureUnloadable: (host: string) => 'Picture from ' + host + ' cannot be shown: only https pictures load',
     tooLargeForHistory: 'This conversation is too large to keep in the history',
   },
   common: {
