@@ -14,6 +14,7 @@ import { useCloseGuard } from './closeGuard';
 import { NavRail, type ScreenKey } from './NavRail';
 import { TitleBar } from './TitleBar';
 import { routeMaterialsOutput } from './materialsRoute';
+import { StorageNotice } from './StorageNotice';
 import * as mounts from './mounts';
 
 export const UPDATE_CHECK_DELAY_MS = 5000;
@@ -110,7 +111,10 @@ export function App() {
       <TitleBar update={update} onOpenSupport={openSupport} onOpenSettings={() => setSettingsOpen(true)} />
       <div style={{ flex: 1, display: 'flex', minHeight: 0 }}>
         <NavRail screen={screen} onSelect={setScreen} />
-        <main style={{ flex: 1, position: 'relative', overflow: 'hidden', minWidth: 0 }}>{content}</main>
+        <main style={{ flex: 1, position: 'relative', overflow: 'hidden', minWidth: 0 }}>
+          {content}
+          <StorageNotice />
+        </main>
       </div>
       {closeGuard.asking && <UnsavedChangesDialog lang={lang} onClose={closeGuard.close} onCancel={closeGuard.cancel} />}
       {settingsOpen && Settings && <Settings onClose={() => setSettingsOpen(false)} />}
