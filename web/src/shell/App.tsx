@@ -109,12 +109,10 @@ export function App() {
   return (
     <div style={ROOT_STYLE}>
       <TitleBar update={update} onOpenSupport={openSupport} onOpenSettings={() => setSettingsOpen(true)} />
+      <StorageNotice />
       <div style={{ flex: 1, display: 'flex', minHeight: 0 }}>
         <NavRail screen={screen} onSelect={setScreen} />
-        <main style={{ flex: 1, position: 'relative', overflow: 'hidden', minWidth: 0 }}>
-          {content}
-          <StorageNotice />
-        </main>
+        <main style={{ flex: 1, position: 'relative', overflow: 'hidden', minWidth: 0 }}>{content}</main>
       </div>
       {closeGuard.asking && <UnsavedChangesDialog lang={lang} onClose={closeGuard.close} onCancel={closeGuard.cancel} />}
       {settingsOpen && Settings && <Settings onClose={() => setSettingsOpen(false)} />}

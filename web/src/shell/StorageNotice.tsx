@@ -1,28 +1,21 @@
 // A page-wide word that a change of the settings, the language or the chat's context could not
 // be stored: it shows now and would be gone after a restart. The title bar changes the theme
-// and the language with no dialog open, so the word stands over whichever screen is shown.
+// and the language with no dialog open, so the word stands above whichever screen is shown.
 import type { CSSProperties } from 'react';
 import { useI18n } from '../services/stores/languageStore';
 import { latestRefusal, refusalText, useRefusedWrites } from '../services/stores/refusedWrites';
 
+// A strip under the title bar rather than over the screen, so that it covers none of its controls.
 const NOTICE_STYLE: CSSProperties = {
-  position: 'absolute',
-  top: 12,
-  left: '50%',
-  transform: 'translateX(-50%)',
-  zIndex: 50,
-  width: 'min(560px, calc(100% - 160px))',
-  boxSizing: 'border-box',
+  flex: 'none',
   display: 'flex',
   alignItems: 'center',
   gap: 8,
-  padding: '6px 6px 6px 12px',
-  border: '1px solid var(--border)',
+  padding: '5px 8px 5px 12px',
+  borderBottom: '1px solid var(--border)',
   borderLeft: '3px solid var(--accent)',
-  borderRadius: 6,
   background: 'var(--bg-input)',
   color: 'var(--text-secondary)',
-  boxShadow: '0 6px 20px rgba(0, 0, 0, 0.25)',
   fontSize: 12,
   lineHeight: 1.5,
 };
