@@ -1,7 +1,8 @@
 // The chat history in the real program's local storage (about 5 MB, filled here by other keys
-// but for a quarter of a megabyte): a conversation too large to keep leaves every saved one in
-// place, the screen says so once, the chat goes on and the next short conversation is saved; a
-// restart shows the same history.
+// but for a quarter of a megabyte): a conversation too large for what is left leaves every saved
+// one in place, the screen says once that the storage is full (alone, the conversation would
+// fit), the chat goes on and the next short conversation is saved; a restart shows the same
+// history.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { By, fillLocalStorage, mockServer, removeFillers, useApp, waitFor } from './harness.mjs';
@@ -62,7 +63,10 @@ test('a conversation too large for what is left of the storage is not kept, and 
   await pasteAndSend('word ', 120_000);
   await waitForIdle(app.driver);
   await waitFor('the reply', async () => (await lastReply()) === '收到 599999');
-  assert.equal(await js("return document.querySelector('.inspiration-history-notice span')?.textContent"), '这段对话太大，无法保存到历史记录');
+  assert.equal(
+    await js("return document.querySelector('.inspiration-history-notice span')?.textContent"),
+    '本程序的存储空间已满：这段对话没有保存到历史记录。请删除不用的草稿或卡片后再试。',
+  );
   assert.deepEqual(await storedSessions(app.driver), three);
 
   // The conversation goes on; its later saves are refused as well, without a second notice.

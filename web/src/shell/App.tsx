@@ -14,6 +14,7 @@ import { useCloseGuard } from './closeGuard';
 import { NavRail, type ScreenKey } from './NavRail';
 import { TitleBar } from './TitleBar';
 import { routeMaterialsOutput } from './materialsRoute';
+import { StorageNotice } from './StorageNotice';
 import * as mounts from './mounts';
 
 export const UPDATE_CHECK_DELAY_MS = 5000;
@@ -108,6 +109,7 @@ export function App() {
   return (
     <div style={ROOT_STYLE}>
       <TitleBar update={update} onOpenSupport={openSupport} onOpenSettings={() => setSettingsOpen(true)} />
+      <StorageNotice />
       <div style={{ flex: 1, display: 'flex', minHeight: 0 }}>
         <NavRail screen={screen} onSelect={setScreen} />
         <main style={{ flex: 1, position: 'relative', overflow: 'hidden', minWidth: 0 }}>{content}</main>

@@ -108,6 +108,35 @@ describe('application shell', () => {
     expect(navLabels()).toEqual(['💡Inspire', '🗃️Materials', '📝Article', '🖼️Cards']);
   });
 
+  it('says in the page language when a title-bar change could not be kept, until a later write of it lands', async () => {
+    const { settings } = await mountApp();
+    const notice = () => byTestId('storage-notice')?.querySelector('span')?.textContent ?? null;
+    const refusing = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    expect(notice()).toBeNull();
+    await click(byTitle('切换浅色'));
+    expect(document.documentElement.getAttribute('data-theme')).toBe('light');
+    expect(notice()).toBe('本程序的存储空间已满：这项更改没有保存，重启后会丢失。请删除不用的草稿或卡片后再试。');
+    await click(byTitle('Switch to English'));
+    expect(notice()).toBe(
+      "The program's storage is full: this change was not kept and will be lost on restart. Remove drafts or cards you no longer need and try again.",
+    );
+    // Closed, it stays closed until another change is refused.
+    await click(byTestId('storage-notice').querySelector('button')!);
+    expect(notice()).toBeNull();
+    await click(byTitle('Dark mode'));
+    expect(notice()).not.toBeNull();
+    refusing.mockRestore();
+    // The theme's store is kept again; the language still is not.
+    await click(byTitle('Light mode'));
+    expect(JSON.parse(localStorage.getItem('quorvel-config')!).state.theme).toBe('light');
+    expect(notice()).not.toBeNull();
+    await click(byTitle('切换到中文'));
+    expect(notice()).toBeNull();
+    expect(settings.getState().theme).toBe('light');
+  });
+
   it('shows one screen at a time', async () => {
     await mountApp();
     const buttons = container.querySelectorAll('nav button');

@@ -4,11 +4,12 @@ import { useCallback, useRef, useState, type CSSProperties } from 'react';
 import { useI18n } from '../../services/stores/languageStore';
 import { listProviderModels } from '../../services/llm/modelDiscovery';
 import { resolveProviderApiKey } from '../../services/llm/providerResolve';
-import { useSettingsStore } from '../../services/stores/settingsStore';
+import { refusalText, useRefusedWrites } from '../../services/stores/refusedWrites';
+import { SETTINGS_STORAGE_KEY, useSettingsStore } from '../../services/stores/settingsStore';
 import type { ProviderId } from '../../services/llm/types';
 import { FallbackTab } from './FallbackTab';
 import { ProviderModelTab } from './ProviderModelTab';
-import { ACCENT_BUTTON_STYLE, SECONDARY_BUTTON_STYLE, withDisabled } from './styles';
+import { ACCENT_BUTTON_STYLE, SECONDARY_BUTTON_STYLE, STATUS_RED, withDisabled } from './styles';
 import { WereadKeyTab } from './WereadKeyTab';
 
 export type SettingsTabId = 'llm' | 'fallback' | 'weread' | 'skills' | 'kb' | 'memory' | 'about';
@@ -50,6 +51,8 @@ const ICON_BUTTON_STYLE: CSSProperties = {
   borderRadius: 4,
 };
 
+const NOT_KEPT_STYLE: CSSProperties = { flex: 1, minWidth: 0, fontSize: 12, lineHeight: 1.5, color: STATUS_RED };
+
 function ComingSoon({ label }: { label: string }) {
   const t = useI18n();
   return (
@@ -78,6 +81,8 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
   const setLlmConfig = useSettingsStore((s) => s.setLlmConfig);
   const setProviderConfig = useSettingsStore((s) => s.setProviderConfig);
   const setFallbacks = useSettingsStore((s) => s.setFallbacks);
+  // Set while the settings as shown are not the stored ones: the edit lives until a restart only.
+  const notKept = useRefusedWrites((s) => s.refused[SETTINGS_STORAGE_KEY]);
 
   const [tab, setTab] = useState<SettingsTabId>('llm');
   const [loading, setLoading] = useState(false);
@@ -209,7 +214,12 @@ export function SettingsDialog({ onClose }: { onClose: () => void }) {
           ))}
         </div>
         <div style={{ padding: 16, overflowY: 'auto', flex: 1, minHeight: 0 }}>{body}</div>
-        <div style={{ display: 'flex', justifyContent: 'flex-end', gap: 8, padding: '12px 16px', borderTop: '1px solid var(--border)' }}>
+        <div style={{ display: 'flex', justifyContent: 'flex-end', alignItems: 'center', gap: 8, padding: '12px 16px', borderTop: '1px solid var(--border)' }}>
+          {notKept && (
+            <span role="alert" style={NOT_KEPT_STYLE} data-testid="settings-not-kept">
+              {refusalText(t, notKept)}
+            </span>
+          )}
           <button type="button" style={withDisabled(SECONDARY_BUTTON_STYLE, busy)} disabled={busy} onClick={close} data-testid="settings-cancel">
             {t.settings.cancel}
           </button>

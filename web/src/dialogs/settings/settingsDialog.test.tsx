@@ -48,6 +48,22 @@ describe('settings dialog', () => {
     expect(fake.calls.filter((c) => c.command === 'llm_key_status')).toEqual([]);
   });
 
+  it('says in the dialog when an edit could not be kept, until a later edit is', async () => {
+    const store = await mount();
+    await act(async () => void store.getState().setProviderConfig('ollama', { models: ['qwen3', 'llama3'] }));
+    const message = () => $('[data-testid="settings-not-kept"]')?.textContent ?? null;
+    const refusing = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    await act(async () => setValue($('[data-testid="model-select"]'), 'qwen3'));
+    expect(store.getState().llmConfig.model).toBe('qwen3');
+    expect(message()).toBe('本程序的存储空间已满：这项更改没有保存，重启后会丢失。请删除不用的草稿或卡片后再试。');
+    refusing.mockRestore();
+    await act(async () => setValue($('[data-testid="model-select"]'), 'llama3'));
+    expect(message()).toBeNull();
+    expect(JSON.parse(localStorage.getItem('quorvel-config')!).state.llmConfig.model).toBe('llama3');
+  });
+
   it('switches provider to its saved model, keeps llmConfig.baseUrl and shows that provider’s list', async () => {
     const store = await mount();
     await act(async () => void store.getState().setProviderConfig('openai', { model: 'gpt-4.1', models: ['gpt-4.1', 'o3'] }));

@@ -3,6 +3,9 @@
 // that a restart would not; a data URL a stored state brings along (an older state's inline
 // picture) gets its reference at once and its record is written in the background.
 import { IMAGE_REF_SCHEME, loadLocalImage, newImageId, storeLocalImageAs } from '../../services/stores/imageStore';
+import { isQuotaError } from '../../services/stores/refusedWrites';
+
+export { isQuotaError };
 
 /** Why a picture is not in the image store. */
 export type PictureIssue =
@@ -11,9 +14,6 @@ export type PictureIssue =
   /** Its card names a record that was never written (the program ended first). */
   | { kind: 'lost' }
   | { kind: 'failed'; message: string };
-
-export const isQuotaError = (error: unknown): boolean =>
-  typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'QuotaExceededError';
 
 export function issueOfError(error: unknown): PictureIssue {
   if (isQuotaError(error)) return { kind: 'full' };

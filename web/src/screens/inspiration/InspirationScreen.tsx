@@ -333,10 +333,10 @@ export function InspirationScreen({ entityId, onOpenSupport, style }: Inspiratio
               <MessageList messages={messages} streamingText={streamingText} sending={sending} onRedo={conversation.redoLastReply} />
             </Suspense>
           </RendererBoundary>
-          {conversation.tooLargeForHistory && (
+          {conversation.historyRefusal && (
             <div className="inspiration-history-notice" role="status">
-              <span>{t.copilot.tooLargeForHistory}</span>
-              <button type="button" className="inspiration-history-notice-close" aria-label={t.common.close} title={t.common.close} onClick={conversation.dismissTooLarge}>
+              <span>{conversation.historyRefusal === 'tooLarge' ? t.copilot.tooLargeForHistory : t.copilot.historyStorageFull}</span>
+              <button type="button" className="inspiration-history-notice-close" aria-label={t.common.close} title={t.common.close} onClick={conversation.dismissHistoryRefusal}>
                 ✕
               </button>
             </div>

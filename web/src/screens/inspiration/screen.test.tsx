@@ -357,7 +357,7 @@ describe('history in a full local storage', () => {
   }));
   const notices = () => all('.inspiration-history-notice').map((n) => n.querySelector('span')!.textContent);
 
-  it('keeps the saved conversations when one is too large, tells so once, and saves the next short one', async () => {
+  it('keeps the saved conversations when one is refused for want of room, tells so once, and saves the next short one', async () => {
     const { history } = await mount({ 'my-app-chat-history': { sessions: old } });
     const stored = localStorage.getItem('my-app-chat-history');
     // Storage that refuses any value above 20 KB.
@@ -372,7 +372,8 @@ describe('history in a full local storage', () => {
     expect(bubbleTexts().at(-1)).toBe('收到');
     expect(localStorage.getItem('my-app-chat-history')).toBe(stored);
     expect(history.getState().sessions.map((s) => s.id)).toEqual(['old-0', 'old-1', 'old-2']);
-    expect(notices()).toEqual(['这段对话太大，无法保存到历史记录']);
+    // Alone it would fit: the storage is full.
+    expect(notices()).toEqual(['本程序的存储空间已满：这段对话没有保存到历史记录。请删除不用的草稿或卡片后再试。']);
 
     // Going on in the same conversation is refused again, without a second notice; a closed
     // notice stays closed.
@@ -394,13 +395,36 @@ describe('history in a full local storage', () => {
     expect(notices()).toEqual([]);
   });
 
-  it('tells in English when the page is in English', async () => {
-    await mount({ 'my-app-chat-history': { sessions: old }, 'my-app-lang': { lang: 'en' } });
+  it.each([
+    ['zh', 'a short conversation', 'x', '本程序的存储空间已满：这段对话没有保存到历史记录。请删除不用的草稿或卡片后再试。'],
+    ['en', 'a short conversation', 'x', "The program's storage is full: this conversation was not kept in the history. Remove drafts or cards you no longer need and try again."],
+    // Larger than the whole storage, even with nothing else in it.
+    ['zh', 'a conversation larger than the storage', 'x'.repeat(5_300_000), '这段对话太大，无法保存到历史记录'],
+    ['en', 'a conversation larger than the storage', 'x'.repeat(5_300_000), 'This conversation is too large to keep in the history'],
+  ])('tells in %s why %s was not kept', async (lang, _name, prompt, notice) => {
+    await mount({ 'my-app-chat-history': { sessions: old }, 'my-app-lang': { lang } });
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError');
     });
-    await send('question');
+    await send(prompt);
     await feed(streams()[0], piece('answer'), null);
-    expect(notices()).toEqual(['This conversation is too large to keep in the history']);
+    expect(notices()).toEqual([notice]);
+  });
+
+  it('takes the notice away once a later save of the conversation is kept', async () => {
+    await mount({ 'my-app-chat-history': { sessions: old } });
+    const refuse = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    await send('问题');
+    await feed(streams()[0], piece('回答'), null);
+    expect(notices()).toHaveLength(1);
+    refuse.mockRestore();
+    await send('再问');
+    await feed(streams()[1], piece('再答'), null);
+    expect(notices()).toEqual([]);
+    const stored = JSON.parse(localStorage.getItem('my-app-chat-history')!).state.sessions as { messages: unknown[] }[];
+    expect(stored).toHaveLength(4);
+    expect(stored[0].messages).toHaveLength(4);
   });
 });

@@ -8,7 +8,7 @@ import type { StreamChat } from '../../services/llm/llmChat';
 import type { ChatMessage, LlmConfig, ProviderConfigs } from '../../services/llm/types';
 import { buildAssistantSystemPrompt, formatKnowledgeAppendix, formatMemoryAppendix, formatSkillsAppendix } from './appendices';
 import { GLOBAL_ENTITY, useKnowledgeBaseStore, useMemoryStore, useSkillsStore } from './contextStores';
-import { useChatHistoryStore } from './historyStore';
+import { useChatHistoryStore, type HistorySave } from './historyStore';
 import { splitModelKey } from './modelOptions';
 import { DEFAULT_EMBEDDING_BASE_URL, DEFAULT_EMBEDDING_MODEL, embedText, topKChunks } from './retrieval';
 import { buildSession, newSessionId, redoTarget, type ChatSession } from './sessions';
@@ -71,9 +71,9 @@ export function useInspirationChat(context: SendContext) {
   // The send in flight: its conversation, prompt and reply so far, for a stop to keep.
   const live = useRef<{ token: number; base: ChatMessage[]; prompt: string; reply: string } | null>(null);
   const frame = useRef(0);
-  // Shown once the history has refused to save this conversation as too large; told once for
-  // each conversation, so its later saves, refused as well, say nothing more.
-  const [tooLarge, setTooLarge] = useState(false);
+  // Why the history refused to save this conversation; told once for each conversation, so its
+  // later saves, refused as well, say nothing more, until one of them is kept.
+  const [refusal, setRefusal] = useState<Exclude<HistorySave, 'saved'> | null>(null);
   const told = useRef(new Set<string>());
 
   // The reply is drawn at most once a display frame, however fast the text comes. A timer
@@ -103,10 +103,14 @@ export function useInspirationChat(context: SendContext) {
     const now = Date.now();
     if (!session.current) session.current = { id: newSessionId(now), createdAt: now };
     const id = session.current.id;
-    if (useChatHistoryStore.getState().upsertSession(buildSession(session.current, all, prompt, ctxRef.current.entityId, now))) return;
+    const saved = useChatHistoryStore.getState().upsertSession(buildSession(session.current, all, prompt, ctxRef.current.entityId, now));
+    if (saved === 'saved') {
+      if (told.current.delete(id)) setRefusal(null);
+      return;
+    }
     if (told.current.has(id)) return;
     told.current.add(id);
-    setTooLarge(true);
+    setRefusal(saved);
   }, []);
 
   const sendPrompt = useCallback(
@@ -188,7 +192,7 @@ export function useInspirationChat(context: SendContext) {
     abandon(false);
     session.current = null;
     setMessages([]);
-    setTooLarge(false);
+    setRefusal(null);
   }, [abandon]);
 
   const openSession = useCallback(
@@ -196,7 +200,7 @@ export function useInspirationChat(context: SendContext) {
       abandon(false);
       session.current = { id: s.id, createdAt: s.createdAt };
       setMessages(s.messages.map((m) => ({ role: m.role, content: messageText(m.content) })));
-      setTooLarge(false);
+      setRefusal(null);
     },
     [abandon],
   );
@@ -210,7 +214,7 @@ export function useInspirationChat(context: SendContext) {
     [],
   );
 
-  const dismissTooLarge = useCallback(() => setTooLarge(false), []);
+  const dismissHistoryRefusal = useCallback(() => setRefusal(null), []);
 
   return {
     messages,
@@ -221,7 +225,7 @@ export function useInspirationChat(context: SendContext) {
     redoLastReply,
     newChat,
     openSession,
-    tooLargeForHistory: tooLarge,
-    dismissTooLarge,
+    historyRefusal: refusal,
+    dismissHistoryRefusal,
   };
 }

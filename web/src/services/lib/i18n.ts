@@ -53,6 +53,7 @@ export const I18N_ZH = {
     history: '历史',
     historyTitle: '历史对话',
     noHistory: '暂无历史对话',
+    historyStorageFull: '本程序的存储空间已满：这段对话没有保存到历史记录。请删除不用的草稿或卡片后再试。',
     model: '模型',
     skill: 'Skill',
     knowledge: '知识库',
@@ -74,6 +75,8 @@ export const I18N_ZH = {
   },
   common: {
     close: '关闭',
+    storageFull: '本程序的存储空间已满：这项更改没有保存，重启后会丢失。请删除不用的草稿或卡片后再试。',
+    notKept: (message: string) => '这项更改没有保存，重启后会丢失: ' + message,
   },
 };
 
@@ -131,6 +134,8 @@ export const I18N_EN: I18nDictionary = {
     history: 'History',
     historyTitle: 'Chat history',
     noHistory: 'No history',
+    historyStorageFull:
+      "The program's storage is full: this conversation was not kept in the history. Remove drafts or cards you no longer need and try again.",
     model: 'Model',
     skill: 'Skill',
     knowledge: 'Knowledge base',
@@ -152,6 +157,9 @@ export const I18N_EN: I18nDictionary = {
   },
   common: {
     close: 'Close',
+    storageFull:
+      "The program's storage is full: this change was not kept and will be lost on restart. Remove drafts or cards you no longer need and try again.",
+    notKept: (message: string) => 'This change was not kept and will be lost on restart: ' + message,
   },
 };
 

@@ -1,8 +1,20 @@
 // The local-storage envelope shared by the page's persisted stores: one key holds
 // {"state": …, "version": 0}; an envelope of another version is not loaded.
 import type { PersistStorage, StorageValue } from 'zustand/middleware';
+import { noteWriteLanded, noteWriteRefused } from './refusedWrites';
 
 export const STORE_VERSION = 0;
+
+/** What local storage holds for the page's origin in this web view, in bytes. */
+export const LOCAL_STORAGE_QUOTA_BYTES = 5 * 1024 * 1024;
+
+/**
+ * The bytes a key or a value takes of that quota: one a character when every character is
+ * Latin-1, else two for each, however the text was made.
+ */
+export function storageBytes(text: string): number {
+  return /[\u0100-\uffff]/.test(text) ? text.length * 2 : text.length;
+}
 
 function localStorageOrNull(): Storage | null {
   try {
@@ -44,9 +56,13 @@ export function writeEnvelope(key: string, state: unknown): void {
   if (!storage) return;
   try {
     storage.setItem(key, JSON.stringify({ state, version: STORE_VERSION }));
-  } catch {
-    // Quota exceeded or storage gone: the in-memory state stays authoritative.
+  } catch (error) {
+    // Quota exceeded or storage gone: the in-memory state stays authoritative, and the page
+    // says that it will not outlive a restart.
+    noteWriteRefused(key, error);
+    return;
   }
+  noteWriteLanded(key);
 }
 
 /** A persist storage that writes and reads the envelope synchronously. */

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const KEY = 'quorvel-config';
 
@@ -136,5 +136,63 @@ describe('settings store', () => {
     expect(() => store.getState().setTheme('light')).not.toThrow();
     expect(store.getState().theme).toBe('light');
     spy.mockRestore();
+  });
+});
+
+describe('a write that local storage refuses', () => {
+  async function freshStores() {
+    vi.resetModules();
+    return {
+      settings: (await import('./settingsStore')).useSettingsStore,
+      language: (await import('./languageStore')).useLanguageStore,
+      refused: (await import('./refusedWrites')).useRefusedWrites,
+    };
+  }
+  const refuseWrites = (error: unknown) =>
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw error;
+    });
+  const full = () => new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ['a full storage', full(), { full: true, message: expect.stringContaining('The quota has been exceeded.') }],
+    ['another refusal', new DOMException('denied', 'SecurityError'), { full: false, message: expect.stringContaining('denied') }],
+  ])('is reported with its cause, %s, and the change lives in memory', async (_name, error, report) => {
+    const { settings, refused } = await freshStores();
+    refuseWrites(error);
+    settings.getState().setTheme('light');
+    expect(refused.getState().refused).toEqual({ [KEY]: report });
+    expect(settings.getState().theme).toBe('light');
+    expect(localStorage.getItem(KEY)).toBeNull();
+  });
+
+  it('is cleared by the next write of the same store that lands, which keeps the refused change too', async () => {
+    const { settings, language, refused } = await freshStores();
+    const refusing = refuseWrites(full());
+    settings.getState().setTheme('light');
+    language.getState().toggleLang();
+    expect(Object.keys(refused.getState().refused)).toEqual([KEY, 'my-app-lang']);
+    refusing.mockRestore();
+    // Another store's write says nothing about this one.
+    language.getState().toggleLang();
+    expect(Object.keys(refused.getState().refused)).toEqual([KEY]);
+    settings.getState().setLlmConfig({ model: 'm2' });
+    expect(refused.getState().refused).toEqual({});
+    const again = await freshStores();
+    expect(again.settings.getState().theme).toBe('light');
+    expect(again.settings.getState().llmConfig.model).toBe('m2');
+  });
+
+  it('shows again after the notice was closed when another write is refused', async () => {
+    const { settings, refused } = await freshStores();
+    refuseWrites(full());
+    settings.getState().setTheme('light');
+    refused.getState().dismiss();
+    expect(refused.getState().dismissed).toBe(true);
+    settings.getState().setTheme('dark');
+    expect(refused.getState().dismissed).toBe(false);
+    expect(Object.keys(refused.getState().refused)).toEqual([KEY]);
   });
 });
