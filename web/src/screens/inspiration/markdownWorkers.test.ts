@@ -7,7 +7,7 @@ import { mount } from '../../test/react';
 import { ChatBubble, PIECE_CHARS, drawTree } from './ChatBubble';
 import { groupMarkdownBlocks } from './markdownBlocks';
 import { longReply, mountPieces, oneShot } from '../../test/piecesProbe';
-import { IDLE_RELEASE_MS, createMarkdownParsers, markdownParsers, replaceMarkdownParsers, type TreeWorker } from './markdownParsers';
+import { IDLE_RELEASE_MS, createMarkdownParsers, markdownParsers, replaceMarkdownParsers, type ParseLimits, type TreeWorker } from './markdownParsers';
 import { answerTreeRequest, parseMarkdownTree, type TreeAnswer, type TreeRequest } from './markdownTree';
 import { splitThinkBlock } from './thinkBlock';
 
@@ -94,13 +94,20 @@ class HeldWorker implements TreeWorker {
   }
 }
 
-function heldParsers(count = 3) {
+// Stand-in workers answer when the test says: here no parse is ever slow or past its budget.
+const NO_LIMITS = { slowMs: Infinity, budgetMs: () => Infinity };
+
+function heldParsers(count = 3, limits: ParseLimits = NO_LIMITS) {
   const workers: HeldWorker[] = [];
-  const parsers = createMarkdownParsers(() => {
-    const worker = new HeldWorker();
-    workers.push(worker);
-    return worker;
-  }, count)!;
+  const parsers = createMarkdownParsers(
+    () => {
+      const worker = new HeldWorker();
+      workers.push(worker);
+      return worker;
+    },
+    count,
+    limits,
+  )!;
   replaceMarkdownParsers(parsers);
   const held = () => workers.flatMap((w) => w.held.map((request) => ({ worker: w, request })));
   return {
@@ -301,9 +308,9 @@ describe('the page\'s workers', () => {
       vi.advanceTimersByTime(IDLE_RELEASE_MS - 1000);
       expect(made.some((w) => w.terminated)).toBe(false);
 
-      // A request still out keeps them.
+      // A request still out keeps them: past the end of the spell, within the parse's budget.
       const tree = first.parse('# 一');
-      vi.advanceTimersByTime(IDLE_RELEASE_MS * 2);
+      vi.advanceTimersByTime(1500);
       expect(made.some((w) => w.terminated)).toBe(false);
       const holder = made.find((w) => w.held.length > 0)!;
       holder.answer(holder.held[0]);
