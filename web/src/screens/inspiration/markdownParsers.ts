@@ -117,12 +117,15 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
     parser.timer = undefined;
     const head = parser.queue[0];
     if (!head) return;
-    const wait = parser.since + (parser.slow ? limits.budgetMs(head.text) : limits.slowMs) - performance.now();
-    if (!Number.isFinite(wait)) return;
+    const slowAt = parser.slow ? Infinity : parser.since + limits.slowMs;
+    const endAt = parser.since + limits.budgetMs(head.text);
+    const ending = endAt <= slowAt;
+    const at = Math.min(slowAt, endAt);
+    if (!Number.isFinite(at)) return;
     parser.timer = setTimeout(() => {
       parser.timer = undefined;
       if (broken || parser.queue[0] !== head) return;
-      if (parser.slow) {
+      if (ending) {
         end(parser);
         return;
       }
@@ -133,7 +136,7 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
         if (to !== parser) send(job, to);
       }
       watch(parser);
-    }, Math.max(0, wait));
+    }, Math.max(0, at - performance.now()));
   };
 
   const end = (parser: Parser) => {
