@@ -124,3 +124,25 @@ export const replyDrawn = (driver, heading, ms = PATIENCE_MS) =>
       ),
     ms,
   );
+
+/** A script that keeps the longest gap between two animation frames in `window.__frames.longest` while `running`. */
+export const FRAME_PROBE = `window.__frames = { longest: 0, last: performance.now(), running: true };
+  const tick = () => {
+    const now = performance.now();
+    const frames = window.__frames;
+    frames.longest = Math.max(frames.longest, now - frames.last);
+    frames.last = now;
+    if (frames.running) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);`;
+
+/** Ends the program's processes: a page still held would keep the driver waiting. */
+export function killProgram(app) {
+  for (const pid of app.pids()) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // gone already
+    }
+  }
+}

@@ -8,7 +8,7 @@
 // the last byte of the ordinary reply that follows until it is drawn as Markdown, and the longest
 // gap between two animation frames from send until then (a requestAnimationFrame loop in the page).
 import { BINARY, makeProfile, mockServer, startApp, sleep } from './harness.mjs';
-import { mockModelConfig, openChatWith, ordinaryReply, pasteText, stallingMarkdown } from './chat_large_helpers.mjs';
+import { FRAME_PROBE, killProgram, mockModelConfig, openChatWith, ordinaryReply, pasteText, stallingMarkdown } from './chat_large_helpers.mjs';
 import { writeSse } from './inspiration_mocks.mjs';
 
 // A case: what is pasted, and what the model answers it with (null: the ordinary reply). A case
@@ -24,16 +24,6 @@ const CASES = [
 ];
 const picked = process.env.STALL_CASES?.split(',');
 const capMs = Number(process.env.STALL_CAP_S ?? 200) * 1000;
-
-const PROBE = `window.__frames = { longest: 0, last: performance.now(), running: true };
-  const tick = () => {
-    const now = performance.now();
-    const frames = window.__frames;
-    frames.longest = Math.max(frames.longest, now - frames.last);
-    frames.last = now;
-    if (frames.running) requestAnimationFrame(tick);
-  };
-  requestAnimationFrame(tick);`;
 
 let reply = '';
 let repliedAt = 0;
@@ -74,7 +64,7 @@ async function measure(binary, prompt, stallingReply) {
     reply = stallingReply ?? ordinaryReply(1);
     repliedAt = 0;
     await pasteText(driver, prompt);
-    await driver.executeScript(`${PROBE}
+    await driver.executeScript(`${FRAME_PROBE}
       setTimeout(() => document.querySelector('.inspiration-send-button').click(), 0);`);
     const sentAt = Date.now();
     let drawnAt;
@@ -97,16 +87,8 @@ async function measure(binary, prompt, stallingReply) {
     result.replyLagMs = drawnAt && repliedAt && Math.max(0, drawnAt - repliedAt);
     if (drawnAt) result.longest = await look('window.__frames.running = false; return window.__frames.longest');
   } finally {
-    if (held) {
-      // A page still held would keep the driver waiting: end the program's processes.
-      for (const pid of app.pids()) {
-        try {
-          process.kill(pid, 'SIGKILL');
-        } catch {
-          // gone already
-        }
-      }
-    }
+    // A page still held would keep the driver waiting.
+    if (held) killProgram(app);
     await app.stop();
     profile.remove();
   }
