@@ -1,5 +1,6 @@
 // Long pastes for the inspiration chat and a way to send one as a user would paste it: plain
 // words in paragraphs, and dense Markdown (every line marked up), each cut to an exact length.
+import { execFileSync } from 'node:child_process';
 import { PATIENCE_MS, START_URL, afterFrames, setFieldValue, waitFor } from './harness.mjs';
 
 const WORDS = ['the', 'quiet', 'river', 'carries', 'light', '灵感', '段落', '文章', 'morning', 'paper', '编辑', 'window', '读者', 'story'];
@@ -144,5 +145,14 @@ export function killProgram(app) {
     } catch {
       // gone already
     }
+  }
+}
+
+/** What the X clipboard holds as text; empty while it holds nothing. */
+export function clipboard() {
+  try {
+    return execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'UTF8_STRING'], { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'ignore'] });
+  } catch {
+    return ''; // nothing on the clipboard yet
   }
 }

@@ -3,9 +3,8 @@
 // after it is drawn as Markdown.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mockServer, useApp, waitFor, By } from './harness.mjs';
-import { mockModelConfig, openChatWith, ordinaryReply, pasteText, replyDrawn, stallingMarkdown } from './chat_large_helpers.mjs';
+import { clipboard, mockModelConfig, openChatWith, ordinaryReply, pasteText, replyDrawn, stallingMarkdown } from './chat_large_helpers.mjs';
 import { writeSse } from './inspiration_mocks.mjs';
 import { pressKeys } from './nativeDialogs.mjs';
 
@@ -21,13 +20,6 @@ const app = useApp({
 });
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
-function clipboard() {
-  try {
-    return execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'UTF8_STRING'], { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'ignore'] });
-  } catch {
-    return ''; // nothing on the clipboard yet
-  }
-}
 
 /** Selects the whole of the element `css` and copies it with the keys; gives what the clipboard then holds. */
 async function copyWithKeys(css) {

@@ -55,6 +55,13 @@ export const PARSE_LIMITS: ParseLimits = {
   budgetMs: (text) => 2000 + text.length / 50,
 };
 
+/**
+ * A budget's timer that fires later than this after its time found the page's own thread held
+ * (a long task, a large message being sent): the parse is not ended then, as its answer may
+ * already be waiting. Ordinary drawing keeps the page's tasks well under it.
+ */
+export const HELD_PAGE_MS = 1000;
+
 /** At most this many workers at once: the usual one, and spares while others are slow. */
 export const MOST_WORKERS = 3;
 
@@ -126,6 +133,15 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
       parser.timer = undefined;
       if (broken || parser.queue[0] !== head) return;
       if (ending) {
+        // A timer this late means the page's own thread was held: the worker's answer may wait
+        // behind this task. The head is looked at again as long from now as the page was held.
+        const now = performance.now();
+        const late = now - at;
+        if (late > HELD_PAGE_MS) {
+          parser.since = now + late - limits.budgetMs(head.text);
+          watch(parser);
+          return;
+        }
         end(parser);
         return;
       }

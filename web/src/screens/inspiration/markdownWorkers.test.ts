@@ -9,6 +9,7 @@ import { LongText } from './LongText';
 import { groupMarkdownBlocks } from './markdownBlocks';
 import { longReply, mountPieces, oneShot } from '../../test/piecesProbe';
 import {
+  HELD_PAGE_MS,
   IDLE_RELEASE_MS,
   MOST_WORKERS,
   PARSE_LIMITS,
@@ -455,6 +456,35 @@ describe('a parse that takes too long', () => {
     vi.advanceTimersByTime(budgetMs(stalled));
     for (const stall of stalls) expect(await stall).toBeInstanceOf(ParseOverBudget);
     expect(workers.map((w) => w.terminated)).toEqual([true, true, true, false]);
+  });
+
+  it.each([
+    ['answered once the page is free', true],
+    ['still parsing', false],
+  ])('is not ended by a budget timer that a held page made late, but looked at again: %s', async (_, answers) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const slow = '慢'.repeat(50);
+    const result = parsers.parse(slow).catch((error: Error) => error);
+    vi.advanceTimersByTime(budgetMs(slow) - 1);
+    // The page's thread is held: its clock runs on past the budget before the timer's task runs.
+    const fake = performance.now.bind(performance);
+    const held = HELD_PAGE_MS + 500;
+    vi.spyOn(performance, 'now').mockImplementation(() => fake() + held);
+    vi.advanceTimersByTime(1);
+    expect(workers[0].terminated).toBe(false);
+    vi.advanceTimersByTime(held - 1);
+    expect(workers[0].terminated).toBe(false);
+    if (answers) {
+      workers[0].answer(workers[0].held[0]);
+      expect(await result).toEqual(parseMarkdownTree(slow));
+      expect(workers[0].terminated).toBe(false);
+    } else {
+      vi.advanceTimersByTime(1);
+      expect(workers[0].terminated).toBe(true);
+      expect(await result).toBeInstanceOf(ParseOverBudget);
+    }
+    vi.restoreAllMocks();
   });
 
   it('counts each request from the answer before it: a long queue of quick answers ends no worker', async () => {
