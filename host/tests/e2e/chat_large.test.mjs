@@ -9,7 +9,7 @@ import { readFileSync } from 'node:fs';
 import { createServer } from 'node:https';
 import path from 'node:path';
 import { afterFrames, browserStandIn, localServer, mockServer, useApp, waitFor, By, Key } from './harness.mjs';
-import { denseMarkdown, mockModelConfig, openChatWith, pasteText, plainWords, replyShown } from './chat_large_helpers.mjs';
+import { clipboard, denseMarkdown, mockModelConfig, openChatWith, pasteText, plainWords, replyShown } from './chat_large_helpers.mjs';
 import { writeSse } from './inspiration_mocks.mjs';
 import { pressKeys } from './nativeDialogs.mjs';
 
@@ -69,13 +69,6 @@ const app = useApp({
 });
 
 const js = (script, ...args) => app.driver.executeScript(script, ...args);
-function clipboard() {
-  try {
-    return execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'UTF8_STRING'], { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'ignore'] });
-  } catch {
-    return ''; // nothing on the clipboard yet
-  }
-}
 
 const MB = 1_000_000;
 

@@ -1,5 +1,6 @@
 // Long pastes for the inspiration chat and a way to send one as a user would paste it: plain
 // words in paragraphs, and dense Markdown (every line marked up), each cut to an exact length.
+import { execFileSync } from 'node:child_process';
 import { PATIENCE_MS, START_URL, afterFrames, setFieldValue, waitFor } from './harness.mjs';
 
 const WORDS = ['the', 'quiet', 'river', 'carries', 'light', '灵感', '段落', '文章', 'morning', 'paper', '编辑', 'window', '读者', 'story'];
@@ -88,3 +89,70 @@ export const replyShown = (driver, reply, ms = PATIENCE_MS) =>
     () => driver.executeScript("return [...document.querySelectorAll('.chat-message-assistant .chat-markdown')].at(-1)?.textContent === arguments[0]", reply),
     ms,
   );
+
+/** Texts that cost the Markdown parser far more than their length: brackets, emphasis runs, nesting. */
+export const stallingMarkdown = {
+  brackets: '['.repeat(49_500) + ']'.repeat(49_500),
+  emphasis: '*_'.repeat(49_500),
+  quotes: '>'.repeat(99_000),
+};
+
+/** An ordinary reply of about 1,100 characters: headings, emphasis, a list, a table and code. */
+export function ordinaryReply(n = 1) {
+  const parts = [`## 第 ${n} 个回答`];
+  for (let i = 1; i <= 4; i++) {
+    parts.push(`第 ${i} 段：这里有**加粗的要点**、*斜体的说明*、\`行内代码\`和[一个链接](https://example.com/${n}/${i})，写得像一篇普通的回答那样长。`.repeat(3));
+  }
+  parts.push('- 第一条要点\n- 第二条要点\n  - 下一层的说明\n- 第三条要点');
+  parts.push('| 名称 | 数量 | 说明 |\n|---|:---:|---:|\n| 甲 | 1 | **重要** |\n| 乙 | 2 | `代码` |');
+  parts.push('```js\nconst answer = 42;\nconsole.log(answer);\n```');
+  parts.push('> 最后一句引用，作为结尾。');
+  return parts.join('\n\n');
+}
+
+/** Waits until the last reply is drawn whole as Markdown: its heading and table, and its actions. */
+export const replyDrawn = (driver, heading, ms = PATIENCE_MS) =>
+  waitFor(
+    `the reply "${heading}" drawn as Markdown`,
+    () =>
+      driver.executeScript(
+        `const replies = document.querySelectorAll('.chat-message-assistant');
+         const last = replies[replies.length - 1];
+         const page = last && last.querySelector('.chat-markdown');
+         return !!page && page.querySelector('h2')?.textContent === arguments[0] && !!page.querySelector('table')
+           && !page.querySelector('.chat-long-text') && !!last.querySelector('.chat-response-actions');`,
+        heading,
+      ),
+    ms,
+  );
+
+/** A script that keeps the longest gap between two animation frames in `window.__frames.longest` while `running`. */
+export const FRAME_PROBE = `window.__frames = { longest: 0, last: performance.now(), running: true };
+  const tick = () => {
+    const now = performance.now();
+    const frames = window.__frames;
+    frames.longest = Math.max(frames.longest, now - frames.last);
+    frames.last = now;
+    if (frames.running) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);`;
+
+/** Ends the program's processes: a page still held would keep the driver waiting. */
+export function killProgram(app) {
+  for (const pid of app.pids()) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // gone already
+    }
+  }
+}
+
+/** What the X clipboard holds as text; empty while it holds nothing. */
+export function clipboard() {
+  try {
+    return execFileSync('xclip', ['-selection', 'clipboard', '-o', '-t', 'UTF8_STRING'], { encoding: 'utf8', maxBuffer: 64 << 20, stdio: ['ignore', 'pipe', 'ignore'] });
+  } catch {
+    return ''; // nothing on the clipboard yet
+  }
+}

@@ -7,7 +7,7 @@
 // For each case: the longest gap between two animation frames from pressing send until the
 // reply is on screen (a requestAnimationFrame loop in the page), and the time until then.
 import { BINARY, makeProfile, mockServer, startApp, sleep } from './harness.mjs';
-import { denseMarkdown, mockModelConfig, openChatWith, pasteText, plainWords } from './chat_large_helpers.mjs';
+import { denseMarkdown, FRAME_PROBE, killProgram, mockModelConfig, openChatWith, pasteText, plainWords } from './chat_large_helpers.mjs';
 import { writeSse } from './inspiration_mocks.mjs';
 
 const MB = 1_000_000;
@@ -22,16 +22,6 @@ const picked = process.env.LARGE_CASES?.split(',');
 const capMs = Number(process.env.LARGE_CAP_S ?? 240) * 1000;
 const REPLY = '收到。';
 
-const PROBE = `window.__frames = { longest: 0, last: performance.now(), running: true };
-  const tick = () => {
-    const now = performance.now();
-    const frames = window.__frames;
-    frames.longest = Math.max(frames.longest, now - frames.last);
-    frames.last = now;
-    if (frames.running) requestAnimationFrame(tick);
-  };
-  requestAnimationFrame(tick);`;
-
 const server = await mockServer((_req, _record, res) => writeSse(res, REPLY));
 
 async function measure(binary, make) {
@@ -44,7 +34,7 @@ async function measure(binary, make) {
     const text = make();
     await pasteText(driver, text);
     // Pressed from a task of the page's own, so that a page held by the send holds no command.
-    await driver.executeScript(`${PROBE}
+    await driver.executeScript(`${FRAME_PROBE}
       setTimeout(() => document.querySelector('.inspiration-send-button').click(), 0);`);
     const sentAt = Date.now();
     // The page may be held for longer than a script may wait: the wait runs here, each look
@@ -68,16 +58,8 @@ async function measure(binary, make) {
       result = null;
     }
   } finally {
-    if (result === null) {
-      // A page still held would keep the driver waiting: end the program's processes.
-      for (const pid of app.pids()) {
-        try {
-          process.kill(pid, 'SIGKILL');
-        } catch {
-          // gone already
-        }
-      }
-    }
+    // A page still held would keep the driver waiting.
+    if (result === null) killProgram(app);
     await app.stop();
     profile.remove();
   }

@@ -298,7 +298,7 @@ test('a long reply is parsed in workers under the page policy and drawn as the p
   await restartWith({ 'quorvel-config': customConfig() });
   await js("window.__violations = []; document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));");
   // The reply is the prompt again, at full speed in small pieces: the page draws the prompt in
-  // one piece on its own thread, and the reply in pieces parsed by the workers.
+  // pieces parsed by the workers at once, and the reply in pieces as it streams.
   openaiReply = async (_req, record, res) => writeSse(res, record.json.messages.at(-1).content, { size: 10, pause: 0 });
   const sections = [];
   for (let n = 1; n <= 8; n++) {

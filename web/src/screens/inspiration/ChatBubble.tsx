@@ -17,7 +17,7 @@ import { copyPlainText } from './copyText';
 import { LongText } from './LongText';
 import { LONG_MESSAGE_CHARS, PIECED_MESSAGE_CHARS, userBubbleClass } from './textPieces';
 import { growMarkdownPieces } from './markdownBlocks';
-import { markdownParsers, type MarkdownParsers } from './markdownParsers';
+import { markdownParsers, ParseOverBudget, type MarkdownParsers } from './markdownParsers';
 import { messageText, splitThinkBlock } from './thinkBlock';
 import { ThinkingBox } from './ThinkingBox';
 
@@ -26,6 +26,10 @@ const PLUGINS = [remarkGfm];
 // The size of the pieces a reply is drawn in: the last one is parsed again on every frame while
 // the reply streams, the others once.
 export const PIECE_CHARS = 300;
+// The longest piece this thread parses where there are no workers, or one failed on it: the
+// costliest texts of this length (nested a thousand deep, as ">" or "1. " over and over) took
+// 0.2 s here to parse and draw, against 1.7 s at 4,000 characters. A longer one is shown as text.
+export const PAGE_PARSE_CHARS = 1_000;
 // Links open outside the program's window instead of replacing the page; a picture from the
 // network waits for a click (ChatPicture).
 const COMPONENTS: Components = {
@@ -187,8 +191,10 @@ interface PieceState {
   asked?: string;
   /** A tree come back from a worker, not drawn yet. */
   parsed?: { text: string; tree: Root };
-  /** A text the workers failed on: drawn on this thread. */
+  /** A text the workers failed on: drawn on this thread, or as text when too long for it. */
   here?: string;
+  /** A text the workers took too long over: it, and what grows from it, is shown as text. */
+  plain?: string;
 }
 
 // `now` carries on from `before`, whose last character (the streaming caret) may have gone.
@@ -239,19 +245,28 @@ export function useMarkdownPieces(text: string, streaming = false): { page: Reac
     const mayDraw = made === 0 || performance.now() - began < SLICE_MS;
     const parsed = state.parsed;
     if (parsed && !grewFrom(piece, parsed.text)) state.parsed = undefined;
+    if (state.plain !== undefined && !grewFrom(piece, state.plain)) state.plain = undefined;
+    const here = !parsers || state.here === piece;
+    if (state.plain !== undefined || (here && piece.length > PAGE_PARSE_CHARS)) {
+      if (mayDraw) {
+        state.drawn = { text: piece, element: <LongText text={piece} /> };
+        made++;
+      } else more = true;
+      continue;
+    }
     if (state.parsed) {
       if (mayDraw) {
         state.drawn = { text: state.parsed.text, element: drawTree(state.parsed.tree) };
         state.parsed = undefined;
         made++;
       } else more = true;
-    } else if (!parsers || state.here === piece) {
+    } else if (here) {
       if (mayDraw) {
         state.drawn = { text: piece, element: drawMarkdown(piece) };
         made++;
       } else more = true;
     }
-    if (state.drawn?.text === piece || !parsers || state.here === piece) continue;
+    if (state.drawn?.text === piece || here) continue;
     // One request at a time for a piece that grows while streaming; a piece whose text changed
     // otherwise (the whole reply's last piece among them) is asked for at once, and the answer
     // for its old text is dropped.
@@ -269,10 +284,11 @@ export function useMarkdownPieces(text: string, streaming = false): { page: Reac
         state.parsed = { text: asked, tree };
         if (mounted.current) drawMore();
       },
-      () => {
+      (error) => {
         if (state.asked !== asked) return;
         state.asked = undefined;
-        state.here = asked;
+        if (error instanceof ParseOverBudget) state.plain = asked;
+        else state.here = asked;
         if (mounted.current) drawMore();
       },
     );

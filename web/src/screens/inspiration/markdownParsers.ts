@@ -1,6 +1,6 @@
 // Workers that parse reply pieces into syntax trees, so that the page's main thread only turns
 // trees into elements. Where workers cannot be made or stop working, there are none, and the
-// page parses on its own thread as before.
+// page parses on its own thread what it can parse there in a bounded time.
 import type { Root } from 'hast';
 import type { TreeAnswer, TreeRequest } from './markdownTree';
 
@@ -26,23 +26,75 @@ export interface MarkdownParsers {
   close(): void;
 }
 
+/** The failure of a parse that ran past its time on the worker: its text is shown as it is. */
+export class ParseOverBudget extends Error {
+  constructor() {
+    super('the Markdown parse took too long');
+    this.name = 'ParseOverBudget';
+  }
+}
+
+/** When a worker counts as slow, and how long it may spend on one text, in milliseconds. */
+export interface ParseLimits {
+  slowMs: number;
+  budgetMs(text: string): number;
+}
+
+/**
+ * Ordinary Markdown parses in a time that grows with its length, here at most about 15 us a
+ * character (a 100,000-character list 1.5 s, a reply's piece of up to 2,000 characters 40 ms,
+ * a cold worker's first ones a few times that), while the texts that stall the parser grow far
+ * faster (99,000 characters of "[" and "]": minutes). A parse may take a few times the
+ * ordinary cost, so a loaded machine stays inside it, and a stalled one ends within a few
+ * seconds (99,000 characters: 4 s). A worker whose current parse has run past the slow mark,
+ * ten times an ordinary piece's cost, takes no new requests, and those waiting behind it go to
+ * another worker.
+ */
+export const PARSE_LIMITS: ParseLimits = {
+  slowMs: 250,
+  budgetMs: (text) => 2000 + text.length / 50,
+};
+
+/**
+ * A budget's timer that fires later than this after its time found the page's own thread held
+ * (a long task, a large message being sent): the parse is not ended then, as its answer may
+ * already be waiting. Ordinary drawing keeps the page's tasks well under it.
+ */
+export const HELD_PAGE_MS = 1000;
+
+/** At most this many workers at once: the usual one, and spares while others are slow. */
+export const MOST_WORKERS = 3;
+
+interface Parser {
+  worker: TreeWorker;
+  // The requests posted to this worker and not answered yet, in the order it takes them. A
+  // request moved to another worker stays here, as the worker still spends its time on it.
+  queue: Job[];
+  // When the request at the head of the queue began.
+  since: number;
+  // Whether the head has run past the slow mark: the worker takes no new requests.
+  slow: boolean;
+  timer?: ReturnType<typeof setTimeout>;
+}
+
 interface Job {
+  id: number;
+  text: string;
+  warm: boolean;
+  // The worker whose answer counts; null once answered or failed.
+  owner: Parser | null;
   resolve: (tree: Root | undefined) => void;
   reject: (error: Error) => void;
 }
 
-interface Parser {
-  worker: TreeWorker;
-  // The jobs handed to this worker, by request id.
-  working: Map<number, Job>;
-}
-
 /**
- * `count` workers made by `makeWorker`, or null when one cannot be made. Each request goes at
- * once to the worker with the fewest jobs: one that waited here for a worker to finish would
- * wait as well for the page to be free to hand it out.
+ * Workers made by `makeWorker`, `count` to begin with (null when one cannot be made). Each
+ * request goes at once to the worker with the fewest requests that is not slow (a spare is
+ * made when all are): one that waited here for a worker to finish would wait as well for the
+ * page to be free to hand it out. A parse past its budget has its worker ended; the requests
+ * behind it go to the others, or to a new one.
  */
-export function createMarkdownParsers(makeWorker: () => TreeWorker, count: number): MarkdownParsers | null {
+export function createMarkdownParsers(makeWorker: () => TreeWorker, count: number, limits: ParseLimits = PARSE_LIMITS): MarkdownParsers | null {
   const parsers: Parser[] = [];
   let broken = false;
   let nextId = 0;
@@ -52,44 +104,134 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
     broken = true;
     const error = new Error(reason);
     for (const parser of parsers) {
+      clearTimeout(parser.timer);
       parser.worker.terminate();
-      for (const job of parser.working.values()) job.reject(error);
-      parser.working.clear();
+      for (const job of parser.queue) {
+        if (job.owner !== parser) continue;
+        job.owner = null;
+        job.reject(error);
+      }
+      parser.queue = [];
     }
   };
 
-  try {
-    for (let i = 0; i < count; i++) {
-      const parser: Parser = { worker: makeWorker(), working: new Map() };
-      parsers.push(parser);
-      parser.worker.onmessage = ({ data }) => {
-        const job = parser.working.get(data.id);
-        if (!job) return;
-        parser.working.delete(data.id);
-        if ('error' in data) job.reject(new Error(data.error));
-        else job.resolve('tree' in data ? data.tree : undefined);
-      };
-      // A worker whose script did not load, or that died: none of them is trusted any more.
-      parser.worker.onerror = (event) => {
-        event.preventDefault();
-        stop('a Markdown worker failed');
-      };
-      parser.worker.onmessageerror = () => stop('a Markdown worker answer could not be read');
+  const owned = (parser: Parser) => parser.queue.filter((job) => job.owner === parser).length;
+
+  // Watches the head of a worker's queue: past the slow mark the requests behind it move on,
+  // past its budget the worker is ended.
+  const watch = (parser: Parser) => {
+    clearTimeout(parser.timer);
+    parser.timer = undefined;
+    const head = parser.queue[0];
+    if (!head) return;
+    const slowAt = parser.slow ? Infinity : parser.since + limits.slowMs;
+    const endAt = parser.since + limits.budgetMs(head.text);
+    const ending = endAt <= slowAt;
+    const at = Math.min(slowAt, endAt);
+    if (!Number.isFinite(at)) return;
+    parser.timer = setTimeout(() => {
+      parser.timer = undefined;
+      if (broken || parser.queue[0] !== head) return;
+      if (ending) {
+        // A timer this late means the page's own thread was held: the worker's answer may wait
+        // behind this task. The head is looked at again as long from now as the page was held.
+        const now = performance.now();
+        const late = now - at;
+        if (late > HELD_PAGE_MS) {
+          parser.since = now + late - limits.budgetMs(head.text);
+          watch(parser);
+          return;
+        }
+        end(parser);
+        return;
+      }
+      parser.slow = true;
+      for (const job of parser.queue.slice(1)) {
+        if (job.owner !== parser) continue;
+        const to = pick();
+        if (to !== parser) send(job, to);
+      }
+      watch(parser);
+    }, Math.max(0, at - performance.now()));
+  };
+
+  const end = (parser: Parser) => {
+    parser.worker.terminate();
+    parsers.splice(parsers.indexOf(parser), 1);
+    const [head, ...behind] = parser.queue;
+    parser.queue = [];
+    if (head.owner === parser) {
+      head.owner = null;
+      head.reject(new ParseOverBudget());
     }
+    for (const job of behind) if (job.owner === parser) send(job, pick());
+  };
+
+  const make = (): Parser => {
+    const parser: Parser = { worker: makeWorker(), queue: [], since: 0, slow: false };
+    parsers.push(parser);
+    parser.worker.onmessage = ({ data }) => {
+      const at = parser.queue.findIndex((job) => job.id === data.id);
+      if (at < 0) return;
+      const [job] = parser.queue.splice(at, 1);
+      parser.since = performance.now();
+      parser.slow = false;
+      watch(parser);
+      if (job.owner !== parser) return;
+      job.owner = null;
+      if ('error' in data) job.reject(new Error(data.error));
+      else job.resolve('tree' in data ? data.tree : undefined);
+    };
+    // A worker whose script did not load, or that died: none of them is trusted any more.
+    parser.worker.onerror = (event) => {
+      event.preventDefault();
+      stop('a Markdown worker failed');
+    };
+    parser.worker.onmessageerror = () => stop('a Markdown worker answer could not be read');
+    return parser;
+  };
+
+  // The worker a new request goes to: the least busy of those not slow, else a new one while
+  // there is room, else the least busy of all.
+  const pick = (): Parser | null => {
+    const ready = parsers.filter((parser) => !parser.slow);
+    const from = ready.length > 0 || parsers.length >= MOST_WORKERS ? (ready.length > 0 ? ready : parsers) : null;
+    if (from) return from.reduce((least, parser) => (owned(parser) < owned(least) ? parser : least));
+    try {
+      return make();
+    } catch {
+      stop('a Markdown worker could not be made');
+      return null;
+    }
+  };
+
+  const send = (job: Job, parser: Parser | null) => {
+    if (broken || !parser) {
+      job.owner = null;
+      job.reject(new Error('the Markdown workers have stopped'));
+      return;
+    }
+    job.owner = parser;
+    if (parser.queue.length === 0) {
+      parser.since = performance.now();
+      parser.slow = false;
+    }
+    parser.queue.push(job);
+    if (parser.queue.length === 1) watch(parser);
+    parser.worker.postMessage(job.warm ? { id: job.id, text: job.text, warm: true } : { id: job.id, text: job.text });
+  };
+
+  try {
+    for (let i = 0; i < count; i++) make();
   } catch {
     for (const parser of parsers) parser.worker.terminate();
     return null;
   }
 
-  const ask = (parser: Parser, text: string, warm: boolean) =>
+  const ask = (text: string, warm: boolean, to: () => Parser | null) =>
     new Promise<Root | undefined>((resolve, reject) => {
-      if (broken) {
-        reject(new Error('the Markdown workers have stopped'));
-        return;
-      }
-      const id = nextId++;
-      parser.working.set(id, { resolve, reject });
-      parser.worker.postMessage(warm ? { id, text, warm } : { id, text });
+      const job: Job = { id: nextId++, text, warm, owner: null, resolve, reject };
+      send(job, broken ? null : to());
     });
 
   return {
@@ -97,20 +239,18 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
       return broken;
     },
     get idle() {
-      return parsers.every((parser) => parser.working.size === 0);
+      return parsers.every((parser) => owned(parser) === 0);
     },
     close() {
       stop('the Markdown workers were closed');
     },
     parse(text) {
-      let least = parsers[0];
-      for (const parser of parsers) if (parser.working.size < least.working.size) least = parser;
-      return ask(least, text, false).then((tree) => tree!);
+      return ask(text, false, pick).then((tree) => tree!);
     },
     // A round at a time, so that a reply sent meanwhile waits behind one round at most.
     async warmUp(texts, rounds) {
       for (let round = 0; round < rounds; round++) {
-        await Promise.all(parsers.flatMap((parser) => texts.map((text) => ask(parser, text, true))));
+        await Promise.all([...parsers].flatMap((parser) => texts.map((text) => ask(text, true, () => parser))));
       }
     },
   };

@@ -4,11 +4,24 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { until } from '../../test/until';
 import { mount } from '../../test/react';
-import { ChatBubble, PIECE_CHARS, drawTree } from './ChatBubble';
+import { ChatBubble, PAGE_PARSE_CHARS, PIECE_CHARS, drawTree } from './ChatBubble';
+import { LongText } from './LongText';
 import { groupMarkdownBlocks } from './markdownBlocks';
 import { longReply, mountPieces, oneShot } from '../../test/piecesProbe';
-import { IDLE_RELEASE_MS, createMarkdownParsers, markdownParsers, replaceMarkdownParsers, type TreeWorker } from './markdownParsers';
+import {
+  HELD_PAGE_MS,
+  IDLE_RELEASE_MS,
+  MOST_WORKERS,
+  PARSE_LIMITS,
+  ParseOverBudget,
+  createMarkdownParsers,
+  markdownParsers,
+  replaceMarkdownParsers,
+  type ParseLimits,
+  type TreeWorker,
+} from './markdownParsers';
 import { answerTreeRequest, parseMarkdownTree, type TreeAnswer, type TreeRequest } from './markdownTree';
+import { LONG_MESSAGE_CHARS, PIECED_MESSAGE_CHARS } from './textPieces';
 import { splitThinkBlock } from './thinkBlock';
 
 // A tree as the page receives it from a worker: copied across by the structured clone.
@@ -94,13 +107,20 @@ class HeldWorker implements TreeWorker {
   }
 }
 
-function heldParsers(count = 3) {
+// Stand-in workers answer when the test says: here no parse is ever slow or past its budget.
+const NO_LIMITS = { slowMs: Infinity, budgetMs: () => Infinity };
+
+function heldParsers(count = 3, limits: ParseLimits = NO_LIMITS) {
   const workers: HeldWorker[] = [];
-  const parsers = createMarkdownParsers(() => {
-    const worker = new HeldWorker();
-    workers.push(worker);
-    return worker;
-  }, count)!;
+  const parsers = createMarkdownParsers(
+    () => {
+      const worker = new HeldWorker();
+      workers.push(worker);
+      return worker;
+    },
+    count,
+    limits,
+  )!;
   replaceMarkdownParsers(parsers);
   const held = () => workers.flatMap((w) => w.held.map((request) => ({ worker: w, request })));
   return {
@@ -301,9 +321,9 @@ describe('the page\'s workers', () => {
       vi.advanceTimersByTime(IDLE_RELEASE_MS - 1000);
       expect(made.some((w) => w.terminated)).toBe(false);
 
-      // A request still out keeps them.
+      // A request still out keeps them: past the end of the spell, within the parse's budget.
       const tree = first.parse('# 一');
-      vi.advanceTimersByTime(IDLE_RELEASE_MS * 2);
+      vi.advanceTimersByTime(1500);
       expect(made.some((w) => w.terminated)).toBe(false);
       const holder = made.find((w) => w.held.length > 0)!;
       holder.answer(holder.held[0]);
@@ -374,5 +394,221 @@ describe('the workers', () => {
     expect(answers).toHaveLength(13);
     expect(answers.filter((a) => 'warmed' in a && !('tree' in a))).toHaveLength(12);
     expect(done).toBe(true);
+  });
+});
+
+describe('a parse that takes too long', () => {
+  const stalled = '['.repeat(5000) + ']'.repeat(5000);
+  const { slowMs, budgetMs } = PARSE_LIMITS;
+  const texts = (worker: HeldWorker) => worker.held.map((request) => request.text);
+  afterEach(() => vi.useRealTimers());
+
+  it('has its worker ended at its budget, the requests behind it moved to a spare at the slow mark, and new ones kept off it', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const over = parsers.parse(stalled).then(
+      () => 'parsed',
+      (error: Error) => error,
+    );
+    const behind = parsers.parse('# 后面');
+    expect(texts(workers[0])).toEqual([stalled, '# 后面']);
+    vi.advanceTimersByTime(slowMs - 1);
+    expect(workers).toHaveLength(1);
+    vi.advanceTimersByTime(1);
+    expect(workers).toHaveLength(2);
+    expect(texts(workers[1])).toEqual(['# 后面']);
+    workers[1].answer(workers[1].held[0]);
+    expect(await behind).toEqual(parseMarkdownTree('# 后面'));
+    const next = parsers.parse('- 新');
+    expect(texts(workers[1])).toEqual(['- 新']);
+    expect(parsers.idle).toBe(false);
+
+    vi.advanceTimersByTime(budgetMs(stalled) - slowMs - 1);
+    expect(workers[0].terminated).toBe(false);
+    vi.advanceTimersByTime(1);
+    expect(workers[0].terminated).toBe(true);
+    expect(await over).toBeInstanceOf(ParseOverBudget);
+    // The one ended fails that text alone: the others work on.
+    expect(parsers.broken).toBe(false);
+    workers[1].answer(workers[1].held[0]);
+    expect(await next).toEqual(parseMarkdownTree('- 新'));
+    expect(parsers.idle).toBe(true);
+  });
+
+  it('sends what waits behind slow workers, all of them, to a new one when one is ended', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const stalls = [];
+    for (let i = 0; i < MOST_WORKERS; i++) {
+      stalls.push(parsers.parse(stalled + i).catch((error: Error) => error));
+      vi.advanceTimersByTime(slowMs);
+    }
+    expect(workers.map(texts)).toEqual([...Array(MOST_WORKERS).keys()].map((i) => [stalled + i]));
+    // No room for a spare: the request waits behind the first.
+    const waiting = parsers.parse('> 等');
+    expect(workers).toHaveLength(MOST_WORKERS);
+    expect(texts(workers[0])).toEqual([stalled + 0, '> 等']);
+    vi.advanceTimersByTime(budgetMs(stalled + 0) - MOST_WORKERS * slowMs);
+    expect(workers.map((w) => w.terminated)).toEqual([true, false, false, false]);
+    expect(texts(workers[MOST_WORKERS])).toEqual(['> 等']);
+    workers[MOST_WORKERS].answer(workers[MOST_WORKERS].held[0]);
+    expect(await waiting).toEqual(parseMarkdownTree('> 等'));
+    vi.advanceTimersByTime(budgetMs(stalled));
+    for (const stall of stalls) expect(await stall).toBeInstanceOf(ParseOverBudget);
+    expect(workers.map((w) => w.terminated)).toEqual([true, true, true, false]);
+  });
+
+  it.each([
+    ['answered once the page is free', true],
+    ['still parsing', false],
+  ])('is not ended by a budget timer that a held page made late, but looked at again: %s', async (_, answers) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const slow = '慢'.repeat(50);
+    const result = parsers.parse(slow).catch((error: Error) => error);
+    vi.advanceTimersByTime(budgetMs(slow) - 1);
+    // The page's thread is held: its clock runs on past the budget before the timer's task runs.
+    const fake = performance.now.bind(performance);
+    const held = HELD_PAGE_MS + 500;
+    vi.spyOn(performance, 'now').mockImplementation(() => fake() + held);
+    vi.advanceTimersByTime(1);
+    expect(workers[0].terminated).toBe(false);
+    vi.advanceTimersByTime(held - 1);
+    expect(workers[0].terminated).toBe(false);
+    if (answers) {
+      workers[0].answer(workers[0].held[0]);
+      expect(await result).toEqual(parseMarkdownTree(slow));
+      expect(workers[0].terminated).toBe(false);
+    } else {
+      vi.advanceTimersByTime(1);
+      expect(workers[0].terminated).toBe(true);
+      expect(await result).toBeInstanceOf(ParseOverBudget);
+    }
+    vi.restoreAllMocks();
+  });
+
+  it('counts each request from the answer before it: a long queue of quick answers ends no worker', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const asked = [...Array(12).keys()].map((i) => parsers.parse(`# ${i}`));
+    for (let i = 0; i < asked.length; i++) {
+      vi.advanceTimersByTime(slowMs - 1);
+      workers[0].answer(workers[0].held[0]);
+    }
+    expect(asked.length * (slowMs - 1)).toBeGreaterThan(budgetMs('# 0'));
+    expect(workers).toHaveLength(1);
+    expect(workers[0].terminated).toBe(false);
+    expect(await Promise.all(asked)).toEqual(asked.map((_, i) => parseMarkdownTree(`# ${i}`)));
+  });
+});
+
+describe('a reply with a piece the page cannot have parsed', () => {
+  const bad = '['.repeat(600) + ']'.repeat(600);
+  const text = longReply(2) + '\n\n' + bad + '\n\n' + longReply(2);
+  const pieces = groupMarkdownBlocks(text, PIECE_CHARS);
+  const badPiece = pieces.find((piece) => piece.includes(bad))!;
+  // A parse of that text runs past its budget at once; no other parse ever does.
+  const stalling: ParseLimits = { slowMs: Infinity, budgetMs: (t) => (t.includes('[[[[') ? 0 : Infinity) };
+  const asText = async (piece: string) => {
+    const view = await mount(createElement(LongText, { text: piece }));
+    const html = view.container.innerHTML;
+    await view.unmount();
+    return html;
+  };
+  const expected = async (plain: (piece: string) => boolean) =>
+    (await Promise.all(pieces.map((piece) => (plain(piece) ? asText(piece) : oneShot(piece))))).join('\n');
+  // The live workers answer what they hold as it comes, until `done`; a parse of that text never ends.
+  const answerUntil = async (workers: HeldWorker[], done: () => boolean) => {
+    const answerable = () =>
+      workers.flatMap((worker) => (worker.terminated ? [] : worker.held.filter((r) => !r.text.includes('[[[[') || worker.failing).map((r) => ({ worker, r }))));
+    for (;;) {
+      await until(() => done() || answerable().length > 0);
+      if (done()) return;
+      await act(async () => {
+        for (const { worker, r } of answerable()) worker.answer(r);
+      });
+    }
+  };
+
+  it.each([
+    ['the workers took too long over', () => heldParsers(1, stalling)],
+    ['a worker failed on, too long for this thread', () => {
+      const held = heldParsers(1);
+      held.workers[0].failing = /\[\[\[\[/;
+      return held;
+    }],
+    ['the page parses itself, where there are no workers', () => {
+      replaceMarkdownParsers(null);
+      return { workers: [] as HeldWorker[] };
+    }],
+  ])('shows a piece %s as its whole text, the rest as Markdown', async (_name, setUp) => {
+    expect(badPiece.length).toBeGreaterThan(PAGE_PARSE_CHARS);
+    const { workers } = setUp();
+    const view = await mountPieces(text);
+    await answerUntil(workers, () => view.probe().dataset.complete === 'true');
+    expect(view.probe().innerHTML).toBe(await expected((piece) => piece === badPiece));
+    expect(view.probe().querySelector('.chat-long-text')!.textContent).toBe(badPiece);
+    await view.unmount();
+  });
+
+  it.each([
+    [PAGE_PARSE_CHARS, true],
+    [PAGE_PARSE_CHARS + 1, false],
+  ])('where there are no workers, parses a piece of %i characters here: %s', async (length, markdown) => {
+    replaceMarkdownParsers(null);
+    const piece = '*斜*'.repeat(length).slice(0, length);
+    const view = await mountPieces(piece);
+    expect(view.probe().innerHTML).toBe(markdown ? oneShot(piece) : await asText(piece));
+    await view.unmount();
+  });
+
+  it('keeps a streaming piece that took too long as text while it grows and once it ends, and asks for it no more', async () => {
+    const { workers, held } = heldParsers(1, stalling);
+    const start = longReply(2) + '\n\n' + '['.repeat(400);
+    const view = await mountPieces(start + '▌', true);
+    await answerUntil(workers, () => view.probe().querySelector('.chat-long-text') !== null);
+    const asked = held().length;
+    let now = start;
+    for (let i = 0; i < 5; i++) {
+      now += ']'.repeat(80);
+      await view.render(now + '▌');
+      expect(held().filter(({ worker }) => !worker.terminated)).toHaveLength(0);
+      expect(held().length).toBe(asked);
+      expect(view.probe().querySelector('.chat-long-text')!.textContent).toBe(groupMarkdownBlocks(now + '▌', PIECE_CHARS).at(-1));
+    }
+    await view.render(now, false);
+    await view.finish();
+    const last = groupMarkdownBlocks(now, PIECE_CHARS);
+    expect(view.probe().innerHTML).toBe([...last.slice(0, -1).map(oneShot), await asText(last.at(-1)!)].join('\n'));
+    await view.unmount();
+  });
+});
+
+describe('a user message longer than the page draws at once', () => {
+  const user = (content: string) => createElement(ChatBubble, { message: { role: 'user', content } });
+
+  it.each([
+    ['a mixed message', longReply(3)],
+    ['one long list', '- 要点 **甲** 和 `乙`\n'.repeat(200).trimEnd()],
+    ['a table', '| 名称 | 说明 |\n|---|---|\n' + '| 项目 | *说明* |\n'.repeat(150)],
+  ])('is parsed by the workers into the page it drew before: %s', async (_name, text) => {
+    expect(text.length).toBeGreaterThan(PIECED_MESSAGE_CHARS);
+    expect(text.length).toBeLessThan(LONG_MESSAGE_CHARS);
+    const { held, answerAll } = heldParsers(2);
+    const view = await mount(user(text));
+    const bubble = () => view.container.querySelector('.chat-user-bubble')!;
+    expect(held().length).toBeGreaterThan(0);
+    await answerAll();
+    await until(() => bubble().innerHTML === oneShot(text));
+    await view.unmount();
+  });
+
+  it('that stalls the parser is shown as its whole text', async () => {
+    const text = '>'.repeat(3999);
+    const { workers } = heldParsers(1, { slowMs: Infinity, budgetMs: (t) => (t.startsWith('>>>') ? 0 : Infinity) });
+    const view = await mount(user(text));
+    await until(() => workers[0].terminated);
+    await until(() => view.container.querySelector('.chat-user-bubble .chat-long-text')?.textContent === text);
+    await view.unmount();
   });
 });

@@ -4,9 +4,11 @@
 
 /**
  * A user message longer than this (in UTF-16 units) is drawn as Markdown in pieces over several
- * tasks, as replies are: drawn at once, 20,000 characters of dense Markdown held the page 2.4 s.
+ * tasks, parsed off the page's thread, as replies are: drawn at once, 20,000 characters of dense
+ * Markdown held the page 2.4 s, and 4,000 characters of ">" 1.7 s. The costliest texts of this
+ * length took 60 ms to parse and draw at once.
  */
-export const PIECED_MESSAGE_CHARS = 4_000;
+export const PIECED_MESSAGE_CHARS = 300;
 
 /** A user message longer than this is shown as its text, not as Markdown. */
 export const LONG_MESSAGE_CHARS = 100_000;
