@@ -159,13 +159,13 @@ test('the placeholder of a picture inside a link loads the picture and follows n
   // Each linked picture is asked for in one way: a click, Enter or Space on its placeholder.
   const WAYS = ['click', 'Enter', 'Space'];
   const linked = (where) => WAYS.map((way) => `[![${where}${way}](${picture(where + way)})](${page(where + way)})`).join('\n\n');
-  // Short texts are drawn at once on the page's thread (a reply up to 300 characters, a message up
-  // to 4,000); the long ones in pieces parsed by the workers, their pictures in the last pieces.
+  // Short texts (up to 300 characters) are drawn at once on the page's thread; the long ones in
+  // pieces parsed by the workers, their pictures in the last pieces.
   const rounds = [
     { message: linked('ps'), reply: linked('rs') },
     { message: `${plainWords(5_000)}\n\n${linked('pl')}`, reply: `${plainWords(1_000)}\n\n${linked('rl')}` },
   ];
-  assert.ok(rounds[0].reply.length <= 300 && rounds[1].reply.length > 600, 'the replies take the paths meant');
+  assert.ok(rounds[0].message.length <= 300 && rounds[0].reply.length <= 300 && rounds[1].reply.length > 600, 'the texts take the paths meant');
   await openChatWith(app.driver, mockModelConfig(model.origin));
   for (const [i, { message, reply }] of rounds.entries()) {
     answer = (_record, res) => writeSse(res, reply);
