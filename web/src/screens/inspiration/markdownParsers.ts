@@ -38,6 +38,8 @@ export class ParseOverBudget extends Error {
 export interface ParseLimits {
   slowMs: number;
   budgetMs(text: string): number;
+  /** Added to both for a worker's first request, while its script loads and its parser is compiled. */
+  coldMs?: number;
 }
 
 /**
@@ -53,6 +55,8 @@ export interface ParseLimits {
 export const PARSE_LIMITS: ParseLimits = {
   slowMs: 250,
   budgetMs: (text) => 2000 + text.length / 50,
+  // A new worker's first answer took 40-50 ms here, and once 1.5 s on an idle machine.
+  coldMs: 5000,
 };
 
 /**
@@ -74,6 +78,8 @@ interface Parser {
   since: number;
   // Whether the head has run past the slow mark: the worker takes no new requests.
   slow: boolean;
+  // Whether the worker has answered nothing yet.
+  cold: boolean;
   timer?: ReturnType<typeof setTimeout>;
 }
 
@@ -124,8 +130,9 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
     parser.timer = undefined;
     const head = parser.queue[0];
     if (!head) return;
-    const slowAt = parser.slow ? Infinity : parser.since + limits.slowMs;
-    const endAt = parser.since + limits.budgetMs(head.text);
+    const from = parser.since + (parser.cold ? (limits.coldMs ?? 0) : 0);
+    const slowAt = parser.slow ? Infinity : from + limits.slowMs;
+    const endAt = from + limits.budgetMs(head.text);
     const ending = endAt <= slowAt;
     const at = Math.min(slowAt, endAt);
     if (!Number.isFinite(at)) return;
@@ -168,7 +175,7 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
   };
 
   const make = (): Parser => {
-    const parser: Parser = { worker: makeWorker(), queue: [], since: 0, slow: false };
+    const parser: Parser = { worker: makeWorker(), queue: [], since: 0, slow: false, cold: true };
     parsers.push(parser);
     parser.worker.onmessage = ({ data }) => {
       const at = parser.queue.findIndex((job) => job.id === data.id);
@@ -176,6 +183,7 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
       const [job] = parser.queue.splice(at, 1);
       parser.since = performance.now();
       parser.slow = false;
+      parser.cold = false;
       watch(parser);
       if (job.owner !== parser) return;
       job.owner = null;

@@ -399,13 +399,15 @@ describe('the workers', () => {
 
 describe('a parse that takes too long', () => {
   const stalled = '['.repeat(5000) + ']'.repeat(5000);
-  const { slowMs, budgetMs } = PARSE_LIMITS;
+  const { slowMs, budgetMs, coldMs = 0 } = PARSE_LIMITS;
+  // The limits of workers that have answered before; a worker's first request is a case of its own.
+  const WARM: ParseLimits = { ...PARSE_LIMITS, coldMs: 0 };
   const texts = (worker: HeldWorker) => worker.held.map((request) => request.text);
   afterEach(() => vi.useRealTimers());
 
   it('has its worker ended at its budget, the requests behind it moved to a spare at the slow mark, and new ones kept off it', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
-    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const { parsers, workers } = heldParsers(1, WARM);
     const over = parsers.parse(stalled).then(
       () => 'parsed',
       (error: Error) => error,
@@ -437,7 +439,7 @@ describe('a parse that takes too long', () => {
 
   it('sends what waits behind slow workers, all of them, to a new one when one is ended', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
-    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const { parsers, workers } = heldParsers(1, WARM);
     const stalls = [];
     for (let i = 0; i < MOST_WORKERS; i++) {
       stalls.push(parsers.parse(stalled + i).catch((error: Error) => error));
@@ -463,7 +465,7 @@ describe('a parse that takes too long', () => {
     ['still parsing', false],
   ])('is not ended by a budget timer that a held page made late, but looked at again: %s', async (_, answers) => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
-    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const { parsers, workers } = heldParsers(1, WARM);
     const slow = '慢'.repeat(50);
     const result = parsers.parse(slow).catch((error: Error) => error);
     vi.advanceTimersByTime(budgetMs(slow) - 1);
@@ -487,9 +489,35 @@ describe('a parse that takes too long', () => {
     vi.restoreAllMocks();
   });
 
-  it('counts each request from the answer before it: a long queue of quick answers ends no worker', async () => {
+  it('gives a new worker\'s first request the time its start takes, and the next one its budget alone', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
     const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    expect(coldMs).toBeGreaterThan(0);
+    const early = '先'.repeat(50);
+    const first = parsers.parse(early).catch((error: Error) => error);
+    const behind = parsers.parse('# 后');
+    vi.advanceTimersByTime(coldMs + slowMs - 1);
+    expect(workers).toHaveLength(1);
+    vi.advanceTimersByTime(1);
+    // Past the slow mark with the start's time added, what waits moves on.
+    expect(workers).toHaveLength(2);
+    workers[1].answer(workers[1].held[0]);
+    expect(await behind).toEqual(parseMarkdownTree('# 后'));
+    vi.advanceTimersByTime(budgetMs(early) - slowMs - 1);
+    expect(workers[0].terminated).toBe(false);
+    vi.advanceTimersByTime(1);
+    expect(workers[0].terminated).toBe(true);
+    expect(await first).toBeInstanceOf(ParseOverBudget);
+    // The spare has answered: its next request has its budget alone.
+    const next = parsers.parse(stalled).catch((error: Error) => error);
+    vi.advanceTimersByTime(budgetMs(stalled));
+    expect(workers[1].terminated).toBe(true);
+    expect(await next).toBeInstanceOf(ParseOverBudget);
+  });
+
+  it('counts each request from the answer before it: a long queue of quick answers ends no worker', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    const { parsers, workers } = heldParsers(1, WARM);
     const asked = [...Array(12).keys()].map((i) => parsers.parse(`# ${i}`));
     for (let i = 0; i < asked.length; i++) {
       vi.advanceTimersByTime(slowMs - 1);
