@@ -285,7 +285,15 @@ export function useMarkdownPieces(text: string, streaming = false): { page: Reac
         if (mounted.current) drawMore();
       },
       (error) => {
-        if (state.asked !== asked) return;
+        if (state.asked !== asked) {
+          // The text asked for since grew from this one and would take longer still: it is
+          // shown as text now, not after its own budget.
+          if (error instanceof ParseOverBudget && state.asked !== undefined && grewFrom(state.asked, asked)) {
+            state.plain = asked;
+            if (mounted.current) drawMore();
+          }
+          return;
+        }
         state.asked = undefined;
         if (error instanceof ParseOverBudget) state.plain = asked;
         else state.here = asked;

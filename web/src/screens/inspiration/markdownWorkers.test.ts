@@ -590,6 +590,19 @@ describe('a reply with a piece the page cannot have parsed', () => {
     await view.unmount();
   });
 
+  it('shows a piece as text once an earlier text of it took too long, without waiting for the text it grew into', async () => {
+    // The streaming text runs past its budget; the finished one, asked for behind it, never ends.
+    const { workers } = heldParsers(1, { slowMs: Infinity, budgetMs: (t) => (t.includes('[[[[') && t.endsWith('▌') ? 50 : Infinity) });
+    const start = longReply(2) + '\n\n' + '['.repeat(400);
+    const view = await mountPieces(start + '▌', true);
+    await answerUntil(workers, () => workers[0].held.some((r) => r.text.endsWith('▌')));
+    const end = start + ']'.repeat(400);
+    await view.render(end, false);
+    await answerUntil(workers, () => view.probe().querySelector('.chat-long-text') !== null);
+    expect(view.probe().querySelector('.chat-long-text')!.textContent).toBe(groupMarkdownBlocks(end, PIECE_CHARS).at(-1));
+    await view.unmount();
+  });
+
   it('keeps a streaming piece that took too long as text while it grows and once it ends, and asks for it no more', async () => {
     const { workers, held } = heldParsers(1, stalling);
     const start = longReply(2) + '\n\n' + '['.repeat(400);
