@@ -2,11 +2,11 @@
 // trees into elements. Where workers cannot be made or stop working, there are none, and the
 // page parses on its own thread what it can parse there in a bounded time.
 import type { Root } from 'hast';
-import type { TreeAnswer, TreeRequest } from './markdownTree';
+import type { TreeRequest, WorkerMessage } from './markdownTree';
 
 /** The part of a worker the parsers use (a stand-in in tests). */
 export interface TreeWorker {
-  onmessage: ((event: MessageEvent<TreeAnswer>) => void) | null;
+  onmessage: ((event: MessageEvent<WorkerMessage>) => void) | null;
   onerror: ((event: ErrorEvent) => void) | null;
   onmessageerror: ((event: MessageEvent) => void) | null;
   postMessage(request: TreeRequest): void;
@@ -38,7 +38,7 @@ export class ParseOverBudget extends Error {
 export interface ParseLimits {
   slowMs: number;
   budgetMs(text: string): number;
-  /** Added to both for a worker's first request, while its script loads and its parser is compiled. */
+  /** Added to both for a new worker, until it says its script has loaded or gives its first answer. */
   coldMs?: number;
 }
 
@@ -78,7 +78,7 @@ interface Parser {
   since: number;
   // Whether the head has run past the slow mark: the worker takes no new requests.
   slow: boolean;
-  // Whether the worker has answered nothing yet.
+  // Whether the worker has neither said it is ready nor answered yet.
   cold: boolean;
   timer?: ReturnType<typeof setTimeout>;
 }
@@ -178,6 +178,13 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
     const parser: Parser = { worker: makeWorker(), queue: [], since: 0, slow: false, cold: true };
     parsers.push(parser);
     parser.worker.onmessage = ({ data }) => {
+      if (!('id' in data)) {
+        // Loaded: the request at the head, if any, is timed from now without the start's time.
+        parser.cold = false;
+        parser.since = performance.now();
+        watch(parser);
+        return;
+      }
       const at = parser.queue.findIndex((job) => job.id === data.id);
       if (at < 0) return;
       const [job] = parser.queue.splice(at, 1);

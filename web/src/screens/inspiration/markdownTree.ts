@@ -33,6 +33,8 @@ export interface TreeRequest {
   warm?: boolean;
 }
 export type TreeAnswer = { id: number; tree: Root } | { id: number; warmed: true } | { id: number; error: string };
+/** What a worker posts: answers, and first of all word that its script has loaded. */
+export type WorkerMessage = TreeAnswer | { ready: true };
 
 /** The parser's side of the exchange: an answer for every request, an error as a message. */
 export function answerTreeRequest({ id, text, warm }: TreeRequest): TreeAnswer {

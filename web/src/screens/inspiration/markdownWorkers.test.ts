@@ -20,7 +20,7 @@ import {
   type ParseLimits,
   type TreeWorker,
 } from './markdownParsers';
-import { answerTreeRequest, parseMarkdownTree, type TreeAnswer, type TreeRequest } from './markdownTree';
+import { answerTreeRequest, parseMarkdownTree, type TreeRequest, type WorkerMessage } from './markdownTree';
 import { LONG_MESSAGE_CHARS, PIECED_MESSAGE_CHARS } from './textPieces';
 import { splitThinkBlock } from './thinkBlock';
 
@@ -61,8 +61,8 @@ describe('a tree parsed apart draws as the renderer draws the text', () => {
   });
 
   it('has the worker answer every message it gets', async () => {
-    const posted: TreeAnswer[] = [];
-    const scope: { onmessage: ((event: MessageEvent<TreeRequest>) => void) | null; postMessage: (a: TreeAnswer) => void } = {
+    const posted: WorkerMessage[] = [];
+    const scope: { onmessage: ((event: MessageEvent<TreeRequest>) => void) | null; postMessage: (a: WorkerMessage) => void } = {
       onmessage: null,
       postMessage: (a) => posted.push(a),
     };
@@ -70,7 +70,8 @@ describe('a tree parsed apart draws as the renderer draws the text', () => {
     try {
       await import('./markdownWorker');
       scope.onmessage!({ data: { id: 3, text: '- 一\n- 二' } } as MessageEvent<TreeRequest>);
-      expect(posted).toEqual([{ id: 3, tree: parseMarkdownTree('- 一\n- 二') }]);
+      // Word that it has loaded, then the answer.
+      expect(posted).toEqual([{ ready: true }, { id: 3, tree: parseMarkdownTree('- 一\n- 二') }]);
     } finally {
       vi.unstubAllGlobals();
     }
@@ -79,7 +80,7 @@ describe('a tree parsed apart draws as the renderer draws the text', () => {
 
 /** A stand-in worker that keeps each request until the test answers it. */
 class HeldWorker implements TreeWorker {
-  onmessage: ((event: MessageEvent<TreeAnswer>) => void) | null = null;
+  onmessage: ((event: MessageEvent<WorkerMessage>) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
   onmessageerror: ((event: MessageEvent) => void) | null = null;
   held: TreeRequest[] = [];
@@ -99,7 +100,12 @@ class HeldWorker implements TreeWorker {
   answer(request: TreeRequest): void {
     this.held = this.held.filter((r) => r !== request);
     const data = this.failing?.test(request.text) ? { id: request.id, error: 'parse failed' } : answerTreeRequest(request);
-    this.onmessage?.({ data: structuredClone(data) } as MessageEvent<TreeAnswer>);
+    this.onmessage?.({ data: structuredClone(data) } as MessageEvent<WorkerMessage>);
+  }
+
+  /** Says its script has loaded, as a real worker does first. */
+  ready(): void {
+    this.onmessage?.({ data: { ready: true } } as MessageEvent<WorkerMessage>);
   }
 
   fail(): void {
@@ -371,7 +377,7 @@ describe('the workers', () => {
     const { parsers, workers } = heldParsers(2);
     let done = false;
     const warming = parsers.warmUp(['# 一', '- 二'], 3).then(() => (done = true));
-    const answers: TreeAnswer[] = [];
+    const answers: WorkerMessage[] = [];
     for (const worker of workers) {
       const original = worker.onmessage!;
       worker.onmessage = (event) => (answers.push(event.data), original(event));
@@ -513,6 +519,22 @@ describe('a parse that takes too long', () => {
     vi.advanceTimersByTime(budgetMs(stalled));
     expect(workers[1].terminated).toBe(true);
     expect(await next).toBeInstanceOf(ParseOverBudget);
+  });
+
+  it('times a new worker\'s first request from the moment it says it is ready', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const result = parsers.parse(stalled).catch((error: Error) => error);
+    const loading = 1000;
+    vi.advanceTimersByTime(loading);
+    workers[0].ready();
+    vi.advanceTimersByTime(budgetMs(stalled) - 1);
+    expect(workers[0].terminated).toBe(false);
+    vi.advanceTimersByTime(1);
+    // Ended at its budget alone, well before the start's time would have run out.
+    expect(loading + budgetMs(stalled)).toBeLessThan(coldMs + budgetMs(stalled));
+    expect(workers[0].terminated).toBe(true);
+    expect(await result).toBeInstanceOf(ParseOverBudget);
   });
 
   it('counts each request from the answer before it: a long queue of quick answers ends no worker', async () => {
