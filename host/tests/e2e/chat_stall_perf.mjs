@@ -8,7 +8,7 @@
 // the last byte of the ordinary reply that follows until it is drawn as Markdown, and the longest
 // gap between two animation frames from send until then (a requestAnimationFrame loop in the page).
 import { BINARY, makeProfile, mockServer, startApp, sleep } from './harness.mjs';
-import { FRAME_PROBE, killProgram, mockModelConfig, openChatWith, ordinaryReply, pasteText, stallingMarkdown } from './chat_large_helpers.mjs';
+import { FRAME_PROBE, killProgram, mockModelConfig, openChatWith, ordinaryReply, pasteText, plainWords, stallingMarkdown } from './chat_large_helpers.mjs';
 import { writeSse } from './inspiration_mocks.mjs';
 
 // A case: what is pasted, and what the model answers it with (null: the ordinary reply). A case
@@ -21,6 +21,8 @@ const CASES = [
   ['reply-brackets-99K', '写点什么', stallingMarkdown.brackets],
   ['paste-quotes-3999', '>'.repeat(3999), null],
   ['paste-ordered-3999', '1. '.repeat(1333), null],
+  // Ordinary text of the stalling pastes' size, for comparison.
+  ['paste-words-99K', plainWords(99_000), null],
 ];
 const picked = process.env.STALL_CASES?.split(',');
 const capMs = Number(process.env.STALL_CAP_S ?? 200) * 1000;
