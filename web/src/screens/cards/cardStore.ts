@@ -14,7 +14,8 @@ import {
   type CardPalette,
 } from './vocabulary';
 import { trackWrite } from '../../services/stores/pendingWrites';
-import { cardPictureStore, isQuotaError, type PictureIssue, type PictureStore } from './pictureStore';
+import { isQuotaError } from '../../services/stores/refusedWrites';
+import { cardPictureStore, type PictureIssue, type PictureStore } from './pictureStore';
 
 export const CARD_STORE_KEY = 'quorvel-card-results';
 

@@ -5,8 +5,6 @@
 import { IMAGE_REF_SCHEME, loadLocalImage, newImageId, storeLocalImageAs } from '../../services/stores/imageStore';
 import { isQuotaError } from '../../services/stores/refusedWrites';
 
-export { isQuotaError };
-
 /** Why a picture is not in the image store. */
 export type PictureIssue =
   /** The store refused it for want of room. */

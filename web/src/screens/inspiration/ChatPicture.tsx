@@ -10,7 +10,7 @@ import { useI18n } from '../../services/stores/languageStore';
 const POLICY_HTTP_HOST = 'asset.localhost';
 
 /** `src` as an address on the network, else null. */
-function networkAddress(src: string | undefined): URL | null {
+export function networkAddress(src: string | undefined): URL | null {
   if (!src) return null;
   try {
     const url = new URL(src, document.baseURI);
@@ -18,11 +18,6 @@ function networkAddress(src: string | undefined): URL | null {
   } catch {
     return null;
   }
-}
-
-/** The host (with its port) of `src` when it is an address on the network, else null. */
-export function networkHost(src: string | undefined): string | null {
-  return networkAddress(src)?.host ?? null;
 }
 
 const policyLoads = (url: URL): boolean => url.protocol === 'https:' || url.host === POLICY_HTTP_HOST;

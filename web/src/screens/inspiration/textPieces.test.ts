@@ -5,7 +5,7 @@ import { mount } from '../../test/react';
 import { oneShot } from '../../test/piecesProbe';
 import { until } from '../../test/until';
 import { ChatBubble } from './ChatBubble';
-import { networkHost } from './ChatPicture';
+import { networkAddress } from './ChatPicture';
 import { LongText } from './LongText';
 import { cutTextPieces, LONG_MESSAGE_CHARS, PIECED_MESSAGE_CHARS, textOffset } from './textPieces';
 
@@ -110,7 +110,7 @@ describe('a picture in a chat message', () => {
     ['data:image/png;base64,AAAA', null],
     ['qv-image://abc', null],
   ])('%s is from the network host %s', (src, host) => {
-    expect(networkHost(src)).toBe(host);
+    expect(networkAddress(src)?.host ?? null).toBe(host);
   });
 
   it('waits for a click before it is loaded', async () => {
