@@ -4,9 +4,10 @@
 // the card says that it is too full; it is exported all the same, and the export says so.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { reloadPage, setFieldValue, useApp, By } from './harness.mjs';
+import { afterFrames, reloadPage, setFieldValue, useApp, By } from './harness.mjs';
 import path from 'node:path';
 import {
+  DRAWN_BELOW_BODY,
   LONG_TITLE_SIX,
   SHORT_TITLE_SIX,
   SIX,
@@ -14,6 +15,7 @@ import {
   downloads,
   openStudio,
   pngSize,
+  solidPng,
   spread,
   waitFor,
   waitForDownloads,
@@ -29,6 +31,7 @@ const COMBOS = [
   ...STYLES.map((style) => ({ style, layout: 'default' })),
   ...['editorial', 'swiss'].flatMap((style) => LAYOUTS.map((layout) => ({ style, layout }))),
 ];
+const FIT_STEPS = [1, 0.94, 0.88, 0.82, 0.76, 0.7];
 const SIZES = [
   { ratio: 'portrait-3-4', width: 1080, height: 1440 },
   { ratio: 'landscape-16-9', width: 1920, height: 1080 },
@@ -123,11 +126,9 @@ test('a six-section card stays inside its content box in every style and layout,
   assert.ok(band < 0.01, `text under the footer's rule in the PNG (spread ${band})`);
 });
 
-const seed = (cards) =>
-  js(
-    "localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: { cards: arguments[0].map((copy) => ({ copy, plan: null })), activeCardIndex: 0 } }))",
-    cards,
-  );
+const seedCards = (cards) =>
+  js("localStorage.setItem('quorvel-card-results', JSON.stringify({ version: 0, state: { cards: arguments[0], activeCardIndex: 0 } }))", cards);
+const seed = (copies) => seedCards(copies.map((copy) => ({ copy, plan: null })));
 const noticeOf = (i) => js(`return document.querySelector('[data-card-index="${i}"] [data-card-notice]')?.textContent ?? ''`);
 const markedTooFull = (i) => js(`return document.querySelector('[data-card-index="${i}"] [data-card-frame]').dataset.cardTooFull === 'true'`);
 const exportNote = () => js("return document.querySelector('[data-card-export-note]')?.textContent ?? ''");
@@ -139,27 +140,22 @@ async function canvas(ratio, width) {
     js(`return document.querySelector('[data-card-index="0"] [data-card-frame]').offsetWidth === ${width}`));
 }
 
-/**
- * Card i's sections: how far the lowest one's box (border box: text, padding, frame and ground)
- * reaches below the footer's top, in canvas pixels, with the body's zoom and the too-full mark.
- */
-const SECTIONS_BELOW_FOOTER = `
-  const frame = document.querySelector('[data-card-index="' + arguments[0] + '"] [data-card-frame]');
-  const scale = frame.getBoundingClientRect().width / frame.offsetWidth;
-  const top = frame.querySelector('[data-card-footer]').getBoundingClientRect().top;
-  // The web view gives the rectangles inside a zoomed box divided by its zoom.
-  const zoomed = frame.querySelector('[data-card-body-box] > *');
-  const k = zoomed.parentElement.getBoundingClientRect().width / zoomed.getBoundingClientRect().width;
-  const sections = [...frame.querySelectorAll('[data-card-section]')];
-  const below = Math.max(...sections.map((s) => (s.getBoundingClientRect().bottom * k - top) / scale));
-  return { sections: sections.length, below, zoom: zoomed.style.zoom || '1', tooFull: frame.dataset.cardTooFull === 'true' };`;
+// A picture inserted at the end of the card, as the picture panel leaves it after an upload.
+const PICTURE = 'data:image/png;base64,' + solidPng('#88aacc', 400, 300).toString('base64');
+const atTheEnd = (copy) => ({ copy, plan: null, image: { src: PICTURE, originalSrc: PICTURE, name: 'p.png', mode: 'end', opacity: 0.9, size: 34, x: 72, y: 22 } });
+const px = (v) => (v == null ? 'nothing' : v.toFixed(1) + ' px');
+const endPicturesLoaded = () =>
+  waitFor('the pictures at the cards\' ends', () =>
+    js("return [...document.querySelectorAll('[data-card-picture=\"end\"]')].every((img) => img.complete && img.naturalWidth > 0)"));
 
-test("no section's box reaches into the footer in any style, layout or canvas, unless the card says it is too full", async () => {
+test("nothing a section draws reaches past its body box, into the footer or the room above a picture at its end, unless the card says it is too full", async () => {
   const cards = [
-    { what: 'long title', copy: LONG_TITLE_SIX },
-    { what: 'short title', copy: SHORT_TITLE_SIX },
+    { what: 'long title', card: { copy: LONG_TITLE_SIX, plan: null } },
+    { what: 'short title', card: { copy: SHORT_TITLE_SIX, plan: null } },
+    { what: 'six sections and a picture at the end', card: atTheEnd(SIX) },
+    { what: 'long title and a picture at the end', card: atTheEnd(LONG_TITLE_SIX) },
   ];
-  await seed(cards.map((c) => c.copy));
+  await seedCards(cards.map((c) => c.card));
   await reloadPage(app.driver);
   await openStudio(app);
   await app.driver.findElement(By.xpath("//button[normalize-space(.)='平铺']")).click();
@@ -169,18 +165,65 @@ test("no section's box reaches into the footer in any style, layout or canvas, u
     await canvas(size.ratio, size.width);
     for (const { style, layout } of COMBOS) {
       await pick(style, layout);
+      await endPicturesLoaded();
+      await afterFrames(app.driver);
       const drawn = [];
       for (const [i, c] of cards.entries()) {
-        const r = await js(SECTIONS_BELOW_FOOTER, i);
+        const r = await js(DRAWN_BELOW_BODY, i);
         const where = `${size.width}×${size.height} ${style} × ${layout}, ${c.what}`;
-        if (r.sections === 0) faults.push(`${where}: no sections drawn`);
-        else if (r.below > 2 && !r.tooFull) faults.push(`${where}: a section ends ${r.below.toFixed(1)} px below the footer's top at zoom ${r.zoom}`);
-        drawn.push(`${r.tooFull ? 'too full' : r.zoom} (${r.below.toFixed(1)} px)`);
+        if (r.boxes === null) faults.push(`${where}: no sections drawn`);
+        else if (!r.tooFull && r.glyphs > 2) faults.push(`${where}: text ends ${px(r.glyphs)} below the body box at zoom ${r.zoom}`);
+        else if (!r.tooFull && r.painted > 2) faults.push(`${where}: a section's frame or ground ends ${px(r.painted)} below the body box at zoom ${r.zoom}`);
+        drawn.push(`${r.tooFull ? 'too full' : r.zoom} (${px(r.glyphs)})`);
       }
       steps.push(`${size.width}×${size.height} ${style} × ${layout}: ${drawn.join(' / ')}`);
     }
   }
-  console.log("zoom and the lowest section's end against the footer's top (long title / short title):\n" + steps.join('\n'));
+  console.log('zoom and the lowest text against the body box (' + cards.map((c) => c.what).join(' / ') + '):\n' + steps.join('\n'));
+  assert.deepEqual(faults, []);
+});
+
+test('a card with a picture at its end is drawn smaller, or marked too full, only for what it draws', async () => {
+  const long = { ...SIX, title: '正文太长', sections: SIX.sections.map((s) => ({ ...s, body: s.body.repeat(3) })) };
+  // Each case: the card, where it is drawn, and what the fit makes of it.
+  const cases = [
+    // The section's own padding, with nothing drawn in it, passes the body box: it is room.
+    // One step larger its text would run below the body box; in a region it would be cut.
+    { what: 'padding alone past the body box', copy: SHORT_TITLE_SIX, style: 'impressionist', layout: 'default', ratio: 'portrait-3-4', expect: 'fits', larger: 'runs out' },
+    { what: 'padding alone past a region', copy: SIX, style: 'swiss', layout: 'quote', ratio: 'landscape-16-9', expect: 'fits' },
+    // A ground or a rule that would pass it takes the card a step smaller, or marks it.
+    { what: 'a ground past the body box one step larger', copy: SHORT_TITLE_SIX, style: 'bauhaus', layout: 'default', ratio: 'portrait-3-4', expect: 'smaller' },
+    { what: 'a rule past the body box at the smallest step', copy: long, style: 'swiss', layout: 'default', ratio: 'portrait-3-4', expect: 'full' },
+    // Text that runs into the picture even at the smallest step.
+    { what: 'text into the picture', copy: long, style: 'impressionist', layout: 'default', ratio: 'portrait-3-4', expect: 'full' },
+  ];
+  const faults = [];
+  for (const c of cases) {
+    await seedCards([atTheEnd(c.copy)]);
+    await reloadPage(app.driver);
+    await openStudio(app);
+    await canvas(c.ratio, c.ratio === 'landscape-16-9' ? 1920 : 1080);
+    await pick(c.style, c.layout);
+    await endPicturesLoaded();
+    await afterFrames(app.driver);
+    const r = await js(DRAWN_BELOW_BODY, 0);
+    const where = `${c.what} (${c.style} × ${c.layout}, ${c.ratio})`;
+    const step = FIT_STEPS.indexOf(Number(r.zoom));
+    // Measured at the next larger step, where there is one.
+    const larger = step > 0 ? await js(DRAWN_BELOW_BODY, 0, FIT_STEPS[step - 1]) : null;
+    if (c.expect === 'fits') {
+      if (r.tooFull) faults.push(`${where}: marked too full`);
+      if (!(r.boxes > 2)) faults.push(`${where}: the sections' boxes end inside the body box (${px(r.boxes)}), so the case shows nothing`);
+      if (r.glyphs > 2 || r.painted > 2) faults.push(`${where}: something drawn ends below the body box (text ${px(r.glyphs)}, frames ${px(r.painted)})`);
+      if (c.larger && larger && !(larger.glyphs > 2)) faults.push(`${where}: drawn at ${r.zoom}, though its text fits one step larger`);
+    } else if (c.expect === 'smaller') {
+      if (r.tooFull || !larger) faults.push(`${where}: drawn ${r.tooFull ? 'too full' : 'at full size'}`);
+      else if (!(larger.painted > 2 && larger.glyphs <= 2)) faults.push(`${where}: one step larger, not its ground alone passes (text ${px(larger.glyphs)}, frames ${px(larger.painted)})`);
+    } else {
+      if (!r.tooFull) faults.push(`${where}: not marked too full (drawn at ${r.zoom})`);
+      if (!(r.glyphs > 2 || r.painted > 2)) faults.push(`${where}: marked, with nothing drawn below the body box`);
+    }
+  }
   assert.deepEqual(faults, []);
 });
 

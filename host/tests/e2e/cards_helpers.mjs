@@ -117,3 +117,62 @@ const WEEKEND = {
 };
 export const LONG_TITLE_SIX = { ...WEEKEND, title: '这是一个非常非常长的卡片标题，用来检查标题在各种风格下是否会溢出、被截断或者压住下面的正文段落内容' };
 export const SHORT_TITLE_SIX = { ...WEEKEND, title: '一个周末入门系统编程语言' };
+
+/**
+ * A page script: how far what card `arguments[0]` draws in its body reaches below the body box
+ * (into the footer, or the room above a picture at its end), in canvas pixels; negative while it
+ * stays above. `glyphs`: its text's lines (what a line clamp or a clipping box hides left out);
+ * `painted`: what its sections draw round their text (frames, grounds, rules); `boxes`: the
+ * sections' whole boxes, padding and all; null where there is none. With `arguments[1]`, the body is measured drawn at that
+ * zoom instead of its own (then put back as it was, before anything is painted).
+ */
+export const DRAWN_BELOW_BODY = `
+  const frame = document.querySelector('[data-card-index="' + arguments[0] + '"] [data-card-frame]');
+  const body = frame.querySelector('[data-card-body-box]');
+  const zoomed = body.firstElementChild;
+  const own = zoomed.style.zoom;
+  if (arguments[1] != null) zoomed.style.zoom = String(arguments[1]);
+  try {
+    const scale = frame.getBoundingClientRect().width / frame.offsetWidth;
+    const bottom = body.getBoundingClientRect().bottom;
+    // The web view gives the rectangles inside a zoomed box divided by its zoom.
+    const k = body.getBoundingClientRect().width / zoomed.getBoundingClientRect().width;
+    const below = (y) => (y * k - bottom) / scale;
+    // How far down an element may be seen: the boxes round it that clip it.
+    const clipOf = (el) => {
+      let limit = Infinity;
+      for (let up = el.parentElement; up && up !== body; up = up.parentElement) {
+        if (getComputedStyle(up).overflowY !== 'visible') limit = Math.min(limit, up.getBoundingClientRect().bottom);
+      }
+      return limit;
+    };
+    const seen = (c) => c && c !== 'transparent' && !/rgba\\(.*,\\s*0\\)$/.test(c);
+    const side = (s, name) => parseFloat(s['border' + name + 'Width']) > 0 && !['none', 'hidden'].includes(s['border' + name + 'Style']) && seen(s['border' + name + 'Color']);
+    const out = { glyphs: -Infinity, painted: -Infinity, boxes: -Infinity };
+    const walker = document.createTreeWalker(zoomed, NodeFilter.SHOW_TEXT);
+    const range = document.createRange();
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!node.textContent.trim()) continue;
+      const el = node.parentElement;
+      const box = el.getBoundingClientRect();
+      const limit = Math.min(clipOf(el), box.bottom);
+      range.selectNodeContents(node);
+      for (const line of range.getClientRects()) {
+        if (line.height === 0 || line.top >= limit) continue;
+        out.glyphs = Math.max(out.glyphs, below(Math.min(line.bottom, limit)));
+      }
+    }
+    for (const section of zoomed.querySelectorAll('[data-card-section]')) {
+      out.boxes = Math.max(out.boxes, below(section.getBoundingClientRect().bottom));
+      for (const el of [section, ...section.querySelectorAll('*')]) {
+        const s = getComputedStyle(el);
+        const drawn = seen(s.backgroundColor) || s.boxShadow !== 'none' || side(s, 'Left') || side(s, 'Right') || side(s, 'Bottom');
+        if (drawn) out.painted = Math.max(out.painted, below(Math.min(el.getBoundingClientRect().bottom, clipOf(el))));
+      }
+    }
+    // Nothing of a kind drawn: null.
+    for (const key of Object.keys(out)) if (out[key] === -Infinity) out[key] = null;
+    return { ...out, zoom: own || '1', tooFull: frame.dataset.cardTooFull === 'true' };
+  } finally {
+    zoomed.style.zoom = own;
+  }`;

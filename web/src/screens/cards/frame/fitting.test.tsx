@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, useRef } from 'react';
+import { act, useRef, type CSSProperties } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { FIT_STEPS, useFittedStep } from './fitting';
@@ -8,9 +8,11 @@ import { FIT_STEPS, useFittedStep } from './fitting';
 
 // jsdom lays nothing out: a 100 × 100 body box whose text is `textHeight` high at full size and
 // shrinks with the zoom of its box (its one line as tall as its element), a section round the text
-// whose box is `sectionHeight(zoom)` high, and a font set that can say a load finished.
+// whose box is `section.height(zoom)` high, drawn as `section.style` says, with a box of its own
+// round the text when `section.inner` is given, and a font set that can say a load finished.
 let textHeight = 0;
-let sectionHeight: ((zoom: number) => number) | null = null;
+type Height = (zoom: number) => number;
+let section: { height: Height; style?: CSSProperties; inner?: { height: Height; style: CSSProperties } } | null = null;
 const fonts = new EventTarget();
 const zoomOf = (el: Element): number => {
   const z = (el.closest('[data-zoom]') as HTMLElement | null)?.style.zoom;
@@ -30,9 +32,15 @@ function Frame({ copy, onStep }: { copy: string; onStep: (step: number, tooFull:
   return (
     <div ref={body} data-body="">
       <div data-zoom="" style={{ zoom: fit.step > 0 ? FIT_STEPS[fit.step] : undefined }}>
-        {sectionHeight ? (
-          <section data-card-section="">
-            <p>{copy}</p>
+        {section ? (
+          <section data-card-section="" style={section.style}>
+            {section.inner ? (
+              <div data-inner="" style={section.inner.style}>
+                <p>{copy}</p>
+              </div>
+            ) : (
+              <p>{copy}</p>
+            )}
           </section>
         ) : (
           <p>{copy}</p>
@@ -51,7 +59,8 @@ describe('the fitting step', () => {
   beforeEach(() => {
     Element.prototype.getBoundingClientRect = function (this: Element) {
       if (this.tagName === 'P') return new DOMRect(0, 0, 50 * zoomOf(this), textHeight * zoomOf(this));
-      if (this.tagName === 'SECTION' && sectionHeight) return new DOMRect(0, 0, 100, sectionHeight(zoomOf(this)));
+      if (this.tagName === 'SECTION' && section) return new DOMRect(0, 0, 100, section.height(zoomOf(this)));
+      if (this.hasAttribute('data-inner') && section?.inner) return new DOMRect(0, 0, 100, section.inner.height(zoomOf(this)));
       return new DOMRect(0, 0, 100, 100);
     };
     Object.defineProperty(Range.prototype, 'getClientRects', {
@@ -70,7 +79,7 @@ describe('the fitting step', () => {
   afterEach(() => {
     act(() => root?.unmount());
     root = null;
-    sectionHeight = null;
+    section = null;
     host.remove();
     Element.prototype.getBoundingClientRect = saved.rect;
     if (saved.lines) Object.defineProperty(Range.prototype, 'getClientRects', saved.lines);
@@ -106,17 +115,41 @@ describe('the fitting step', () => {
   });
 
   describe("with a section's box round the text", () => {
-    // Text of 90 fits the box at full size; the section round it is what decides. 100 / 0.94 < 110
-    // < 100 / 0.88, and 150 × 0.7 is more than the box and its tolerance.
-    it.each([
-      ['padding and frame under text that fits take the step at which the whole box fits', (z: number) => (90 + 20) * z, 2, false],
-      ['a box too tall even at the smallest step is marked too full', (z: number) => 150 * z, FIT_STEPS.length - 1, true],
-      ['a box stretched to the height of the body box fits at full size', () => 100, 0, false],
-    ])('%s', (_case, height, step, tooFull) => {
+    // Text of 90 fits the box at full size; what the section draws round it is what decides.
+    // 100 / 0.94 < 110 < 100 / 0.88, and 150 × 0.7 is more than the box and its tolerance.
+    const taller: Height = (z) => (90 + 20) * z;
+    const frame = '2px solid #202020';
+    it.each<[string, Height, CSSProperties | undefined, { height: Height; style: CSSProperties } | undefined, number, boolean]>([
+      ['padding alone under text that fits is room: the card keeps its full size', taller, { padding: '0 0 20px' }, undefined, 0, false],
+      ['a frame round the padding takes the step at which the frame fits', taller, { border: frame }, undefined, 2, false],
+      ['a rule under the padding counts as a frame does', taller, { borderBottom: frame }, undefined, 2, false],
+      ['a rule at the side runs the whole height', taller, { borderLeft: frame }, undefined, 2, false],
+      ['a ground counts as a frame does', taller, { background: '#123456' }, undefined, 2, false],
+      ['a rule above alone leaves the padding below it as room', taller, { borderTop: frame }, undefined, 0, false],
+      ['a frame in a colour that is not seen is room', taller, { border: '2px solid rgba(0, 0, 0, 0)' }, undefined, 0, false],
+      ['a frame drawn by a box inside the section counts', () => 90, undefined, { height: taller, style: { border: frame } }, 2, false],
+      [
+        'what a box in the section draws past the section that clips it is not drawn',
+        () => 100,
+        { overflow: 'hidden' },
+        { height: (z) => 130 * z, style: { border: frame } },
+        0,
+        false,
+      ],
+      ['a frame too tall even at the smallest step is marked too full', (z) => 150 * z, { border: frame }, undefined, FIT_STEPS.length - 1, true],
+      ['a frame stretched to the height of the body box fits at full size', () => 100, { border: frame }, undefined, 0, false],
+    ])('%s', (_case, height, style, inner, step, tooFull) => {
       textHeight = 90;
-      sectionHeight = height;
+      section = { height, style, inner };
       mount();
       expect(seen).toEqual({ step, tooFull });
+    });
+
+    it('text that runs out of the box is marked too full whatever the section draws', () => {
+      textHeight = 160;
+      section = { height: (z) => 160 * z, style: { padding: '0 0 20px' } };
+      mount();
+      expect(seen).toEqual({ step: FIT_STEPS.length - 1, tooFull: true });
     });
   });
 });

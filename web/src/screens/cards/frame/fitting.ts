@@ -81,11 +81,72 @@ function wideWord(el: Element, bounds: DOMRect, k: number, slack: number): strin
   return chars.length > WIDE_WORD_MAX ? chars.slice(0, WIDE_WORD_MAX).join('') + '…' : found;
 }
 
+/** Whether a computed colour is seen at all. */
+const visibleColour = (colour: string): boolean => {
+  if (colour === '' || colour === 'transparent') return false;
+  const alpha = /^rgba\((?:[^,]+,){3}\s*([\d.]+)\s*\)$/.exec(colour) ?? /\/\s*([\d.]+)%?\s*\)$/.exec(colour);
+  return !alpha || parseFloat(alpha[1]) > 0;
+};
+
+const drawnSide = (style: CSSStyleDeclaration, side: 'Top' | 'Right' | 'Bottom' | 'Left'): number => {
+  const width = parseFloat(style[`border${side}Width`]) || 0;
+  const line = style[`border${side}Style`];
+  return width > 0 && line !== '' && line !== 'none' && line !== 'hidden' && visibleColour(style[`border${side}Color`]) ? width : 0;
+};
+
+const REPLACED = new Set(['IMG', 'SVG', 'CANVAS', 'VIDEO', 'PICTURE', 'IFRAME']);
+
+/**
+ * The part of an element's box it draws itself, top to bottom: all of it for a ground, a shadow,
+ * an outline, a frame's side or a picture; a strip for a rule above or below alone; null for
+ * nothing (padding and margins round its content draw nothing). `px` is a CSS pixel on screen.
+ */
+function ownPaint(el: Element, r: DOMRect, px: number): { top: number; bottom: number } | null {
+  const style = getComputedStyle(el);
+  if (style.visibility === 'hidden') return null;
+  const whole =
+    REPLACED.has(el.tagName.toUpperCase()) ||
+    visibleColour(style.backgroundColor) ||
+    (style.backgroundImage !== '' && style.backgroundImage !== 'none') ||
+    (style.boxShadow !== '' && style.boxShadow !== 'none') ||
+    (style.outlineStyle !== '' && style.outlineStyle !== 'none' && (parseFloat(style.outlineWidth) || 0) > 0) ||
+    drawnSide(style, 'Left') > 0 ||
+    drawnSide(style, 'Right') > 0;
+  if (whole) return { top: r.top, bottom: r.bottom };
+  const above = drawnSide(style, 'Top') * px;
+  const below = drawnSide(style, 'Bottom') * px;
+  if (above === 0 && below === 0) return null;
+  return { top: above > 0 ? r.top : r.bottom - below, bottom: below > 0 ? r.bottom : r.top + above };
+}
+
+/**
+ * Where a section draws, top to bottom, as the rectangle of its box it spans: what the section
+ * and each element in it draw of their own, cut to any box in the section that clips it. Its
+ * text is not counted here: each text is held to its own boxes. Null when nothing is drawn.
+ */
+function paintedSpan(section: HTMLElement, rect: (el: Element) => DOMRect, px: number): DOMRect | null {
+  const box = rect(section);
+  let top = Infinity;
+  let bottom = -Infinity;
+  const visit = (el: Element, clipTop: number, clipBottom: number) => {
+    const r = el === section ? box : rect(el);
+    const own = ownPaint(el, r, px);
+    if (own) {
+      top = Math.min(top, Math.max(own.top, clipTop));
+      bottom = Math.max(bottom, Math.min(own.bottom, clipBottom));
+    }
+    const clips = (el as HTMLElement).style?.overflow === 'hidden';
+    for (const child of el.children) visit(child, clips ? Math.max(clipTop, r.top) : clipTop, clips ? Math.min(clipBottom, r.bottom) : clipBottom);
+  };
+  visit(section, -Infinity, Infinity);
+  return bottom > top ? new DOMRect(box.left, top, box.width, bottom - top) : null;
+}
+
 /**
  * Why some text in the body box is not wholly shown, or null when all of it is. Text reaches out
  * of the box, out of a box that clips it or out of a region of its composition (a grid row that
- * others follow, marked data-card-region), or a section's box (marked data-card-section) does at
- * its top or bottom; a line wider than its element, or text reaching out sideways, is a word too
+ * others follow, marked data-card-region), or what a section (marked data-card-section) draws
+ * round its text does at its top or bottom; a line wider than its element, or text reaching out sideways, is a word too
  * wide for its line (`wide`, that word), anything else is too much text. The box holds one
  * element, which may be zoomed.
  */
@@ -120,11 +181,13 @@ export function textOverflow(body: HTMLElement): { wide?: string } | null {
     }
     if (el.scrollWidth > el.clientWidth + 1) return { wide: wideWord(el, rect(el), k, slack) };
   }
-  // A section keeps the room its template gives it round its text (padding, frame, ground): its
-  // whole box, from top to bottom, stays inside. Its width is the template's, whatever the text.
+  // What a section draws round its text (its frame, ground and rules, and those of what it holds)
+  // stays inside from top to bottom; padding with nothing drawn in it is room. Its width is the
+  // template's, whatever the text.
+  const px = box.width / body.offsetWidth;
   for (const el of content.querySelectorAll<HTMLElement>('[data-card-section]')) {
-    const r = rect(el);
-    if (r.height > 0 && bounds(el).some((b) => !withinHeight(r, b, slack))) cut = {};
+    const r = paintedSpan(el, rect, px);
+    if (r && bounds(el).some((b) => !withinHeight(r, b, slack))) cut = {};
   }
   return cut;
 }
