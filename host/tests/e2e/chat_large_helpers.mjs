@@ -36,6 +36,30 @@ export function denseMarkdown(chars) {
   return out.join('').slice(0, chars).trimEnd();
 }
 
+/** An ordinary table of about `chars` characters: a head and rows of about 43 characters, as a model writes one. */
+export function ordinaryTable(chars) {
+  const rows = ['| 序号 | 名称 | 说明 | 数量 |', '|---|---|---|---:|'];
+  let size = rows.join('\n').length;
+  for (let n = 1; size < chars; n++) {
+    const row = `| ${n} | 项目${n % 97} | 第 ${n} 行的**说明**文字 | ${(n * 37) % 1000} |`;
+    rows.push(row);
+    size += row.length + 1;
+  }
+  return rows.join('\n');
+}
+
+/** An ordinary list of about `chars` characters, items of one line with a second level now and then. */
+export function ordinaryList(chars) {
+  const items = [];
+  let size = 0;
+  for (let n = 1; size < chars; n++) {
+    const item = n % 5 === 0 ? `  - 第 ${n} 条的*补充*说明` : `- 第 ${n} 条要点：写清**重点**和\`细节\``;
+    items.push(item);
+    size += item.length + 1;
+  }
+  return items.join('\n');
+}
+
 /** The settings that point the chat at a mock OpenAI-compatible server at `origin`. */
 export const mockModelConfig = (origin) => ({
   llmConfig: { provider: 'custom', baseUrl: `${origin}/v1`, model: 'mock-model' },

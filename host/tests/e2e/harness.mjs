@@ -284,9 +284,10 @@ export function browserStandIn(profile) {
 /**
  * Starts the program under WebDriver; `profile` fixes its XDG data and cache folders. `binary`
  * starts another copy of the program than the one built; `acceptInsecureCerts` lets its web view
- * take a test server's own certificate.
+ * take a test server's own certificate; with `cpus` (a CPU list as taskset takes it), the program
+ * runs on those CPUs alone.
  */
-export async function startApp(profile, { navigate = true, binary = BINARY, acceptInsecureCerts = false } = {}) {
+export async function startApp(profile, { navigate = true, binary = BINARY, acceptInsecureCerts = false, cpus } = {}) {
   const port = await freePort();
   const env = {
     ...process.env,
@@ -294,7 +295,10 @@ export async function startApp(profile, { navigate = true, binary = BINARY, acce
     XDG_CACHE_HOME: profile.cache,
     XDG_CONFIG_HOME: profile.config,
   };
-  const child = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const driverArgs = [`--port=${port}`, '--host=127.0.0.1'];
+  // The driver starts the program, which keeps the driver's CPUs.
+  const [command, args] = cpus === undefined ? [DRIVER, driverArgs] : ['taskset', ['-c', String(cpus), DRIVER, ...driverArgs]];
+  const child = spawn(command, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let driverLog = '';
   child.stdout.on('data', (d) => (driverLog += d));
   child.stderr.on('data', (d) => (driverLog += d));

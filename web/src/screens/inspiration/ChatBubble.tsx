@@ -181,6 +181,8 @@ const SLICE_MS = 40;
 interface DrawnPiece {
   text: string;
   element: ReactElement;
+  /** Drawn as its text, not as Markdown. */
+  asText?: boolean;
 }
 
 /** What the page knows of the piece at one position of a reply. */
@@ -193,7 +195,10 @@ interface PieceState {
   parsed?: { text: string; tree: Root };
   /** A text the workers failed on: drawn on this thread, or as text when too long for it. */
   here?: string;
-  /** A text the workers took too long over: it, and what grows from it, is shown as text. */
+  /**
+   * A text the workers took too long over: it, and what grows from it while the reply streams,
+   * is shown as text. A reply's last text is asked for once more on its own budget.
+   */
   plain?: string;
 }
 
@@ -238,18 +243,48 @@ export function useMarkdownPieces(text: string, streaming = false): { page: Reac
   let made = 0;
   // Whether a piece ready to draw was left for the next task.
   let more = false;
+  const ask = (state: PieceState, asked: string) => {
+    state.asked = asked;
+    parsers!.parse(asked).then(
+      (tree) => {
+        if (state.asked !== asked) return;
+        state.asked = undefined;
+        state.parsed = { text: asked, tree };
+        if (mounted.current) drawMore();
+      },
+      (error) => {
+        if (state.asked !== asked) {
+          // The text asked for since grew from this one and would take longer still: it is
+          // shown as text now, not after its own budget.
+          if (error instanceof ParseOverBudget && state.asked !== undefined && grewFrom(state.asked, asked)) {
+            state.plain = asked;
+            if (mounted.current) drawMore();
+          }
+          return;
+        }
+        state.asked = undefined;
+        if (error instanceof ParseOverBudget) state.plain = asked;
+        else state.here = asked;
+        if (mounted.current) drawMore();
+      },
+    );
+  };
   for (let i = 0; i < pieces.length; i++) {
     const piece = pieces[i];
     const state = (all[i] ??= {});
-    if (state.drawn?.text === piece) continue;
-    const mayDraw = made === 0 || performance.now() - began < SLICE_MS;
-    const parsed = state.parsed;
-    if (parsed && !grewFrom(piece, parsed.text)) state.parsed = undefined;
+    if (state.parsed && !grewFrom(piece, state.parsed.text)) state.parsed = undefined;
     if (state.plain !== undefined && !grewFrom(piece, state.plain)) state.plain = undefined;
+    // A tree of the piece's own text takes the place of its drawing as text.
+    const treeOfPiece = state.parsed?.text === piece;
+    // The verdict on a text the piece grew from is not the verdict on its last: once the reply
+    // has ended, that is asked for on its own budget, and the piece is shown as text meanwhile.
+    if (parsers && !streaming && state.plain !== undefined && state.plain !== piece && state.asked !== piece && !treeOfPiece) ask(state, piece);
+    if (state.drawn?.text === piece && !(state.drawn.asText && treeOfPiece)) continue;
+    const mayDraw = made === 0 || performance.now() - began < SLICE_MS;
     const here = !parsers || state.here === piece;
-    if (state.plain !== undefined || (here && piece.length > PAGE_PARSE_CHARS)) {
+    if ((state.plain !== undefined && !treeOfPiece) || (here && piece.length > PAGE_PARSE_CHARS)) {
       if (mayDraw) {
-        state.drawn = { text: piece, element: <LongText text={piece} /> };
+        state.drawn = { text: piece, element: <LongText text={piece} />, asText: true };
         made++;
       } else more = true;
       continue;
@@ -275,31 +310,7 @@ export function useMarkdownPieces(text: string, streaming = false): { page: Reac
     // wait for a worker, its tree would be out of date by the time it came back, so it is asked
     // for once none of them is out (its last drawing shows meanwhile). Their answers draw again.
     if (streaming && i > 0 && i === pieces.length - 1 && all.some((other, k) => k < i && other.asked !== undefined)) continue;
-    state.asked = piece;
-    const asked = piece;
-    parsers.parse(asked).then(
-      (tree) => {
-        if (state.asked !== asked) return;
-        state.asked = undefined;
-        state.parsed = { text: asked, tree };
-        if (mounted.current) drawMore();
-      },
-      (error) => {
-        if (state.asked !== asked) {
-          // The text asked for since grew from this one and would take longer still: it is
-          // shown as text now, not after its own budget.
-          if (error instanceof ParseOverBudget && state.asked !== undefined && grewFrom(state.asked, asked)) {
-            state.plain = asked;
-            if (mounted.current) drawMore();
-          }
-          return;
-        }
-        state.asked = undefined;
-        if (error instanceof ParseOverBudget) state.plain = asked;
-        else state.here = asked;
-        if (mounted.current) drawMore();
-      },
-    );
+    ask(state, piece);
   }
 
   // The page shows the pieces from the first on, as long as each has a drawing of its text or

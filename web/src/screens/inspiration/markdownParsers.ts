@@ -2,7 +2,7 @@
 // trees into elements. Where workers cannot be made or stop working, there are none, and the
 // page parses on its own thread what it can parse there in a bounded time.
 import type { Root } from 'hast';
-import type { TreeRequest, WorkerMessage } from './markdownTree';
+import { parseMarkdownTree, type TreeRequest, type WorkerMessage } from './markdownTree';
 
 /** The part of a worker the parsers use (a stand-in in tests). */
 export interface TreeWorker {
@@ -40,6 +40,42 @@ export interface ParseLimits {
   budgetMs(text: string): number;
   /** Added to both for a new worker, until it says its script has loaded or gives its first answer. */
   coldMs?: number;
+  /**
+   * How many times longer than on a quiet machine ordinary text takes to parse here now, asked
+   * each time a parse reaches its budget: the budget is that many times as long, up to `mostPace`.
+   */
+  pace?: () => number | Promise<number>;
+  mostPace?: number;
+}
+
+/**
+ * An ordinary text with every common kind of block, for telling how fast this machine parses
+ * now, and the fastest of three parses of it on a quiet machine with the parser not yet warm
+ * (the page's own thread seldom parses: the workers do): 15-30 ms here, and 70-180 ms with the
+ * program on one processor beside two busy loops.
+ */
+export const PACE_SAMPLE = [
+  '## 本周要点\n\n这一段有**加粗**、*斜体*、`代码`和[链接](https://example.com)，也有 https://example.com/docs 这样的地址。',
+  '- 第一项：先弄清楚要做什么\n- 第二项：再决定怎么做\n  - 下一层的细节\n- [x] 已经完成的事\n\n1. 准备\n2. 动手\n3. 回顾',
+  '| 名称 | 说明 | 数量 |\n|---|:---:|---:|\n| 甲 | **重要** | 1 |\n| 乙 | `次要` | 22 |\n| 丙 | [详情](https://example.com/c) | 333 |',
+  '> 引用的一段话，\n> 分成两行。\n\n```ts\nconst total = items.reduce((sum, item) => sum + item.count, 0);\n```\n\n---',
+].join('\n\n').repeat(2);
+export const PACE_SAMPLE_MS = 25;
+
+/**
+ * How many times longer than on a quiet machine this thread takes to parse ordinary text now:
+ * the fastest of `runs` parses of the sample, one a task so that the page draws in between. It
+ * shares the machine with the workers, so other work slows both alike.
+ */
+export async function measurePace(runs = 3): Promise<number> {
+  let fastest = Infinity;
+  for (let i = 0; i < runs; i++) {
+    if (i > 0) await new Promise((next) => setTimeout(next, 0));
+    const start = performance.now();
+    parseMarkdownTree(PACE_SAMPLE);
+    fastest = Math.min(fastest, performance.now() - start);
+  }
+  return fastest / PACE_SAMPLE_MS;
 }
 
 /**
@@ -47,16 +83,20 @@ export interface ParseLimits {
  * character (a 100,000-character list 1.5 s, a reply's piece of up to 2,000 characters 40 ms,
  * a cold worker's first ones a few times that), while the texts that stall the parser grow far
  * faster (99,000 characters of "[" and "]": minutes). A parse may take a few times the
- * ordinary cost, so a loaded machine stays inside it, and a stalled one ends within a few
- * seconds (99,000 characters: 4 s). A worker whose current parse has run past the slow mark,
- * ten times an ordinary piece's cost, takes no new requests, and those waiting behind it go to
- * another worker.
+ * ordinary cost, and a stalled one ends within a few seconds (99,000 characters: 4 s). On a
+ * machine that parses slower than a quiet one now (busy with other work, or slower itself),
+ * the budget grows with it, up to ten times: ordinary text is not given up there, and a stalled
+ * parse still ends (99,000 characters: within 40 s). A worker whose current parse has run past
+ * the slow mark, ten times an ordinary piece's cost, takes no new requests, and those waiting
+ * behind it go to another worker.
  */
 export const PARSE_LIMITS: ParseLimits = {
   slowMs: 250,
   budgetMs: (text) => 2000 + text.length / 50,
   // A new worker's first answer took 40-50 ms here, and once 1.5 s on an idle machine.
   coldMs: 5000,
+  pace: () => measurePace(),
+  mostPace: 10,
 };
 
 /**
@@ -80,6 +120,8 @@ interface Parser {
   slow: boolean;
   // Whether the worker has neither said it is ready nor answered yet.
   cold: boolean;
+  // How many times its budget the head may take: the slowest pace seen while it ran.
+  stretch: number;
   timer?: ReturnType<typeof setTimeout>;
 }
 
@@ -132,7 +174,7 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
     if (!head) return;
     const from = parser.since + (parser.cold ? (limits.coldMs ?? 0) : 0);
     const slowAt = parser.slow ? Infinity : from + limits.slowMs;
-    const endAt = from + limits.budgetMs(head.text);
+    const endAt = from + limits.budgetMs(head.text) * parser.stretch;
     const ending = endAt <= slowAt;
     const at = Math.min(slowAt, endAt);
     if (!Number.isFinite(at)) return;
@@ -145,11 +187,22 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
         const now = performance.now();
         const late = now - at;
         if (late > HELD_PAGE_MS) {
-          parser.since = now + late - limits.budgetMs(head.text);
+          parser.since = now + late - limits.budgetMs(head.text) * parser.stretch;
           watch(parser);
           return;
         }
-        end(parser);
+        // A machine slower now than the budget allows for gives the parse that much longer.
+        const judge = (pace: number) => {
+          if (broken || parser.queue[0] !== head) return;
+          const stretch = Math.min(limits.mostPace ?? 1, pace);
+          if (stretch > parser.stretch) {
+            parser.stretch = stretch;
+            watch(parser);
+          } else end(parser);
+        };
+        const pace = limits.pace?.() ?? 1;
+        if (typeof pace === 'number') judge(pace);
+        else pace.then(judge, () => judge(1));
         return;
       }
       parser.slow = true;
@@ -175,7 +228,7 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
   };
 
   const make = (): Parser => {
-    const parser: Parser = { worker: makeWorker(), queue: [], since: 0, slow: false, cold: true };
+    const parser: Parser = { worker: makeWorker(), queue: [], since: 0, slow: false, cold: true, stretch: 1 };
     parsers.push(parser);
     parser.worker.onmessage = ({ data }) => {
       if (!('id' in data)) {
@@ -191,6 +244,7 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
       parser.since = performance.now();
       parser.slow = false;
       parser.cold = false;
+      parser.stretch = 1;
       watch(parser);
       if (job.owner !== parser) return;
       job.owner = null;
@@ -230,6 +284,7 @@ export function createMarkdownParsers(makeWorker: () => TreeWorker, count: numbe
     if (parser.queue.length === 0) {
       parser.since = performance.now();
       parser.slow = false;
+      parser.stretch = 1;
     }
     parser.queue.push(job);
     if (parser.queue.length === 1) watch(parser);

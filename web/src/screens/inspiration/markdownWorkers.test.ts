@@ -15,6 +15,7 @@ import {
   PARSE_LIMITS,
   ParseOverBudget,
   createMarkdownParsers,
+  measurePace,
   markdownParsers,
   replaceMarkdownParsers,
   type ParseLimits,
@@ -406,8 +407,10 @@ describe('the workers', () => {
 describe('a parse that takes too long', () => {
   const stalled = '['.repeat(5000) + ']'.repeat(5000);
   const { slowMs, budgetMs, coldMs = 0 } = PARSE_LIMITS;
-  // The limits of workers that have answered before; a worker's first request is a case of its own.
-  const WARM: ParseLimits = { ...PARSE_LIMITS, coldMs: 0 };
+  // The limits on a machine as fast as a quiet one (the machine's pace is a case of its own), and
+  // of workers that have answered before (a worker's first request is a case of its own).
+  const QUIET: ParseLimits = { ...PARSE_LIMITS, pace: undefined };
+  const WARM: ParseLimits = { ...QUIET, coldMs: 0 };
   const texts = (worker: HeldWorker) => worker.held.map((request) => request.text);
   afterEach(() => vi.useRealTimers());
 
@@ -497,7 +500,7 @@ describe('a parse that takes too long', () => {
 
   it('gives a new worker\'s first request the time its start takes, and the next one its budget alone', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
-    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const { parsers, workers } = heldParsers(1, QUIET);
     expect(coldMs).toBeGreaterThan(0);
     const early = '先'.repeat(50);
     const first = parsers.parse(early).catch((error: Error) => error);
@@ -523,7 +526,7 @@ describe('a parse that takes too long', () => {
 
   it('times a new worker\'s first request from the moment it says it is ready', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
-    const { parsers, workers } = heldParsers(1, PARSE_LIMITS);
+    const { parsers, workers } = heldParsers(1, QUIET);
     const result = parsers.parse(stalled).catch((error: Error) => error);
     const loading = 1000;
     vi.advanceTimersByTime(loading);
@@ -535,6 +538,63 @@ describe('a parse that takes too long', () => {
     expect(loading + budgetMs(stalled)).toBeLessThan(coldMs + budgetMs(stalled));
     expect(workers[0].terminated).toBe(true);
     expect(await result).toBeInstanceOf(ParseOverBudget);
+  });
+
+  // The pace each look at the budget finds, in turn (the last one from then on), and how many
+  // times its budget the parse runs before it is ended.
+  it.each([
+    ['as fast as a quiet machine: at its budget', [1], 1],
+    ['faster than a quiet machine: at its budget, not sooner', [0.4], 1],
+    ['three times slower: at three times its budget', [3], 3],
+    ['slower at each look: at the slowest pace it was found at', [2, 3.5, 3], 3.5],
+    ['slower again later, then quicker: the slowest pace holds', [2, 1.2], 2],
+    ['slower than the most it allows for: at that most', [40], 10],
+  ])('is given the time the machine needs now, %s', async (_case, paces, times) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    let looks = 0;
+    const pace = () => paces[Math.min(looks++, paces.length - 1)];
+    const { parsers, workers } = heldParsers(1, { ...WARM, slowMs: Infinity, pace, mostPace: 10 });
+    const result = parsers.parse(stalled).catch((error: Error) => error);
+    vi.advanceTimersByTime(budgetMs(stalled) * times - 1);
+    expect(workers[0].terminated).toBe(false);
+    vi.advanceTimersByTime(1);
+    expect(workers[0].terminated).toBe(true);
+    expect(await result).toBeInstanceOf(ParseOverBudget);
+  });
+
+  it.each([
+    ['a pace measured in tasks of its own', () => Promise.resolve(3), 3],
+    ['the pace this page measures, on a clock that shows no time passing', () => measurePace(), 1],
+  ])('is given the time the machine needs now by %s', async (_case, pace, times) => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    const { parsers, workers } = heldParsers(1, { ...WARM, slowMs: Infinity, pace, mostPace: 10 });
+    const result = parsers.parse(stalled).catch((error: Error) => error);
+    await vi.advanceTimersByTimeAsync(budgetMs(stalled) * times - 1);
+    expect(workers[0].terminated).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    // The pace is measured over a few tasks.
+    await vi.runOnlyPendingTimersAsync();
+    await vi.runOnlyPendingTimersAsync();
+    expect(workers[0].terminated).toBe(true);
+    expect(await result).toBeInstanceOf(ParseOverBudget);
+  });
+
+  it('answers a parse that a slow machine took past its budget, and gives the next one its budget alone', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'performance'] });
+    let slow = 3;
+    const { parsers, workers } = heldParsers(1, { ...WARM, slowMs: Infinity, pace: () => slow, mostPace: 10 });
+    const table = '| 甲 | 乙 |\n|---|---|\n' + '| 一 | 二 |\n'.repeat(40);
+    const first = parsers.parse(table);
+    const second = parsers.parse(stalled).catch((error: Error) => error);
+    vi.advanceTimersByTime(budgetMs(table) * 2);
+    expect(workers[0].terminated).toBe(false);
+    workers[0].answer(workers[0].held[0]);
+    expect(await first).toEqual(parseMarkdownTree(table));
+    // The machine is quiet again: the next parse is held to its budget alone.
+    slow = 1;
+    vi.advanceTimersByTime(budgetMs(stalled));
+    expect(workers[0].terminated).toBe(true);
+    expect(await second).toBeInstanceOf(ParseOverBudget);
   });
 
   it('counts each request from the answer before it: a long queue of quick answers ends no worker', async () => {
@@ -625,7 +685,7 @@ describe('a reply with a piece the page cannot have parsed', () => {
     await view.unmount();
   });
 
-  it('keeps a streaming piece that took too long as text while it grows and once it ends, and asks for it no more', async () => {
+  it('keeps a streaming piece that took too long as text while it grows, and asks for its last text once more when it ends', async () => {
     const { workers, held } = heldParsers(1, stalling);
     const start = longReply(2) + '\n\n' + '['.repeat(400);
     const view = await mountPieces(start + '▌', true);
@@ -640,9 +700,30 @@ describe('a reply with a piece the page cannot have parsed', () => {
       expect(view.probe().querySelector('.chat-long-text')!.textContent).toBe(groupMarkdownBlocks(now + '▌', PIECE_CHARS).at(-1));
     }
     await view.render(now, false);
-    await view.finish();
     const last = groupMarkdownBlocks(now, PIECE_CHARS);
+    // Its last text is asked for once, on its own budget; it stalls too, and stays text.
+    expect(held().map(({ request }) => request.text).slice(asked)).toEqual([last.at(-1)]);
+    await until(() => workers.every((worker) => worker.terminated));
+    await view.finish();
     expect(view.probe().innerHTML).toBe([...last.slice(0, -1).map(oneShot), await asText(last.at(-1)!)].join('\n'));
+    expect(held()).toHaveLength(asked + 1);
+    await view.unmount();
+  });
+
+  it('draws as Markdown a piece whose growing text took too long, once its last text parses in its budget', async () => {
+    // Every text of the reply while it streams runs past its budget; the finished one does not.
+    const { workers } = heldParsers(1, { slowMs: Infinity, budgetMs: (t) => (t.endsWith('▌') ? 0 : Infinity) });
+    const table = (rows: number) => '| 名称 | 说明 |\n|---|---|\n' + '| 项目 | *说明* |\n'.repeat(rows);
+    const start = longReply(2) + '\n\n' + table(20);
+    const view = await mountPieces(start + '▌', true);
+    await answerUntil(workers, () => view.probe().querySelector('.chat-long-text') !== null);
+    const end = start + '| 最后 | 一行 |';
+    await view.render(end + '▌');
+    expect(view.probe().querySelector('.chat-long-text')!.textContent).toBe(groupMarkdownBlocks(end + '▌', PIECE_CHARS).at(-1));
+    await view.render(end, false);
+    await answerUntil(workers, () => view.probe().querySelector('.chat-long-text') === null);
+    await view.finish();
+    expect(view.probe().innerHTML).toBe(groupMarkdownBlocks(end, PIECE_CHARS).map(oneShot).join('\n'));
     await view.unmount();
   });
 });
