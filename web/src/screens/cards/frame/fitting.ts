@@ -94,7 +94,7 @@ const drawnSide = (style: CSSStyleDeclaration, side: 'Top' | 'Right' | 'Bottom' 
   return width > 0 && line !== '' && line !== 'none' && line !== 'hidden' && visibleColour(style[`border${side}Color`]) ? width : 0;
 };
 
-const REPLACED = new Set(['IMG', 'SVG', 'CANVAS', 'VIDEO', 'PICTURE', 'IFRAME']);
+const REPLACED = new Set(['IMG', 'SVG', 'CANVAS', 'VIDEO', 'IFRAME']);
 
 /**
  * The part of an element's box it draws itself, top to bottom: all of it for a ground, a shadow,
@@ -146,9 +146,9 @@ function paintedSpan(section: HTMLElement, rect: (el: Element) => DOMRect, px: n
  * Why some text in the body box is not wholly shown, or null when all of it is. Text reaches out
  * of the box, out of a box that clips it or out of a region of its composition (a grid row that
  * others follow, marked data-card-region), or what a section (marked data-card-section) draws
- * round its text does at its top or bottom; a line wider than its element, or text reaching out sideways, is a word too
- * wide for its line (`wide`, that word), anything else is too much text. The box holds one
- * element, which may be zoomed.
+ * round its text does at its top or bottom; a line wider than its element, or text reaching out
+ * sideways, is a word too wide for its line (`wide`, that word), anything else is too much text.
+ * The box holds one element, which may be zoomed.
  */
 export function textOverflow(body: HTMLElement): { wide?: string } | null {
   const box = body.getBoundingClientRect();
@@ -159,8 +159,9 @@ export function textOverflow(body: HTMLElement): { wide?: string } | null {
   const outer = content.getBoundingClientRect();
   const k = outer.width > 0 ? box.width / outer.width : 1;
   const rect = (el: Element) => scaled(el.getBoundingClientRect(), k);
-  // The tolerance in the screen pixels of the scaled preview.
-  const slack = (box.width / body.offsetWidth) * TOLERANCE;
+  // A canvas pixel in the screen pixels of the scaled preview, and the tolerance in them.
+  const px = box.width / body.offsetWidth;
+  const slack = px * TOLERANCE;
   // The boxes an element must stay inside: the body box and each box round it that clips it or
   // is a region.
   const bounds = (el: HTMLElement): DOMRect[] => {
@@ -184,7 +185,6 @@ export function textOverflow(body: HTMLElement): { wide?: string } | null {
   // What a section draws round its text (its frame, ground and rules, and those of what it holds)
   // stays inside from top to bottom; padding with nothing drawn in it is room. Its width is the
   // template's, whatever the text.
-  const px = box.width / body.offsetWidth;
   for (const el of content.querySelectorAll<HTMLElement>('[data-card-section]')) {
     const r = paintedSpan(el, rect, px);
     if (r && bounds(el).some((b) => !withinHeight(r, b, slack))) cut = {};
